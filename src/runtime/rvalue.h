@@ -1,0 +1,200 @@
+// The script value: a 16-byte tagged cell that every compiled script, built-in
+// and engine table passes around, with the counted string record behind it and
+// the small routines that initialise, copy, assign and release cells.
+#pragma once
+
+#include <cstdint>
+
+struct RValueString;
+struct RValueArray;
+class KVObjectBase;
+
+enum RValueKind : uint32_t {
+    VALUE_REAL = 0,
+    VALUE_STRING = 1,
+    VALUE_ARRAY = 2,
+    VALUE_PTR = 3,
+    VALUE_VEC3 = 4,
+    VALUE_UNDEFINED = 5,
+    VALUE_OBJECT = 6,
+    VALUE_INT32 = 7,
+    VALUE_VEC4 = 8,
+    VALUE_VEC44 = 9,
+    VALUE_INT64 = 10,
+    VALUE_ACCESSOR = 11,
+    VALUE_NULL = 12,
+    VALUE_BOOL = 13,
+    VALUE_ITERATOR = 14,
+    VALUE_REF = 15,
+    VALUE_UNSET = 0x00FFFFFF,
+};
+
+// Only the low 24 bits of the kind field name the kind.
+constexpr uint32_t KIND_MASK = 0x00FFFFFF;
+// Kinds whose payload is counted or collected: string, array, object.
+constexpr uint32_t KIND_RELEASE_MASK = 0x46;
+// Kinds whose overwrite by undefined is reported to the collector.
+constexpr uint32_t KIND_COLLECTOR_NOTICE_MASK = 0x844;
+// Flag bit on a pointer value: the value owns the engine object it points at.
+constexpr uint32_t VALUE_FLAG_OWNS_POINTER = 0x8;
+
+struct RValue {
+    union {
+        double real;
+        int32_t i32;
+        int64_t i64;
+        void* ptr;
+        RValueString* str;
+        RValueArray* arr;
+        KVObjectBase* obj;
+    };
+    uint32_t flags;
+    uint32_t kind;
+};
+static_assert(sizeof(RValue) == 16, "RValue is a 16-byte cell");
+
+// A counted string record. Bit 31 of the length marks a literal whose text the
+// record does not own.
+struct RValueString {
+    const char* text;
+    int32_t count;
+    uint32_t length;
+
+    static constexpr uint32_t LITERAL_BIT = 0x80000000u;
+    uint32_t Length() const { return length & ~LITERAL_BIT; }
+    bool IsLiteral() const { return (length & LITERAL_BIT) != 0; }
+
+    // One count off under the memory-manager lock; at zero the text (unless a
+    // literal) is freed and, with freeRecord, the record itself.
+    void Release();
+    void Delete(bool freeRecord);
+};
+
+// Base of the engine objects that a pointer value may own (flag
+// VALUE_FLAG_OWNS_POINTER): releasing such a value deletes the object.
+class RValueOwnedObject {
+public:
+    virtual ~RValueOwnedObject() = default;
+};
+
+// A new record (count 1) that takes over a memory-manager text block of the
+// given length; null (and the text freed) when no record could be allocated.
+RValueString* RValueString_Adopt(char* text, uint32_t length);
+
+inline uint32_t RValue_Kind(const RValue* v) { return v->kind & KIND_MASK; }
+inline bool RValue_IsCounted(const RValue* v) { return ((KIND_RELEASE_MASK >> (v->kind & 31)) & 1) != 0; }
+
+// --- Initialise a cell without releasing its old content ---
+void RValue_InitUnset(RValue* v);
+void RValue_InitUndefined(RValue* v);
+void RValue_InitReal(RValue* v, double d);
+void RValue_InitInt(RValue* v, int32_t i);
+void RValue_InitBool(RValue* v, int b);
+void RValue_InitObject(RValue* v, KVObjectBase* obj);
+void RValue_InitString(RValue* v, const char* text);
+void RValue_InitLiteral(RValue* v, const char* text);
+void RValue_CopyFrom(RValue* dst, const RValue* src);
+void RValue_CopyTo(const RValue* src, RValue* dst);
+
+// --- Set a cell, releasing its old content first ---
+void RValue_SetReal(RValue* v, double d);
+void RValue_SetInt(RValue* v, int32_t i);
+void RValue_SetFloat(RValue* v, float f);
+void RValue_SetBool(RValue* v, int b);
+void RValue_SetInt64(RValue* v, int64_t i);
+void RValue_SetInt32(RValue* v, int32_t i);  // kind int32, for engine code
+void RValue_SetUndefined(RValue* v);
+void RValue_SetObject(RValue* v, KVObjectBase* obj);
+void RValue_SetString(RValue* v, const char* text);
+void RValue_SetStringN(RValue* v, const char* text, uint32_t length);
+void RValue_SetStringRecordCopy(RValue* v, const RValueString* record);
+// Kind 15 from a 32-bit compiled reference constant; does not release.
+void RValue_SetRef(RValue* v, uint32_t constant);
+// Kind 15 from a type code and index; releases.
+void RValue_SetRefValue(RValue* v, int32_t typeCode, int32_t index);
+
+// --- Copy and assign ---
+void RValue_AddRef(RValue* dst, const RValue* src);
+void RValue_CopyRef(RValue* dst, const RValue* src);
+void RValue_Copy(RValue* dst, const RValue* src);
+void RValue_Assign(RValue* dst, const RValue* src);
+void RValue_AssignConst(RValue* dst, const RValue* src);
+void RValue_CopyAssign(RValue* dst, const RValue* src);
+
+// --- Release ---
+void RValue_FreePayload(RValue* v);
+inline void RValue_Release(RValue* v)
+{
+    if (RValue_IsCounted(v)) RValue_FreePayload(v);
+}
+inline void RValue_ReleaseTemp(RValue* v) { RValue_Release(v); }
+inline void RValue_ReleaseLocal(RValue* v) { RValue_Release(v); }
+
+// --- Conversions (value_convert.cpp) ---
+bool RValue_ToBool(const RValue* v);
+int32_t RValue_ToInt32(const RValue* v);
+int64_t RValue_ToInt64(const RValue* v);
+double RValue_ToReal(const RValue* v);
+inline bool RValue_AsBool(const RValue* v) { return RValue_ToBool(v); }
+inline bool RValue_IsTrue(const RValue* v) { return RValue_ToBool(v); }
+inline int32_t RValue_AsInt32(const RValue* v) { return RValue_ToInt32(v); }
+inline int64_t RValue_AsInt64(const RValue* v) { return RValue_ToInt64(v); }
+inline int64_t RValue_GetInt64(const RValue* v) { return RValue_ToInt64(v); }
+inline double RValue_AsReal(const RValue* v) { return RValue_Kind(v) == VALUE_REAL ? v->real : RValue_ToReal(v); }
+
+// Number text parsers: each returns success and writes what it read, also on
+// failure.
+bool String_ParseNumber(const char* text, double* out);
+bool String_ParseInt32(const char* text, int32_t* out);
+bool String_ParseInt64(const char* text, int64_t* out);
+
+// --- Other accessors ---
+extern const char RValue_EmptyText[];
+const char* RValue_TextOrEmpty(const RValue* v);
+const char* RValue_TextOrNull(const RValue* v);
+inline void* RValue_RawPayload(const RValue* v) { return v->ptr; }
+const char* RValue_KindName(const RValue* v);
+const char* RValue_KindNameOf(uint32_t kind);
+uint64_t RValue_Hash(const RValue* v);
+uint32_t RValue_Hash32(const RValue* v);
+char* String_Duplicate(const char* text);
+
+// --- Typed references (kind 15) ---
+constexpr int32_t REFTYPE_INSTANCE = 0x4000001;
+constexpr int32_t REFTYPE_DS_LIST = 0x2000001;
+constexpr int32_t REFTYPE_DS_MAP = 0x2000002;
+constexpr int32_t REFTYPE_DS_GRID = 0x2000004;
+constexpr int32_t REFTYPE_DS_QUEUE = 0x2000008;
+constexpr int32_t REFTYPE_DS_STACK = 0x2000010;
+constexpr int32_t REFTYPE_DS_PRIORITY = 0x2000020;
+constexpr int32_t REFTYPE_ASSET_BASE = 0x1000000;  // + the asset kind number
+constexpr int32_t REFTYPE_OBJECT = 0x1000000;
+constexpr int32_t REFTYPE_SPRITE = 0x1000001;
+constexpr int32_t REFTYPE_SOUND = 0x1000002;
+constexpr int32_t REFTYPE_ROOM = 0x1000003;
+constexpr int32_t REFTYPE_PATH = 0x1000004;
+constexpr int32_t REFTYPE_SCRIPT = 0x1000005;
+constexpr int32_t REFTYPE_FONT = 0x1000006;
+constexpr int32_t REFTYPE_TIMELINE = 0x1000007;
+constexpr int32_t REFTYPE_SHADER = 0x1000008;
+constexpr int32_t REFTYPE_SEQUENCE = 0x1000009;
+constexpr int32_t REFTYPE_ANIMCURVE = 0x100000a;
+constexpr int32_t REFTYPE_PARTICLE_SYSTEM_RESOURCE = 0x100000b;
+constexpr int32_t REFTYPE_TILEMAP = 0x100000c;
+constexpr int32_t REFTYPE_TILESET = 0x100000d;
+constexpr int32_t REFTYPE_DBGREF = 0x4000002;
+constexpr int32_t REFTYPE_PARTICLE_SYSTEM_INSTANCE = 0x4000004;
+constexpr int32_t REFTYPE_PARTICLE_EMITTER = 0x4000008;
+constexpr int32_t REFTYPE_PARTICLE_TYPE = 0x4000010;
+constexpr int32_t REFTYPE_BUFFER = 0x8000001;
+constexpr int32_t REFTYPE_VERTEX_BUFFER = 0x8000002;
+constexpr int32_t REFTYPE_VERTEX_FORMAT = 0x8000003;
+constexpr int32_t REFTYPE_SURFACE = 0x8000004;
+constexpr int32_t REFTYPE_TIME_SOURCE = 0x8000005;
+constexpr int32_t REFTYPE_LAYER = 0x8000006;
+constexpr int32_t REFTYPE_FLEXPANEL = 0x8000007;
+
+inline int32_t Ref_TypeCode(const RValue* v) { return static_cast<int32_t>(static_cast<uint64_t>(v->i64) >> 32); }
+inline int32_t Ref_Index(const RValue* v) { return static_cast<int32_t>(v->i64 & 0xFFFFFFFF); }
+const char* Ref_TypeName(int32_t typeCode);
+int32_t Ref_TypeCodeFromName(const char* name);

@@ -1,0 +1,56 @@
+// Shared test harness of the script runtime: a fixture that puts the
+// process-wide runtime settings back to their start values around each test,
+// and an owning value holder for building operands.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <string>
+
+#include "runtime/rvalue.h"
+
+namespace brennik::test {
+
+// Resets the comparison epsilon, the copy-on-write and strict-number switches,
+// the owner token and error suppression before and after every test.
+class RuntimeTest : public ::testing::Test {
+protected:
+    void SetUp() override;
+    void TearDown() override;
+};
+
+// An RValue that releases itself.
+class Value {
+public:
+    Value() { RValue_InitUndefined(&m_value); }
+    Value(const Value& other);
+    Value& operator=(const Value& other);
+    ~Value() { RValue_Release(&m_value); }
+
+    static Value Real(double d);
+    static Value Int32(int32_t i);
+    static Value Int64(int64_t i);
+    static Value Bool(bool b);
+    static Value String(const char* text);
+    static Value Undefined();
+    static Value Unset();
+    static Value Ref(int32_t typeCode, int32_t index);
+
+    RValue* get() { return &m_value; }
+    const RValue* get() const { return &m_value; }
+    RValue* operator->() { return &m_value; }
+    const RValue* operator->() const { return &m_value; }
+    uint32_t kind() const { return RValue_Kind(&m_value); }
+
+private:
+    RValue m_value;
+};
+
+// The message of the runtime error that `body` raises, or "" when none.
+template <typename F>
+std::string RaisedMessage(F&& body);
+
+}  // namespace brennik::test
+
+#include "support/runtime_fixture_inl.h"
