@@ -13,6 +13,9 @@ packages=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  libjson-c-dev
+  zlib1g-dev
+  libssl-dev
 )
 
 missing=()

@@ -2,8 +2,12 @@
 
 #include "runtime/error.h"
 #include "runtime/gc.h"
+#include "runtime/gc_thread.h"
 #include "runtime/memory_manager.h"
+#include "runtime/property.h"
 #include "runtime/runtime_settings.h"
+
+uint32_t g_ArrayReferenceStamp = 0;
 
 namespace {
 constexpr const char* kCodeMain = "Files/Code/Code_Main";
@@ -36,6 +40,42 @@ void GrowToCover(RValueArray* array, int32_t index, int line)
     ResizeStorage(array, capacity, line);
 }
 
+ArrayIndexError s_indexError{false, 0, 0, 0, -1};
+ArrayAccessContext s_accessContext{nullptr, nullptr};
+
+// A new array in the value, owned by the current token; the value's old
+// content is released.
+void MakeArray(RValue* value, KVObjectBase* container)
+{
+    RValue_Release(value);
+    value->flags = 0;
+    value->kind = VALUE_ARRAY;
+    value->arr = Array_Create();
+    value->arr->owner = g_CurrentOwnerToken;
+    GC_WriteBarrier(container, value->arr->holder);
+}
+
+// Writes one element, growing the array as needed.
+void WriteElement(RValueArray* array, const RValue* value, KVObjectBase* context, int32_t index)
+{
+    if (array->flags & ARRAY_FLAG_IMMUTABLE) Error_Raise("Unable to write to immutable array");
+    if (index < 0) {
+        Array_SetPendingIndexError(index, array->length);
+        return;
+    }
+    if (index >= array->length) {
+        // A value taken from this array's own storage moves with it.
+        const auto start = reinterpret_cast<uintptr_t>(array->items);
+        const auto address = reinterpret_cast<uintptr_t>(value);
+        const bool inside = start != 0 && address >= start && address < start + array->capacity * sizeof(RValue);
+        GrowToCover(array, index, 1275);
+        if (inside) value = array->items + (address - start) / sizeof(RValue);
+    }
+    GC_PushRoot(array->holder);
+    Property_WriteCell(&array->items[index], value, context, ARRAY_NO_INDEX);
+    GC_PopRoot();
+}
+
 // Copies a shared array before it is written in place.
 void CopyOnWrite(RValue* value)
 {
@@ -47,15 +87,62 @@ void CopyOnWrite(RValue* value)
 }
 }  // namespace
 
-GCArrayThing::GCArrayThing() : KVObjectBase(OBJECT_KIND_ARRAY_HOLDER), m_array()
+GCArrayThing::GCArrayThing() : KVObjectBase(0, VALUE_UNSET), m_array()
 {
     m_array.holder = this;
+    Register();
+    m_kind = OBJECT_KIND_ARRAY_HOLDER;
 }
 
 GCArrayThing::~GCArrayThing()
 {
-    for (int32_t i = 0; i < m_array.length; ++i) RValue_Release(&m_array.items[i]);
+    ReleaseElements();
     MemoryManager_Free(m_array.items);
+    m_array.items = nullptr;
+    m_array.capacity = 0;
+}
+
+void GCArrayThing::ReleaseElements()
+{
+    for (int32_t i = 0; i < m_array.length; ++i) {
+        RValue_Release(&m_array.items[i]);
+        RValue_InitUndefined(&m_array.items[i]);
+    }
+    m_array.length = 0;
+}
+
+bool GCArrayThing::Mark(uint32_t* bitmap, int32_t slotCount)
+{
+    if (!KVObjectBase::Mark(bitmap, slotCount)) return false;
+    for (int32_t i = 0; i < m_array.length; ++i) RValue_QueueForMark(&m_array.items[i]);
+    return true;
+}
+
+void GCArrayThing::Free(bool keepMap)
+{
+    ReleaseMap(keepMap);
+    m_prototype = nullptr;
+    delete this;
+}
+
+void GCArrayThing::ThreadFree(bool keepMap, GCThreadRecord* record)
+{
+    FreeVariables(keepMap, record);
+    for (int32_t i = 0; i < m_array.length; ++i) {
+        RValue* element = &m_array.items[i];
+        uint32_t kind = RValue_Kind(element);
+        if (record != nullptr && (kind == VALUE_STRING || kind == VALUE_ARRAY)) {
+            // The cell is part of the storage, so it stays with the holder,
+            // which is deleted only after the main thread released it.
+            record->deferred.Push(element, 0);
+            continue;
+        }
+        RValue_Release(element);
+        RValue_InitUndefined(element);
+    }
+    m_array.length = 0;
+    if (record != nullptr) record->PushHolder(this);
+    else delete this;
 }
 
 RValueArray* Array_Create()
@@ -144,6 +231,106 @@ RValueArray* Array_CopyRange(RValueArray* source, int64_t ownerToken, int32_t st
     if (g_ArrayCopyOnWrite) --source->count;
     return copy;
 }
+
+void Array_SetAt(RValue* arrayValue, const RValue* element, KVObjectBase* context, int32_t index)
+{
+    if (RValue_Kind(arrayValue) != VALUE_ARRAY || arrayValue->arr == nullptr) {
+        Error_Raise("trying to index a variable which is not an array");
+        return;
+    }
+    WriteElement(arrayValue->arr, element, context, index);
+}
+
+void Variable_AssignIndexed(RValue* cell, const RValue* value, KVObjectBase* context, int32_t index)
+{
+    if (index == ARRAY_NO_INDEX) {
+        if (RValue_Kind(cell) != VALUE_ARRAY || Property_IsAccessor(cell)) Property_WriteCell(cell, value, context, index);
+        else RValue_Assign(cell, value);
+        return;
+    }
+    if (Property_IsAccessor(cell)) {
+        Property_WriteCell(cell, value, context, index);
+        return;
+    }
+    // Assigning a variable's own value into an element of it: keep the value
+    // while the variable turns into an array.
+    RValue aside;
+    RValue_InitUndefined(&aside);
+    if (value == cell) {
+        RValue_Assign(&aside, value);
+        value = &aside;
+    }
+    if (RValue_Kind(cell) != VALUE_ARRAY || cell->arr == nullptr) MakeArray(cell, BarrierContainer());
+    else CopyOnWrite(cell);
+    if (cell->arr->owner == 0) cell->arr->owner = g_CurrentOwnerToken;
+    WriteElement(cell->arr, value, context, index);
+    RValue_Release(&aside);
+}
+
+bool Array_WriteSlot(RValue* out, RValue* cell, KVObjectBase* container, int32_t index, bool referenceMode, bool grow)
+{
+    KVObjectBase* barrierContainer = container != nullptr ? container : GC_GlobalObject();
+    if (index == ARRAY_NO_INDEX) {
+        if (Property_IsAccessor(cell)) {
+            Property_ReadCell(out, cell, container, ARRAY_NO_INDEX);
+            return true;
+        }
+        if (g_ArrayCopyOnWrite && RValue_Kind(cell) == VALUE_ARRAY && cell->arr && cell->arr->owner == 0)
+            cell->arr->owner = g_CurrentOwnerToken;
+        if (out != cell) RValue_Assign(out, cell);
+        return true;
+    }
+    if (RValue_Kind(cell) != VALUE_ARRAY) {
+        if (!referenceMode) {
+            if (!Property_IsAccessor(cell)) Error_Raise("trying to index a variable which is not an array");
+            Property_ReadCell(out, cell, container, index);
+            return true;
+        }
+        MakeArray(cell, barrierContainer);
+    }
+    RValueArray* array = cell->arr;
+    if (array != nullptr && array->owner == 0) array->owner = g_CurrentOwnerToken;
+    if (index >= 0 && array != nullptr) {
+        if (referenceMode) {
+            // Copied before it grows: the other holders keep the old length.
+            if (g_ArrayCopyOnWrite && array->owner != g_CurrentOwnerToken) {
+                array = Array_CopyRange(array, g_CurrentOwnerToken, 0, ARRAY_COPY_ALL);
+                cell->arr = array;
+                GC_WriteBarrier(barrierContainer, array->holder);
+            }
+            if (grow && index >= array->length) {
+                array->length = index + 1;
+                if (array->capacity < array->length) ResizeStorage(array, array->length, 1184);
+            }
+        }
+        if (index < array->length) {
+            RValue* element = &array->items[index];
+            if (!referenceMode) {
+                Property_ReadCell(out, element, container, ARRAY_NO_INDEX);
+                s_accessContext.lastElementHolder = nullptr;
+                return true;
+            }
+            if (RValue_Kind(element) != VALUE_ARRAY) MakeArray(element, array->holder);
+            RValue_Release(out);
+            out->ptr = element;
+            out->flags = g_ArrayReferenceStamp;
+            out->kind = VALUE_PTR;
+            s_accessContext.lastElementHolder = array->holder;
+            return true;
+        }
+    }
+    Array_SetPendingIndexError(index, array != nullptr ? array->length : 0);
+    RValue_SetReal(out, 0.0);
+    return false;
+}
+
+const ArrayIndexError& Array_PendingIndexError() { return s_indexError; }
+
+void Array_SetPendingIndexError(int32_t index, int32_t length) { s_indexError = {true, index, 0, length, -1}; }
+
+void Array_ClearPendingIndexError() { s_indexError = {false, 0, 0, 0, -1}; }
+
+ArrayAccessContext& Array_AccessContext() { return s_accessContext; }
 
 void RValue_SetNewArray(RValue* v)
 {

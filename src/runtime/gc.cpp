@@ -1,21 +1,849 @@
 #include "runtime/gc.h"
 
-#include <vector>
+#include <algorithm>
+#include <bit>
+#include <chrono>
+#include <thread>
+
+#include "runtime/array.h"
+#include "runtime/console.h"
+#include "runtime/error.h"
+#include "runtime/gc_object_container.h"
+#include "runtime/gc_thread.h"
+#include "runtime/object_base.h"
+#include "runtime/runtime_settings.h"
+#include "runtime/script_ref.h"
+#include "runtime/variable_names.h"
+#include "runtime/weak_ref.h"
 
 namespace {
-std::vector<KVObjectBase*>& RootStack()
+constexpr const char* kBarrierOffThread =
+    "You are copying a struct/array to another struct/array or a data structure on a thread";
+constexpr int32_t kQueueLimitIdle = 5;
+constexpr uint32_t kClockCheckInterval = 32;
+constexpr int32_t kInitialRememberedCapacity = 16;
+
+struct MarkEntry {
+    KVObjectBase* object;
+    bool force;
+};
+
+struct Collector {
+    bool initialised = false;
+    bool enabled = true;
+    bool forceRequest = false;
+    bool headless = false;
+    bool gameRunning = false;
+    int32_t planned = 0;
+    int32_t lastCollected = 0;
+    int32_t state = GC_STATE_IDLE;
+    uint32_t cycle = 1;
+    int32_t collecting = 0;
+    int32_t queueLimit = kQueueLimitIdle;
+    size_t resume = 0;
+    int32_t rangeLow = 0;
+    int32_t rangeHigh = 0;
+    std::vector<uint32_t> bitmap;
+    std::vector<MarkEntry> queue;
+    std::vector<KVObjectBase*> rootStack;
+    bool forceFlag = false;
+    int32_t markedThisCollection = 0;
+    int32_t touched = -1;
+    int32_t allocationGeneration = 0;
+    int64_t budget = 100;
+    int32_t frame = 0;
+    int32_t previousLive = -1;
+    float smoothedMinimum = 0.0f;
+    bool useThread = true;
+    bool threadSetting = true;
+    bool statsValid = false;
+    int64_t stepTime = 0;
+    int64_t stepOffset = 0;
+    int32_t disposeId = -1;
+    int64_t frameStart = 0;
+    int64_t frameWorkTime = -1;
+    KVObjectBase* global = nullptr;
+    KVObjectBase* engineRoots[GC_ENGINE_ROOT_COUNT] = {};
+    GCClockFunction clock = nullptr;
+    GCGameSpeedFunction gameSpeed = nullptr;
+    GCGeneration generations[GC_GENERATION_COUNT];
+    RememberedSet sets[GC_GENERATION_COUNT] = {};
+};
+
+Collector s_gc;
+const std::thread::id s_mainThread = std::this_thread::get_id();
+
+int64_t SystemMicroseconds()
 {
-    static std::vector<KVObjectBase*> stack;
-    return stack;
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+GCGeneration& Gen(int32_t index) { return s_gc.generations[index]; }
+
+bool MarkedThisCycle(const KVObjectBase* object) { return object->m_markStamp == s_gc.cycle; }
+bool CreatedThisCycle(const KVObjectBase* object) { return object->m_creationStamp == s_gc.cycle; }
+
+void ShrinkRememberedSet(RememberedSet* set)
+{
+    if (set->capacity > 16 && set->count * 16 < set->capacity)
+        set->Resize(ObjectMap_ShrunkCapacity(set->count, 16));
+}
+
+void RunCollection(int32_t n, int32_t frame, bool complete);
+
+// Sweeps one collection's dead objects at once on the main thread. Array
+// holders are deleted last: another dead object may still drop a count on
+// their records while it is released.
+void FreeDeadNow(std::vector<KVObjectBase*>& holders)
+{
+    for (KVObjectBase* holder : holders) holder->FreeNow(false);
+    holders.clear();
+}
+
+// The minimum amount of marking a step does before it looks at the clock;
+// follows the growth of the live object count.
+uint32_t MinimumWork()
+{
+    int32_t live = ObjectTable_Global().LiveCount();
+    if (s_gc.previousLive >= 0) {
+        float growth = static_cast<float>(std::max(live - s_gc.previousLive, 0));
+        s_gc.smoothedMinimum = 0.02f * 3.0f * growth + 0.98f * s_gc.smoothedMinimum;
+    }
+    s_gc.previousLive = live;
+    return static_cast<uint32_t>(s_gc.smoothedMinimum);
+}
+
+// Calls "@@Dispose@@" of the dead objects not yet disposed; true when any ran.
+bool RunDisposeMethods(const std::vector<KVObjectBase*>& dead, int32_t n)
+{
+    if (s_gc.disposeId < 0) s_gc.disposeId = Variable_FindRunTimeSlot("@@Dispose@@");
+    if (s_gc.disposeId < 0) return false;
+    bool any = false;
+    for (KVObjectBase* object : dead) {
+        if (object->m_generation > n || CreatedThisCycle(object) || (object->m_flags & OBJECT_FLAG_DISPOSED)) continue;
+        RValue* cell = object->GetDisposeMethod();
+        if (cell == nullptr) continue;
+        RValue method = *cell;
+        // Marked before the call, so a method that raises is not run again.
+        object->m_flags |= OBJECT_FLAG_DISPOSED;
+        any = true;
+        RValue result;
+        RValue_InitUndefined(&result);
+        try {
+            Method_CallAsSelf(object, &result, &method, 0, nullptr);
+        } catch (...) {
+            // The error goes on to the script error handling; the collection
+            // ends as after any dispose pass, freeing nothing, so the next
+            // one starts afresh.
+            RValue_Release(&result);
+            s_gc.state = GC_STATE_IDLE;
+            s_gc.lastCollected = s_gc.planned;
+            s_gc.rangeLow = s_gc.rangeHigh = 0;
+            ++s_gc.frame;
+            throw;
+        }
+        RValue_Release(&result);
+    }
+    return any;
+}
+
+// Takes a dead object out of the remembered sets it is in.
+void ForgetDead(KVObjectBase* object)
+{
+    if (object->m_flags & OBJECT_FLAG_REMEMBERED_MANY) {
+        GC_ForgetObject(object);
+    } else if (object->m_flags & OBJECT_FLAG_REMEMBERED) {
+        Gen(object->m_generation).Forget(object);
+        object->m_flags &= ~OBJECT_FLAG_REMEMBERED;
+    }
+}
+
+// Remembered sets follow the promotion of a collection of generation n >= 2.
+void PromoteRememberedSets(int32_t n)
+{
+    RememberedSet* younger = Gen(n - 2).m_remembered;
+    RememberedSet* older = Gen(n - 1).m_remembered;
+    younger->ForEach([older](const ObjectMapEntry& entry) { older->Insert(entry.key, entry.value); });
+    for (int32_t g = n - 2; g >= 1; --g) Gen(g).m_remembered = Gen(g - 1).m_remembered;
+    younger->Clear();
+    Gen(0).m_remembered = younger;
+}
+
+// Moves the young objects down into free slots so that the slot ranges stay
+// dense, promoting them on the way.
+void Compact(int32_t n, int32_t live, int32_t firstDead)
+{
+    int32_t span = s_gc.rangeHigh - s_gc.rangeLow;
+    int32_t widest;
+    if (n >= 2) widest = n - 2;
+    else if (live > 0 && static_cast<double>(span) / live > 2.0) widest = n;
+    else return;
+
+    int32_t lowest = INT_MAX;
+    int32_t highest = -1;
+    for (int32_t g = 0; g <= widest; ++g) {
+        lowest = std::min(lowest, Gen(g).m_lowestSlot);
+        highest = std::max(highest, Gen(g).m_highestSlot);
+        Gen(g).m_lowestSlot = INT_MAX;
+        Gen(g).m_highestSlot = -1;
+    }
+    ObjectTable& table = ObjectTable_Global();
+    int32_t start = lowest;
+    if (firstDead >= 0) start = std::min(start, firstDead);
+    if (start == INT_MAX) return;
+    highest = std::min(highest, table.Capacity() - 1);
+    int32_t cursor = start - 1;
+    for (int32_t slot = start; slot <= highest; ++slot) {
+        KVObjectBase* object = table.At(slot);
+        if (object == nullptr) continue;
+        if (object->m_generation < n - 1) ++object->m_generation;
+        ++cursor;
+        while (cursor < slot && table.At(cursor) != nullptr) ++cursor;
+        if (cursor < slot) table.Move(slot, cursor);
+        Gen(object->m_generation).IncludeSlot(std::min(cursor, slot));
+    }
+    table.ResetFreeRanges(std::max(cursor, 0), table.Capacity() - 1);
+}
+
+void RecordStatistics(int32_t n, int32_t frame)
+{
+    GCGeneration& generation = Gen(n);
+    int32_t marked = s_gc.markedThisCollection;
+    if (generation.m_lastCollectionFrame == -1) {
+        generation.m_baselineFreed = generation.m_freed;
+        generation.m_baselineMarked = marked;
+    } else if (frame > generation.m_lastCollectionFrame + 1) {
+        // An older collection ran since this generation's last one: its
+        // numbers become the new baseline.
+        for (int32_t j = n + 1; j < GC_GENERATION_COUNT; ++j) {
+            if (Gen(j).m_lastCollectionFrame <= generation.m_lastCollectionFrame) continue;
+            generation.m_baselineMarked = marked;
+            generation.m_survivalRatio =
+                marked == 0 ? 4096.0f : static_cast<float>(generation.m_freed) / static_cast<float>(marked);
+        }
+    }
+    generation.m_lastCollectionFrame = frame;
+    generation.m_marked = marked;
+}
+
+// The generation the next automatic collection starts with.
+int32_t NextPlannedGeneration(int32_t n)
+{
+    GCGeneration& g = Gen(n);
+    int32_t next = 0;
+    double baseline = static_cast<double>(g.m_baselineMarked) - g.m_baselineFreed;
+    double growth = baseline > 0 ? (static_cast<double>(g.m_marked) - g.m_freed) / baseline : 0.0;
+    if (g.m_marked <= 200 && g.m_time <= 500) {
+        next = 0;
+    } else if (growth > 2.0) {
+        next = n + 1;
+    } else {
+        bool decided = false;
+        if (n < 3 && g.m_marked > 0) {
+            float ratio = g.m_survivalRatio;
+            if (ratio == 0.0f) {
+                next = n + 1;
+                decided = true;
+            } else if (ratio > 0.0f) {
+                g.m_survivalRatio *= 1.1f;
+                double freedShare = static_cast<double>(g.m_freed) / g.m_marked;
+                if (freedShare < 4.0 && freedShare / ratio < 0.5) {
+                    next = n + 1;
+                    decided = true;
+                }
+            }
+        }
+        if (!decided) {
+            bool slower = (n == 1 || n == 2) && Gen(n - 1).m_time > 0 &&
+                          static_cast<double>(g.m_time) / static_cast<double>(Gen(n - 1).m_time) > 2.0;
+            next = slower ? n + 1 : 0;
+        }
+    }
+    if (next >= GC_OLDEST_GENERATION) {
+        next = GC_HIGHEST_AUTOMATIC_GENERATION;
+        Gen(3).m_baselineMarked = Gen(3).m_marked;
+    }
+    return next;
+}
+
+void RunCollection(int32_t n, int32_t frame, bool complete)
+{
+    ObjectTable& table = ObjectTable_Global();
+    const bool fresh = s_gc.state == GC_STATE_IDLE;
+
+    // 1. Size the mark bitmap to the table.
+    size_t words = (static_cast<size_t>(table.Capacity()) + 31) / 32;
+    if (fresh) s_gc.bitmap.assign(words, 0);
+    else s_gc.bitmap.resize(words, 0);
+
+    // 2. A new collection starts, or the one in progress continues.
+    if (fresh) {
+        if (n > GC_OLDEST_GENERATION) {
+            s_gc.stepOffset = GC_Now() - s_gc.frameStart;
+            return;
+        }
+        ++s_gc.cycle;
+        s_gc.collecting = n;
+        Gen(n).m_previousTime = Gen(n).m_time;
+        Gen(n).m_time = 0;
+        int32_t low = INT_MAX;
+        int32_t high = -1;
+        for (int32_t g = 0; g <= n; ++g) {
+            low = std::min(low, Gen(g).m_lowestSlot);
+            high = std::max(high, Gen(g).m_highestSlot);
+        }
+        s_gc.rangeLow = high < 0 ? 0 : low;
+        s_gc.rangeHigh = high < 0 ? 0 : high + 1;
+        for (size_t i = s_gc.resume; i < s_gc.queue.size(); ++i)
+            if (s_gc.queue[i].object) s_gc.queue[i].object->m_flags &= ~OBJECT_FLAG_QUEUED;
+        s_gc.queue.clear();
+        s_gc.state = GC_STATE_MARKING;
+        s_gc.markedThisCollection = 0;
+        s_gc.queueLimit = n;
+        s_gc.resume = 0;
+        Gen(n).m_remembered->ForEach([](const ObjectMapEntry& entry) {
+            auto* object = static_cast<KVObjectBase*>(const_cast<void*>(entry.key));
+            if (!(object->m_flags & OBJECT_FLAG_QUEUED) && !MarkedThisCycle(object))
+                KVObjectBase::QueueForMark(object, true);
+        });
+    } else {
+        n = s_gc.collecting;
+    }
+
+    // 3. The budget of this step.
+    int64_t now = GC_Now();
+    int64_t budget = s_gc.budget;
+    if (budget < 0) {
+        budget = -budget;
+        if (g_GameSpeedFixedStep) {
+            double fps = std::max(GC_GameSpeedFPS(), 1.0);
+            int64_t left = s_gc.frameStart + static_cast<int64_t>(1000000.0 / fps) - now;
+            if (s_gc.frameWorkTime >= 0) {
+                int64_t afterStep = s_gc.frameWorkTime - s_gc.stepOffset - s_gc.stepTime;
+                if (afterStep > 0) left -= afterStep;
+            }
+            left -= 2000;
+            budget = std::max(budget, left);
+        }
+    }
+    const int64_t stepStart = now;
+    s_gc.stepOffset = stepStart - s_gc.frameStart;
+    const int64_t deadline = stepStart + budget;
+    GC_SetThreadFrameRate(GC_GameSpeedFPS());
+
+    // 4. Roots of this step.
+    GCGeneration& generation = Gen(n);
+    generation.ClearRoots();
+    for (KVObjectBase* root : s_gc.engineRoots) generation.AddRoot(root, true);
+    for (KVObjectBase* root : generation.m_roots)
+        if (!(root->m_flags & OBJECT_FLAG_QUEUED) && !MarkedThisCycle(root)) KVObjectBase::QueueForMark(root, true);
+
+    // 5. Minimum work before the clock is looked at.
+    uint32_t minimum = MinimumWork();
+
+    // 6. Mark.
+    const bool queueWasEmpty = s_gc.resume >= s_gc.queue.size();
+    const auto slotCount = static_cast<int32_t>(s_gc.bitmap.size() * 32);
+    uint32_t done = 0;
+    for (size_t i = s_gc.resume; i < s_gc.queue.size(); ++i) {
+        MarkEntry entry = s_gc.queue[i];  // the queue grows while it is worked
+        if (entry.object == nullptr) continue;
+        if (entry.force) s_gc.forceFlag = true;
+        entry.object->Mark(s_gc.bitmap.data(), slotCount);
+        entry.object->m_flags &= ~OBJECT_FLAG_QUEUED;
+        ++done;
+        if (!complete && done >= minimum && done % kClockCheckInterval == 0) {
+            int64_t t = GC_Now();
+            if (t > deadline) {
+                generation.m_time += t - stepStart;
+                s_gc.stepTime = t - stepStart;
+                s_gc.resume = i + 1;
+                return;
+            }
+        }
+    }
+    s_gc.resume = s_gc.queue.size();
+
+    // 7. A sweep that would overrun the budget waits for the next step.
+    if (!complete && !queueWasEmpty && generation.m_time > 0) {
+        int64_t t = GC_Now();
+        int64_t elapsed = t - stepStart;
+        int64_t predictedEnd = t + (generation.m_previousTime - generation.m_time - elapsed);
+        if (predictedEnd > deadline) {
+            generation.m_time += elapsed;
+            s_gc.stepTime = elapsed;
+            return;
+        }
+    }
+
+    // 8. The collector thread must be done with its previous batch.
+    if (GC_ThreadRunning()) {
+        if (!complete && GC_ThreadBusy()) {
+            s_gc.stepTime = GC_Now() - stepStart;
+            return;
+        }
+        GC_WaitForThread();
+        GC_FlushDeferredReleases();
+    }
+
+    // 9. Sweep: every occupied, unmarked slot of the range is dead.
+    s_gc.useThread = s_gc.threadSetting && GC_ThreadRunning();
+    s_gc.queueLimit = kQueueLimitIdle;
+    std::vector<KVObjectBase*> dead;
+    int32_t live = 0;
+    int32_t firstDead = -1;
+    const int32_t low = std::max(s_gc.rangeLow, 0);
+    const int32_t high = std::min({s_gc.rangeHigh, table.Capacity(), slotCount});
+    const uint32_t* occupancy = table.Occupancy();
+    for (int32_t word = low >> 5; high > low && word <= (high - 1) >> 5; ++word) {
+        uint32_t range = ~0u;
+        if (word == (low >> 5)) range &= ~0u << (low & 31);
+        if (word == ((high - 1) >> 5) && (high & 31) != 0) range &= (1u << (high & 31)) - 1;
+        uint32_t marked = s_gc.bitmap[word] & range;
+        live += std::popcount(marked);
+        if (marked == range) continue;
+        uint32_t unmarked = occupancy[word] & range & ~marked;
+        while (unmarked != 0) {
+            int32_t slot = word * 32 + std::countr_zero(unmarked);
+            unmarked &= unmarked - 1;
+            if (firstDead < 0) firstDead = slot;
+            dead.push_back(table.At(slot));
+        }
+    }
+
+    // 10. Dying objects get one chance to run "@@Dispose@@".
+    if (RunDisposeMethods(dead, n)) {
+        s_gc.state = GC_STATE_DISPOSED;
+        s_gc.rangeLow = s_gc.rangeHigh = 0;
+        s_gc.stepTime = GC_Now() - stepStart;
+        return;
+    }
+
+    // 11. Free.
+    const bool handOver = s_gc.useThread && !complete;
+    generation.m_freed = 0;
+    std::vector<KVObjectBase*> holders;
+    for (size_t i = dead.size(); i-- > 0;) {
+        KVObjectBase* object = dead[i];
+        if (CreatedThisCycle(object) || object->m_generation > n) continue;
+        ForgetDead(object);
+        if (!handOver) {
+            if (object->m_kind == OBJECT_KIND_ARRAY_HOLDER) {
+                ObjectTable_Remove(object->m_slot);
+                object->ClearWeakRefs();
+                static_cast<GCArrayThing*>(object)->ReleaseElements();
+                holders.push_back(object);
+            } else {
+                object->FreeNow(false);
+            }
+        } else {
+            object->ClearWeakRefs();
+            ObjectTable_Remove(object->m_slot);
+            object->m_generation = 0;
+            object->m_className = nullptr;
+            object->m_flags = OBJECT_FLAG_EXTENSIBLE;
+            GC_AppendSwept(object);
+        }
+        ++generation.m_freed;
+    }
+    FreeDeadNow(holders);
+
+    // 12. Hand the swept objects to the thread.
+    if (handOver) GC_HandOver();
+
+    // 13. Remembered sets follow the promotion.
+    if (n >= 2) PromoteRememberedSets(n);
+
+    // 14. Compaction and promotion.
+    Compact(n, live, firstDead);
+
+    // 15. Statistics.
+    RecordStatistics(n, frame);
+    s_gc.state = GC_STATE_IDLE;
+    int64_t elapsed = GC_Now() - stepStart;
+    generation.m_time += elapsed;
+    s_gc.stepTime = elapsed;
+    s_gc.rangeLow = s_gc.rangeHigh = 0;
+    s_gc.statsValid = true;
 }
 }  // namespace
 
-void GC_WriteBarrier(KVObjectBase* /*container*/, KVObjectBase* /*stored*/) {}
-void GC_TouchGeneration(KVObjectBase* /*object*/) {}
-void GC_PushRoot(KVObjectBase* object) { RootStack().push_back(object); }
-void GC_PopRoot()
+// --- Marking ---
+
+void KVObjectBase::QueueForMark(KVObjectBase* object, bool force)
 {
-    if (!RootStack().empty()) RootStack().pop_back();
+    if (object == nullptr || (object->m_flags & OBJECT_FLAG_QUEUED) || MarkedThisCycle(object)) return;
+    if (!force && object->m_generation > s_gc.queueLimit) return;
+    object->m_flags |= OBJECT_FLAG_QUEUED;
+    s_gc.queue.push_back(MarkEntry{object, force});
 }
-KVObjectBase* GC_PeekRoot() { return RootStack().empty() ? nullptr : RootStack().back(); }
-KVObjectBase* GC_GlobalObject() { return nullptr; }
+
+void RValue_QueueForMark(const RValue* value)
+{
+    switch (RValue_Kind(value)) {
+    case VALUE_ARRAY:
+        if (value->arr) KVObjectBase::QueueForMark(value->arr->holder, false);
+        break;
+    case VALUE_OBJECT:
+    case VALUE_ACCESSOR:
+        KVObjectBase::QueueForMark(value->obj, false);
+        break;
+    default:
+        break;
+    }
+}
+
+bool KVObjectBase::Mark(uint32_t* bitmap, int32_t slotCount)
+{
+    if (!s_gc.forceFlag && m_generation > s_gc.queueLimit) return false;
+    s_gc.forceFlag = false;
+    if (m_markStamp >= s_gc.cycle) return false;
+    m_markStamp = s_gc.cycle;
+    ++s_gc.markedThisCollection;
+    m_flags &= ~OBJECT_FLAG_DISPOSED;
+    if (m_kind == OBJECT_KIND_METHOD) {
+        if (auto* method = dynamic_cast<CScriptRef*>(this)) {
+            RValue_QueueForMark(&method->m_scope);
+            RValue_QueueForMark(&method->m_boundSelf);
+            QueueForMark(method->m_staticStruct, false);
+        }
+    }
+    if (m_slot >= 0 && m_slot < slotCount) bitmap[m_slot >> 5] |= 1u << (m_slot & 31);
+    QueueForMark(m_prototype, false);
+    if (m_variableMap != nullptr) {
+        const VariableMap* map = m_variableMap;
+        for (uint32_t i = 0; i < map->capacity; ++i)
+            if (map->entries[i].hash != 0) RValue_QueueForMark(map->entries[i].cell);
+    }
+    for (uint32_t i = 0; i < m_weakRefCount; ++i) QueueForMark(m_weakRefs[i], false);
+    return true;
+}
+
+void KVObjectBase::MarkLeaf(uint32_t* bitmap, int32_t slotCount)
+{
+    if (MarkedThisCycle(this)) return;
+    m_markStamp = s_gc.cycle;
+    if (m_slot >= 0 && m_slot < slotCount) bitmap[m_slot >> 5] |= 1u << (m_slot & 31);
+}
+
+void KVObjectBase::MarkChildrenShallow(uint32_t* bitmap, int32_t slotCount)
+{
+    if (m_prototype != nullptr) m_prototype->MarkLeaf(bitmap, slotCount);
+    if (m_variableMap == nullptr) return;
+    for (uint32_t i = 0; i < m_variableMap->capacity; ++i) {
+        if (m_variableMap->entries[i].hash == 0) continue;
+        RValue* cell = m_variableMap->entries[i].cell;
+        uint32_t kind = RValue_Kind(cell);
+        if ((kind == VALUE_OBJECT || kind == VALUE_ACCESSOR) && cell->obj) cell->obj->MarkLeaf(bitmap, slotCount);
+    }
+}
+
+RValue* KVObjectBase::GetDisposeMethod()
+{
+    if (!s_gc.gameRunning || s_gc.disposeId < 0) return nullptr;
+    RValue* cell = FindVariable(s_gc.disposeId);
+    return (cell != nullptr && RValue_Kind(cell) == VALUE_OBJECT) ? cell : nullptr;
+}
+
+// --- Barriers and roots ---
+
+void GC_WriteBarrier(KVObjectBase* container, KVObjectBase* stored)
+{
+    GC_AssertMainThread(kBarrierOffThread);
+    if (container == nullptr || stored == nullptr) return;
+    const bool marking = s_gc.state == GC_STATE_MARKING && !CreatedThisCycle(stored) && !MarkedThisCycle(stored) &&
+                         stored->m_generation <= s_gc.collecting;
+    if (marking && (MarkedThisCycle(container) || CreatedThisCycle(container)))
+        KVObjectBase::QueueForMark(stored, false);
+    const int32_t young = stored->m_generation;
+    const int32_t old = container->m_generation;
+    if (young >= old || young < 0 || old >= GC_GENERATION_COUNT) return;
+    stored->m_flags |= OBJECT_FLAG_REMEMBERED;
+    Gen(young).m_remembered->Insert(stored, stored);
+    // The remembered sets were read when the collection started: an object
+    // that an older one takes in now is marked through the queue instead,
+    // whether or not the older one has been marked.
+    if (marking) KVObjectBase::QueueForMark(stored, false);
+    for (int32_t g = young + 1; g < old; ++g) {
+        container->m_flags |= OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY;
+        Gen(g).m_remembered->Insert(container, container);
+    }
+}
+
+void GC_TouchGeneration(KVObjectBase* object)
+{
+    if (object != nullptr) s_gc.touched = std::max(s_gc.touched, object->m_generation);
+}
+
+void GC_PushRoot(KVObjectBase* object) { s_gc.rootStack.push_back(object); }
+
+void GC_PopRoot() { GC_PopRoots(1); }
+
+void GC_PopRoots(int32_t count)
+{
+    size_t n = count > 0 ? static_cast<size_t>(count) : 0;
+    s_gc.rootStack.resize(s_gc.rootStack.size() > n ? s_gc.rootStack.size() - n : 0);
+}
+
+KVObjectBase* GC_PeekRoot() { return s_gc.rootStack.empty() ? nullptr : s_gc.rootStack.back(); }
+
+KVObjectBase* GC_GlobalObject() { return s_gc.global; }
+
+// --- Generations ---
+
+void GCGeneration::Remember(KVObjectBase* object)
+{
+    object->m_flags |= OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY;
+    m_remembered->Insert(object, object);
+}
+
+void GCGeneration::RememberObject(KVObjectBase* object) { m_remembered->Insert(object, object); }
+
+void GCGeneration::Forget(KVObjectBase* object) { m_remembered->Remove(object); }
+
+void GCGeneration::IncludeSlot(int32_t slot)
+{
+    m_lowestSlot = std::min(m_lowestSlot, slot);
+    m_highestSlot = std::max(m_highestSlot, slot);
+}
+
+void GCGeneration::AddRoot(KVObjectBase* object, bool force)
+{
+    if (object == nullptr || (!force && object->m_generation != m_index)) return;
+    m_roots.push_back(object);
+}
+
+void GCGeneration::Reset()
+{
+    m_remembered->Clear();
+    m_roots.clear();
+    m_lowestSlot = INT_MAX;
+    m_highestSlot = -1;
+    m_baselineMarked = m_baselineFreed = 0;
+    m_marked = m_freed = 0;
+    m_survivalRatio = 4096.0f;
+}
+
+GCGeneration* GC_Generation(int32_t index)
+{
+    GC_Init();
+    return (index >= 0 && index < GC_GENERATION_COUNT) ? &s_gc.generations[index] : nullptr;
+}
+
+// --- Start-up and shut-down ---
+
+void GC_Init()
+{
+    if (s_gc.initialised) return;
+    s_gc.initialised = true;
+    for (int32_t i = 0; i < GC_GENERATION_COUNT; ++i) {
+        s_gc.sets[i].Init(kInitialRememberedCapacity);
+        s_gc.generations[i].m_remembered = &s_gc.sets[i];
+        s_gc.generations[i].m_index = i;
+    }
+    if (!ObjectTable_Global().IsReady()) ObjectTable_Global().Init();
+}
+
+void GC_InitGlobalObject(bool startThread)
+{
+    GC_Init();
+    s_gc.allocationGeneration = GC_OLDEST_GENERATION;
+    KVObjectBase* global = Struct_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    global->m_prototype = Prototype_SharedStruct();
+    GC_WriteBarrier(global, global->m_prototype);
+    s_gc.global = global;
+    auto* container = new GCObjectContainer();
+    GCObjectContainer_SetRoot(container);
+    Struct_SetObject(global, "@@ObjectContainer@@", container, 0);
+    Prototype_KeepShared();
+    Gen(GC_OLDEST_GENERATION).RememberObject(global);
+    if (startThread) GC_StartThread();
+    s_gc.allocationGeneration = 0;
+}
+
+void GC_CollectNow()
+{
+    if (!s_gc.headless) {
+        bool enabled = s_gc.enabled;
+        s_gc.enabled = true;
+        GC_Collect(GC_OLDEST_GENERATION);
+        s_gc.enabled = enabled;
+    }
+    GC_DrainThread();
+}
+
+void GC_Reset()
+{
+    GC_Init();
+    GC_DrainThread();
+    s_gc.planned = 0;
+    s_gc.frame = 0;
+    for (GCGeneration& generation : s_gc.generations) generation.Reset();
+}
+
+void GC_Shutdown()
+{
+    GC_DrainThread();
+    if (s_gc.global != nullptr) {
+        for (int32_t g = 0; g <= std::min(s_gc.global->m_generation, GC_OLDEST_GENERATION); ++g)
+            Gen(g).Forget(s_gc.global);
+        s_gc.global->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY);
+    }
+    s_gc.global = nullptr;
+    GCObjectContainer_SetRoot(nullptr);
+    Prototype_ForgetShared();
+}
+
+// --- Collection ---
+
+void GC_Collect(int32_t generation)
+{
+    GC_Init();
+    s_gc.statsValid = false;
+    if (!s_gc.enabled && !s_gc.forceRequest) return;
+    if (generation > GC_OLDEST_GENERATION) {
+        // No such generation: nothing to collect, and nothing to plan from.
+        s_gc.stepOffset = GC_Now() - s_gc.frameStart;
+        return;
+    }
+    bool complete = false;
+    if (s_gc.forceRequest || generation >= 0) {
+        s_gc.state = GC_STATE_IDLE;  // a collection in progress is abandoned and restarted
+        complete = true;
+    }
+    s_gc.forceRequest = false;
+
+    int32_t g = generation;
+    if (s_gc.state == GC_STATE_IDLE) {
+        if (g < 0) {
+            g = std::max(s_gc.planned, std::min(s_gc.touched + 1, GC_HIGHEST_AUTOMATIC_GENERATION));
+            s_gc.touched = -1;
+        }
+        // The generation actually collected is the one its statistics and
+        // the escalation rules look at.
+        s_gc.planned = g;
+        for (int32_t i = 0; i < std::min(g, GC_GENERATION_COUNT); ++i) ShrinkRememberedSet(Gen(i).m_remembered);
+    } else {
+        g = s_gc.planned;
+    }
+
+    RunCollection(g, s_gc.frame, complete);
+
+    if (s_gc.state == GC_STATE_MARKING) return;
+    if (s_gc.state == GC_STATE_DISPOSED) {
+        s_gc.lastCollected = s_gc.planned;
+        s_gc.state = GC_STATE_IDLE;
+        ++s_gc.frame;
+        return;
+    }
+    int32_t n = s_gc.lastCollected = s_gc.planned;
+    s_gc.planned = NextPlannedGeneration(n);
+    ++s_gc.frame;
+}
+
+void GC_ForgetObject(KVObjectBase* object)
+{
+    if (object == nullptr) return;
+    int32_t top = std::min(object->m_generation, GC_OLDEST_GENERATION);
+    for (int32_t g = 0; g <= top; ++g) Gen(g).Forget(object);
+    object->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY);
+}
+
+void GC_ObjectDeleted(KVObjectBase* object)
+{
+    if (!GC_IsMainThread()) return;
+    GC_ForgetObject(object);
+    if (object->m_slot >= 0) ObjectTable_Remove(object->m_slot);
+    if (object->m_flags & OBJECT_FLAG_QUEUED) {
+        for (MarkEntry& entry : s_gc.queue)
+            if (entry.object == object) entry.object = nullptr;
+        object->m_flags &= ~OBJECT_FLAG_QUEUED;
+    }
+    for (KVObjectBase*& root : s_gc.rootStack)
+        if (root == object) root = nullptr;
+    for (KVObjectBase*& root : s_gc.engineRoots)
+        if (root == object) root = nullptr;
+    for (GCGeneration& generation : s_gc.generations)
+        std::erase(generation.m_roots, object);
+    if (s_gc.global == object) s_gc.global = nullptr;
+}
+
+// --- Settings ---
+
+void GC_SetEnabled(bool enabled) { s_gc.enabled = enabled; }
+bool GC_IsEnabled() { return s_gc.enabled; }
+
+void GC_RequestCollection()
+{
+    s_gc.forceRequest = true;
+    s_gc.planned = GC_HIGHEST_AUTOMATIC_GENERATION;
+}
+
+void GC_SetStepBudget(int64_t microseconds) { s_gc.budget = microseconds; }
+int64_t GC_GetStepBudget() { return s_gc.budget; }
+void GC_SetThreadSetting(bool useThread) { s_gc.threadSetting = useThread; }
+bool GC_GetThreadSetting() { return s_gc.threadSetting; }
+void GC_SetHeadless(bool headless) { s_gc.headless = headless; }
+void GC_SetAllocationGeneration(int32_t generation) { s_gc.allocationGeneration = generation; }
+int32_t GC_AllocationGeneration() { return s_gc.allocationGeneration; }
+uint32_t GC_CycleStamp() { return s_gc.cycle; }
+void GC_SetGameRunning(bool running) { s_gc.gameRunning = running; }
+
+void GC_SetEngineRoot(int32_t index, KVObjectBase* object)
+{
+    if (index >= 0 && index < GC_ENGINE_ROOT_COUNT) s_gc.engineRoots[index] = object;
+}
+
+// --- Time ---
+
+void GC_SetClock(GCClockFunction clock) { s_gc.clock = clock; }
+int64_t GC_Now() { return s_gc.clock ? s_gc.clock() : SystemMicroseconds(); }
+void GC_SetGameSpeedSource(GCGameSpeedFunction source) { s_gc.gameSpeed = source; }
+double GC_GameSpeedFPS() { return s_gc.gameSpeed ? s_gc.gameSpeed() : 30.0; }
+
+void GC_SetFrameTiming(int64_t frameStart, int64_t previousFrameWorkTime)
+{
+    s_gc.frameStart = frameStart;
+    s_gc.frameWorkTime = previousFrameWorkTime;
+}
+
+// --- State and statistics ---
+
+void GC_GetStats(GCStats* stats)
+{
+    *stats = GCStats{};
+    int32_t last = s_gc.lastCollected;
+    if (s_gc.statsValid && last >= 0 && last < GC_GENERATION_COUNT) {
+        stats->objectsTouched = Gen(last).m_marked;
+        stats->objectsCollected = Gen(last).m_freed;
+        stats->traversalTime = Gen(last).m_time;
+    }
+    stats->collectionTime = GC_ThreadBatchTime();
+    stats->frame = s_gc.frame;
+    stats->generationCollected = last;
+    const ObjectTable& table = ObjectTable_Global();
+    if (!table.IsReady()) return;
+    int32_t seen = 0;
+    for (int32_t slot = 0; slot < table.Capacity() && seen < table.LiveCount(); ++slot) {
+        const KVObjectBase* object = table.At(slot);
+        if (object == nullptr) continue;
+        ++seen;
+        if (object->m_generation >= 0 && object->m_generation < GC_GENERATION_COUNT)
+            ++stats->objectsInGeneration[object->m_generation];
+    }
+}
+
+int32_t GC_IncrementalState() { return s_gc.state; }
+int32_t GC_PlannedGeneration() { return s_gc.planned; }
+int32_t GC_CollectingGeneration() { return s_gc.collecting; }
+int32_t GC_FrameCounter() { return s_gc.frame; }
+int64_t GC_LastStepTime() { return s_gc.stepTime; }
+
+bool GC_IsMainThread() { return std::this_thread::get_id() == s_mainThread; }
+
+void GC_AssertMainThread(const char* text)
+{
+    if (GC_IsMainThread()) return;
+    g_pDebugConsole->Output("THREAD SAFETY ERROR, this code can only be executed on the main thread:\n%s\n", text);
+}

@@ -4,6 +4,7 @@ double g_CompareEpsilon = 0.00001;
 bool g_ArrayCopyOnWrite = true;
 bool g_StrictNumberText = true;
 int64_t g_CurrentOwnerToken = 0;
+bool g_GameSpeedFixedStep = true;
 
 void Runtime_SetEpsilon(double epsilon)
 {

@@ -12,6 +12,9 @@ extern bool g_ArrayCopyOnWrite;
 extern bool g_StrictNumberText;
 // Owner token of the code that may write arrays in place; 0 = none.
 extern int64_t g_CurrentOwnerToken;
+// The game speed clock's fixed-step flag: set by timing methods 0, 1 and 3,
+// cleared by 2. The collector's frame budget reads it.
+extern bool g_GameSpeedFixedStep;
 
 // The rule of math_set_epsilon: 0 <= x < 1 is taken, 0 becoming 1e-11; other
 // values are ignored.

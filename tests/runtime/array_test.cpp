@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 
+#include "collector_fixture.h"
 #include "runtime/array.h"
 #include "runtime/error.h"
+#include "runtime/property.h"
 #include "runtime/runtime_settings.h"
 #include "support/runtime_fixture.h"
 
@@ -112,11 +114,15 @@ TEST_F(ArrayTest, ImmutableArrayRefusesWrites)
     EXPECT_EQ(RaisedMessage([&] { Array_PrepareWrite(a.get(), 0); }), "Unable to write to immutable array");
 }
 
-TEST_F(ArrayTest, CopyRangeCountsItsElements)
+// Copies are collectable holders: the collector frees them and their elements.
+class ArrayCollectTest : public brennik::test::CollectorTest {};
+
+TEST_F(ArrayCollectTest, CopyRangeCountsItsElements)
 {
     Value a;
     Value text = Value::String("shared");
     for (int i = 0; i < 4; ++i) RValue_Assign(Array_PrepareWrite(a.get(), i), text.get());
+    Keep(a->arr->holder);
     EXPECT_EQ(text->str->count, 5);
 
     RValueArray* middle = Array_CopyRange(a->arr, 9, 1, 2);
@@ -130,10 +136,10 @@ TEST_F(ArrayTest, CopyRangeCountsItsElements)
     RValueArray* tail = Array_CopyRange(a->arr, 9, 3, 10);
     EXPECT_EQ(tail->length, 1);
     EXPECT_EQ(Array_CopyRange(nullptr, 0, 0, 1), nullptr);
-    delete middle->holder;
-    delete all->holder;
-    delete tail->holder;
+    // Nothing refers to the copies: the collector frees them.
+    GC_Collect(GC_HIGHEST_AUTOMATIC_GENERATION);
     EXPECT_EQ(text->str->count, 5);
+    EXPECT_EQ(a->arr->length, 4);
 }
 
 TEST_F(ArrayTest, PushAppends)
@@ -146,6 +152,98 @@ TEST_F(ArrayTest, PushAppends)
     ASSERT_EQ(a->arr->length, 2);
     EXPECT_EQ(a->arr->items[0].real, 1.0);
     EXPECT_STREQ(RValue_TextOrEmpty(&a->arr->items[1]), "two");
+}
+
+TEST_F(ArrayTest, SetAtGrowsAndRecordsNegativeIndexes)
+{
+    Value a;
+    RValue_SetReal(Array_PrepareWrite(a.get(), 1), 5.0);
+    Array_ClearPendingIndexError();
+    Array_SetAt(a.get(), Value::Real(3).get(), nullptr, -2);
+    const ArrayIndexError& error = Array_PendingIndexError();
+    EXPECT_TRUE(error.set);
+    EXPECT_EQ(error.index, -2);
+    EXPECT_EQ(error.length, 2);
+    EXPECT_EQ(a->arr->length, 2);
+
+    // A value taken from the array's own storage survives the reallocation.
+    Array_SetAt(a.get(), &a->arr->items[1], nullptr, 40);
+    EXPECT_EQ(a->arr->length, 41);
+    EXPECT_EQ(a->arr->items[40].real, 5.0);
+
+    Value number = Value::Real(1);
+    EXPECT_EQ(RaisedMessage([&] { Array_SetAt(number.get(), number.get(), nullptr, 0); }),
+              "trying to index a variable which is not an array");
+}
+
+TEST_F(ArrayTest, AssignIndexedTurnsAVariableIntoAnArrayAndCopiesSharedOnes)
+{
+    Value variable = Value::Real(7);
+    Value element = Value::String("e");
+    Variable_AssignIndexed(variable.get(), element.get(), nullptr, 2);
+    ASSERT_EQ(variable.kind(), VALUE_ARRAY);
+    EXPECT_EQ(variable->arr->length, 3);
+    EXPECT_STREQ(RValue_TextOrEmpty(&variable->arr->items[2]), "e");
+
+    Value other = variable;  // shared, count 2
+    RValueArray* original = variable->arr;
+    g_CurrentOwnerToken = 55;
+    Variable_AssignIndexed(other.get(), Value::Real(1).get(), nullptr, 0);
+    EXPECT_NE(other->arr, original);
+    EXPECT_EQ(RValue_Kind(&original->items[0]), VALUE_REAL);
+    EXPECT_EQ(original->items[0].real, 0.0);
+    EXPECT_EQ(other->arr->items[0].real, 1.0);
+
+    // Without an index the whole variable is assigned.
+    Variable_AssignIndexed(other.get(), Value::Real(9).get(), nullptr, ARRAY_NO_INDEX);
+    EXPECT_EQ(other.kind(), VALUE_REAL);
+    EXPECT_EQ(other->real, 9.0);
+}
+
+TEST_F(ArrayTest, WriteSlotReadsAndHandsOutElementReferences)
+{
+    Value variable = Value::Real(4);
+    Value out;
+    EXPECT_EQ(RaisedMessage([&] { Array_WriteSlot(out.get(), variable.get(), nullptr, 0, false, false); }),
+              "trying to index a variable which is not an array");
+
+    // Reference mode makes an array; without growth the index is missing.
+    EXPECT_FALSE(Array_WriteSlot(out.get(), variable.get(), nullptr, 1, true, false));
+    ASSERT_EQ(variable.kind(), VALUE_ARRAY);
+    EXPECT_EQ(out.kind(), VALUE_REAL);
+    EXPECT_EQ(out->real, 0.0);
+    EXPECT_TRUE(Array_PendingIndexError().set);
+    EXPECT_EQ(Array_PendingIndexError().length, 0);
+
+    ASSERT_TRUE(Array_WriteSlot(out.get(), variable.get(), nullptr, 1, true, true));
+    EXPECT_EQ(variable->arr->length, 2);
+    EXPECT_EQ(variable->arr->capacity, 2);
+    ASSERT_EQ(out.kind(), VALUE_PTR);
+    EXPECT_EQ(out->ptr, &variable->arr->items[1]);
+    EXPECT_EQ(RValue_Kind(&variable->arr->items[1]), VALUE_ARRAY) << "handed out to be indexed further";
+    EXPECT_EQ(Array_AccessContext().lastElementHolder, variable->arr->holder);
+    RValue_InitUndefined(out.get());
+
+    RValue_SetString(&variable->arr->items[0], "first");
+    ASSERT_TRUE(Array_WriteSlot(out.get(), variable.get(), nullptr, 0, false, false));
+    EXPECT_STREQ(RValue_TextOrEmpty(out.get()), "first");
+    EXPECT_EQ(variable->arr->items[0].str->count, 2);
+    EXPECT_FALSE(Array_WriteSlot(out.get(), variable.get(), nullptr, -1, false, false));
+}
+
+TEST_F(ArrayTest, SharedArrayIsCopiedBeforeItGrowsThroughAReference)
+{
+    g_CurrentOwnerToken = 1;
+    Value a;
+    RValue_SetReal(Array_PrepareWrite(a.get(), 0), 1.0);
+    Value b = a;
+    g_CurrentOwnerToken = 3;
+    Value out;
+    ASSERT_TRUE(Array_WriteSlot(out.get(), b.get(), nullptr, 5, true, true));
+    RValue_InitUndefined(out.get());
+    EXPECT_EQ(b->arr->length, 6);
+    EXPECT_EQ(a->arr->length, 1) << "the other variable keeps its array as it was";
+    EXPECT_NE(a->arr, b->arr);
 }
 
 }  // namespace

@@ -195,7 +195,9 @@ TEST_F(MemoryManagerTest, AlignedBlocksAreFreedWithTheirSlack)
     MemoryManager_Free(grown);
     EXPECT_EQ(MemoryManager_BytesInUse(), bytes);
 
+    unmoved.clear();
     block = MovedAlignedBlock(kSize, kAlignment, &unmoved);
+    for (void* other : unmoved) MemoryManager_Free(other);
     MemoryManager_Free(block);
     EXPECT_EQ(MemoryManager_BytesInUse(), bytes) << "the free lowers the counters by the size and the slack";
 

@@ -1,0 +1,348 @@
+#include "runtime/builtin_variables.h"
+
+#include <cstring>
+
+#include "runtime/error.h"
+#include "runtime/gc.h"
+#include "runtime/instance.h"
+#include "runtime/memory_manager.h"
+#include "runtime/object_base.h"
+#include "runtime/runner_hooks.h"
+#include "runtime/script_lookup.h"
+
+bool g_VariableTargetNotFound = false;
+
+namespace {
+
+constexpr const char* kVariableFile = "Files/Code/Code_Variable";
+constexpr int kNameLine = 220;
+constexpr int kMapLine = 230;
+
+BuiltinVariableRow s_rows[BUILTIN_VARIABLE_CAPACITY];
+int32_t s_count = 0;
+int32_t s_boundary = -1;
+
+// MurmurHash3, x86 32-bit, seed 0.
+uint32_t Murmur3(const char* text)
+{
+    const auto* data = reinterpret_cast<const uint8_t*>(text);
+    size_t length = std::strlen(text);
+    const uint32_t c1 = 0xcc9e2d51, c2 = 0x1b873593;
+    uint32_t h = 0;
+    size_t blocks = length / 4;
+    for (size_t i = 0; i < blocks; ++i) {
+        uint32_t k;
+        std::memcpy(&k, data + i * 4, 4);
+        k *= c1;
+        k = (k << 15) | (k >> 17);
+        k *= c2;
+        h ^= k;
+        h = (h << 13) | (h >> 19);
+        h = h * 5 + 0xe6546b64;
+    }
+    const uint8_t* tail = data + blocks * 4;
+    uint32_t k = 0;
+    switch (length & 3) {
+    case 3: k ^= static_cast<uint32_t>(tail[2]) << 16; [[fallthrough]];
+    case 2: k ^= static_cast<uint32_t>(tail[1]) << 8; [[fallthrough]];
+    case 1:
+        k ^= tail[0];
+        k *= c1;
+        k = (k << 15) | (k >> 17);
+        k *= c2;
+        h ^= k;
+    }
+    h ^= static_cast<uint32_t>(length);
+    h ^= h >> 16;
+    h *= 0x85ebca6b;
+    h ^= h >> 13;
+    h *= 0xc2b2ae35;
+    h ^= h >> 16;
+    return h;
+}
+
+// The key of a name: bit 31 cleared; 0 marks an empty slot, so a name whose
+// hash is 0 is keyed as 1.
+uint32_t KeyOf(const char* name)
+{
+    uint32_t hash = Murmur3(name) & 0x7FFFFFFF;
+    return hash == 0 ? 1 : hash;
+}
+
+char* CopyName(const char* name)
+{
+    size_t n = std::strlen(name) + 1;
+    auto* copy = static_cast<char*>(MemoryManager_Alloc(n, kVariableFile, kNameLine, false));
+    if (copy) std::memcpy(copy, name, n);
+    return copy;
+}
+
+// Name -> row position: open addressing with Robin Hood insertion.
+class NameMap {
+public:
+    void Create()
+    {
+        Destroy();
+        Init(8);
+    }
+
+    void Destroy()
+    {
+        if (m_entries == nullptr) return;
+        for (uint32_t i = 0; i < m_capacity; ++i) MemoryManager_Free(m_entries[i].name);
+        MemoryManager_Free(m_entries);
+        m_entries = nullptr;
+        m_capacity = m_count = 0;
+    }
+
+    void Add(const char* name, int32_t id)
+    {
+        if (m_entries == nullptr) Init(8);
+        if (m_count > m_threshold || (m_longestProbe > 16 && m_count > m_threshold2)) Grow();
+        Insert(KeyOf(name), CopyName(name), id);
+    }
+
+    int32_t Find(const char* name) const
+    {
+        if (m_entries == nullptr) return -1;
+        uint32_t hash = KeyOf(name);
+        uint32_t mask = m_capacity - 1;
+        uint32_t slot = hash & mask;
+        for (uint32_t probe = 0;; ++probe) {
+            const Entry& entry = m_entries[slot];
+            if (entry.hash == 0) return -1;
+            // Names are compared too: two names with the same 31-bit hash are
+            // different variables.
+            if (entry.hash == hash && std::strcmp(entry.name, name) == 0) return entry.id;
+            if (Distance(entry.hash, slot) < probe) return -1;
+            slot = (slot + 1) & mask;
+        }
+    }
+
+private:
+    struct Entry {
+        int32_t id;
+        char* name;
+        uint32_t hash;
+    };
+
+    void Init(uint32_t capacity)
+    {
+        m_entries = static_cast<Entry*>(MemoryManager_Alloc(sizeof(Entry) * capacity, kVariableFile, kMapLine, true));
+        m_capacity = m_entries ? capacity : 0;
+        m_count = 0;
+        m_longestProbe = 0;
+        m_threshold = static_cast<uint32_t>(m_capacity * 0.6);
+        m_threshold2 = static_cast<uint32_t>(m_capacity * 0.4);
+    }
+
+    uint32_t Distance(uint32_t hash, uint32_t slot) const
+    {
+        return (m_capacity + slot - (hash & (m_capacity - 1))) & (m_capacity - 1);
+    }
+
+    void Grow()
+    {
+        Entry* old = m_entries;
+        uint32_t oldCapacity = m_capacity;
+        Init(oldCapacity * 2);
+        if (m_entries == nullptr) {
+            m_entries = old;
+            m_capacity = oldCapacity;
+            return;
+        }
+        for (uint32_t i = 0; i < oldCapacity; ++i)
+            if (old[i].hash != 0) Insert(old[i].hash, old[i].name, old[i].id);
+        MemoryManager_Free(old);
+    }
+
+    void Insert(uint32_t hash, char* name, int32_t id)
+    {
+        if (m_entries == nullptr || name == nullptr) {
+            MemoryManager_Free(name);
+            return;
+        }
+        uint32_t mask = m_capacity - 1;
+        uint32_t slot = hash & mask;
+        Entry incoming{id, name, hash};
+        for (uint32_t probe = 0;; ++probe) {
+            Entry& entry = m_entries[slot];
+            if (entry.hash == 0) {
+                entry = incoming;
+                ++m_count;
+                if (probe > m_longestProbe) m_longestProbe = probe;
+                return;
+            }
+            if (entry.hash == incoming.hash && std::strcmp(entry.name, incoming.name) == 0) {
+                entry.id = incoming.id;
+                MemoryManager_Free(incoming.name);
+                return;
+            }
+            uint32_t residentDistance = Distance(entry.hash, slot);
+            if (residentDistance < probe) {
+                Entry displaced = entry;
+                entry = incoming;
+                incoming = displaced;
+                if (probe > m_longestProbe) m_longestProbe = probe;
+                probe = residentDistance;
+            }
+            slot = (slot + 1) & mask;
+        }
+    }
+
+    Entry* m_entries = nullptr;
+    uint32_t m_capacity = 0;
+    uint32_t m_count = 0;
+    uint32_t m_threshold = 0;
+    uint32_t m_threshold2 = 0;
+    uint32_t m_longestProbe = 0;
+};
+
+NameMap s_names;
+
+void ClearRows()
+{
+    for (BuiltinVariableRow& row : s_rows) {
+        MemoryManager_Free(row.name);
+        row = BuiltinVariableRow{nullptr, nullptr, nullptr, false};
+    }
+    s_count = 0;
+    s_boundary = -1;
+}
+
+// The registration routines of the built-in variables, in order: the
+// instance variables first, then the global ones (which mark the boundary
+// before their first row). The modules fill in theirs as they arrive.
+using RegistrationRoutine = void (*)();
+const RegistrationRoutine kRegistrations[] = {
+    nullptr,  // Variable_BuiltIn_RegisterInstance
+    nullptr,  // Variable_BuiltIn_RegisterGlobals
+};
+
+bool StartsWith(const char* text, const char* prefix) { return std::strncmp(text, prefix, std::strlen(prefix)) == 0; }
+
+// The first object a target names, seen from self and other.
+KVObjectBase* FirstTarget(KVObjectBase* self, KVObjectBase* other, int32_t target)
+{
+    switch (target) {
+    case -1: return self;
+    case -2: return other;
+    case -5: return GC_GlobalObject();
+    default:
+        // All instances (-3), object indexes and instance ids need the room's
+        // instance lists.
+        return nullptr;
+    }
+}
+
+// The name of an instance's object; null while instances record no object.
+const char* InstanceObjectName(const CInstance* /*instance*/) { return nullptr; }
+
+}  // namespace
+
+void Variable_BuiltIn_Init()
+{
+    s_names.Create();
+    ClearRows();
+    for (RegistrationRoutine routine : kRegistrations)
+        if (routine) routine();
+}
+
+void BuiltinVariables_Free()
+{
+    ClearRows();
+    s_names.Destroy();
+}
+
+void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter,
+                          int32_t /*flag*/)
+{
+    if (s_count >= BUILTIN_VARIABLE_CAPACITY) {
+        ShowMessageBox("INTERNAL ERROR: Adding too many variables");
+        return;
+    }
+    BuiltinVariableRow& row = s_rows[s_count];
+    MemoryManager_Free(row.name);
+    row.name = CopyName(name ? name : "");
+    row.getter = getter;
+    row.setter = setter;
+    row.settable = setter != nullptr;
+    if (name) s_names.Add(name, s_count);
+    ++s_count;
+}
+
+int32_t Variable_BuiltIn_Find(const char* name) { return name ? s_names.Find(name) : -1; }
+
+const char* Variable_BuiltIn_GetName(int32_t id)
+{
+    if (id < 0 || id >= s_count || s_rows[id].name == nullptr) return "<unknown built-in variable>";
+    return s_rows[id].name;
+}
+
+bool Variable_BuiltIn_Get(CInstance* self, int32_t id, int32_t arrayIndex, RValue* out)
+{
+    RValue_InitUnset(out);
+    if (id < 0 || id >= s_count || s_rows[id].getter == nullptr) return false;
+    return s_rows[id].getter(self, arrayIndex, out);
+}
+
+bool Variable_BuiltIn_Set(CInstance* self, int32_t id, int32_t arrayIndex, RValue* value)
+{
+    if (id < 0 || id >= s_count || s_rows[id].setter == nullptr) return false;
+    return s_rows[id].setter(self, arrayIndex, value);
+}
+
+int32_t Variable_BuiltIn_Count() { return s_count; }
+
+const BuiltinVariableRow* Variable_BuiltIn_Row(int32_t id)
+{
+    return id >= 0 && id < s_count ? &s_rows[id] : nullptr;
+}
+
+void Variable_BuiltIn_MarkGlobalBoundary() { s_boundary = s_count; }
+
+int32_t Variable_BuiltIn_GlobalBoundary() { return s_boundary < 0 ? s_count : s_boundary; }
+
+bool Variable_BuiltIn_IsInstanceVariable(int32_t id) { return id >= 0 && id < Variable_BuiltIn_GlobalBoundary(); }
+
+bool Variable_BuiltIn_SetOnInstance(CInstance* self, int32_t id, int32_t arrayIndex, RValue* value)
+{
+    if (!Variable_BuiltIn_IsInstanceVariable(id)) return false;
+    const BuiltinVariableRow& row = s_rows[id];
+    if (!row.settable) {
+        Error_Raise("unable to set built in variable %s\n", Variable_BuiltIn_GetName(id));
+        return false;
+    }
+    return row.setter(self, arrayIndex, value);
+}
+
+const char* Variable_ClassDisplayName(const char* className)
+{
+    if (className == nullptr) return nullptr;
+    if (StartsWith(className, "bsl_Script_")) className += 11;
+    if (StartsWith(className, "___struct___")) return "struct";
+    return className;
+}
+
+const char* Variable_TargetName(KVObjectBase* self, KVObjectBase* other, int32_t target, int32_t variableId)
+{
+    if (target == -6 || target == -8) {
+        bool global = (variableId >= 100000 && GlobalFlags_Get(variableId)) ||
+                      (variableId >= Variable_BuiltIn_GlobalBoundary() && variableId < BUILTIN_VARIABLE_ID_LIMIT);
+        target = global ? -5 : -1;
+    }
+    const char* name = nullptr;
+    if (KVObjectBase* object = FirstTarget(self, other, target)) {
+        switch (object->Kind()) {
+        case OBJECT_KIND_INSTANCE: name = InstanceObjectName(static_cast<CInstance*>(object)); break;
+        case OBJECT_KIND_PROPERTY_PAIR: name = "accessor"; break;
+        case OBJECT_KIND_METHOD: name = "function"; break;
+        default: name = Variable_ClassDisplayName(object->m_className); break;
+        }
+    }
+    if (name == nullptr) {
+        g_VariableTargetNotFound = true;
+        return "<unknown_object>";
+    }
+    return name;
+}

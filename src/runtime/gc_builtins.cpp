@@ -1,0 +1,135 @@
+#include "runtime/gc_builtins.h"
+
+#include "runtime/array.h"
+#include "runtime/builtin_args.h"
+#include "runtime/builtin_variables.h"
+#include "runtime/error.h"
+#include "runtime/function_registry.h"
+#include "runtime/gc.h"
+#include "runtime/instance.h"
+#include "runtime/object_base.h"
+#include "runtime/variable_map.h"
+#include "runtime/variable_names.h"
+#include "runtime/weak_ref.h"
+
+namespace {
+// The object a target argument names: a struct or instance value, or -1 self
+// and -2 other. Instance ids and object indexes need the instance iterator.
+KVObjectBase* TargetOf(const RValue* value, CInstance* self, CInstance* other)
+{
+    if (RValue_Kind(value) == VALUE_OBJECT) return value->obj;
+    uint32_t kind = RValue_Kind(value);
+    if (kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_BOOL && kind != VALUE_REF)
+        return nullptr;
+    switch (RValue_ToInt32(value)) {
+    case -1: return self;
+    case -2: return other;
+    default: return nullptr;
+    }
+}
+}  // namespace
+
+void F_GCCollect(RValue* result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_SetUndefined(result);
+    GC_RequestCollection();
+}
+
+void F_GCEnable(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    RValue_SetUndefined(result);
+    if (argc >= 1) GC_SetEnabled(KVGB(args, 0));
+}
+
+void F_GCIsEnabled(RValue* result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_SetReal(result, GC_IsEnabled() ? 1.0 : 0.0);
+}
+
+void F_GCGetStats(RValue* result, CInstance*, CInstance*, int, RValue*)
+{
+    GCStats stats;
+    GC_GetStats(&stats);
+    KVObjectBase* object = Struct_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    Struct_InitObjectPrototype(object);
+    RValue_SetObject(result, object);
+    GC_PushRoot(object);
+    Struct_SetReal(object, "objects_touched", stats.objectsTouched, 0);
+    Struct_SetReal(object, "objects_collected", stats.objectsCollected, 0);
+    Struct_SetReal(object, "traversal_time", static_cast<double>(stats.traversalTime), 0);
+    Struct_SetReal(object, "collection_time", static_cast<double>(stats.collectionTime), 0);
+    Struct_SetReal(object, "gc_frame", stats.frame, 0);
+    Struct_SetReal(object, "generation_collected", stats.generationCollected, 0);
+    Struct_SetReal(object, "num_generations", GC_GENERATION_COUNT, 0);
+    RValue* counts = Struct_GetOrAddMember(object, "num_objects_in_generation");
+    RValue_SetUndefined(counts);
+    for (int32_t g = GC_GENERATION_COUNT - 1; g >= 0; --g)
+        RValue_SetReal(Array_PrepareWrite(counts, g), stats.objectsInGeneration[g]);
+    GC_PopRoot();
+}
+
+void F_GCTargetFrameTime(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    RValue_SetUndefined(result);
+    if (argc >= 1) GC_SetStepBudget(KVGI64(args, 0));
+}
+
+void F_GCGetTargetFrameTime(RValue* result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_SetInt64(result, GC_GetStepBudget());
+}
+
+void F_WeakRefCreate(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    RValue_SetUndefined(result);
+    if (argc != 1) {
+        Error_Raise("incorrect number of arguments to weak_ref_create");
+        return;
+    }
+    KVObjectBase* target = TargetOf(&args[0], self, other);
+    if (target == nullptr) {
+        Error_Raise("invalid argument passed to weak_ref_create");
+        return;
+    }
+    auto* weakRef = new CWeakRef();
+    weakRef->SetTarget(target);
+    KVObjectBase::AddWeakRef(target, weakRef);
+    RValue_SetObject(result, weakRef);
+}
+
+void F_StructRemove(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+{
+    RValue_SetUndefined(result);
+    if (argc < 2) return;
+    KVObjectBase* target = TargetOf(&args[0], self, other);
+    if (target == nullptr || target->m_variableMap == nullptr) return;
+    const char* name = KVGS(args, 1);
+    int32_t id = Variable_BuiltIn_Find(name);
+    if (id < 0) id = Variable_FindSlot(name);
+    if (id < 0) return;
+    VariableMap* map = target->m_variableMap;
+    RValue* cell = map->Find(id);
+    if (cell == nullptr && id < VARIABLE_NAMED_BASE) {
+        // A built-in name the struct does not hold may still be a member.
+        id = Variable_FindRunTimeSlot(name);
+        cell = id >= 0 ? map->Find(id) : nullptr;
+    }
+    if (cell == nullptr) return;
+    RValue_Release(cell);
+    RValue_InitUndefined(cell);
+    map->Remove(id);
+    VariableCell_Free(cell, nullptr);
+}
+
+void GC_RegisterBuiltins()
+{
+    Function_Add("gc_collect", F_GCCollect, 0, true);
+    Function_Add("gc_enable", F_GCEnable, 1, true);
+    Function_Add("gc_is_enabled", F_GCIsEnabled, 0, true);
+    Function_Add("gc_get_stats", F_GCGetStats, 0, true);
+    Function_Add("gc_target_frame_time", F_GCTargetFrameTime, 1, true);
+    Function_Add("gc_get_target_frame_time", F_GCGetTargetFrameTime, 1, true);
+    Function_Add("weak_ref_create", F_WeakRefCreate, 1, true);
+    Function_Add("variable_struct_remove", F_StructRemove, 2, true);
+    Function_Add("struct_remove", F_StructRemove, 2, true);
+}

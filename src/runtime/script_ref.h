@@ -1,0 +1,41 @@
+// Method objects: the value a script holds when it refers to a function, with
+// the function to run, the self it is bound to and the function's static
+// struct.
+#pragma once
+
+#include <cstdint>
+
+#include "runtime/builtin_signature.h"
+#include "runtime/object_base.h"
+
+// The native form of a compiled script function, struct constructor or
+// method: self, other, the result cell, the argument count and pointers to
+// the arguments; it returns the result cell.
+using CompiledScriptFunction = RValue* (*)(KVObjectBase* self, KVObjectBase* other, RValue* result, int32_t argc,
+                                           RValue** args);
+
+class CScriptRef : public KVObjectBase {
+public:
+    CScriptRef(uint32_t indexedCount, uint32_t defaultMemberKind);
+    ~CScriptRef() override;
+    void Free(bool keepMap) override;
+    void ThreadFree(bool keepMap, GCThreadRecord* record) override;
+
+    void* m_bytecodeFunction = nullptr;  // the script record of a bytecode function
+    BuiltinFunction m_builtinFunction = nullptr;
+    CompiledScriptFunction m_compiledFunction = nullptr;
+    RValue m_scope;      // enclosing scope object, unset when none
+    RValue m_boundSelf;  // the object the method is bound to, unset when unbound
+    KVObjectBase* m_staticStruct = nullptr;
+    int32_t m_extensionIndex = -1;
+};
+
+// Whether a value can be called: a method, or a number naming a built-in, an
+// existing script (100000 + n) or an extension function (500000 + n).
+bool Method_IsCallable(const RValue* value);
+
+// Calls a method value with the object as self (and as other): a method bound
+// to an object runs on that object instead. Returns 1 without doing anything
+// when the value is no method, else 0. Native and compiled functions run here;
+// bytecode and extension functions need their own call paths.
+int32_t Method_CallAsSelf(KVObjectBase* self, RValue* result, const RValue* method, int32_t argc, RValue* args);

@@ -1,0 +1,394 @@
+#include <gtest/gtest.h>
+
+#include <set>
+#include <vector>
+
+#include "collector_fixture.h"
+#include "runtime/array.h"
+#include "runtime/gc_builtins.h"
+#include "runtime/script_ref.h"
+#include "runtime/variable_names.h"
+
+using brennik::test::Value;
+
+namespace {
+
+class GcTest : public brennik::test::CollectorTest {
+protected:
+    static void GcCollect()
+    {
+        Value result;
+        F_GCCollect(result.get(), nullptr, nullptr, 0, nullptr);
+    }
+
+    // A kept struct holding `count` structs, each kept alive only by it.
+    static KVObjectBase* KeptTree(int count)
+    {
+        KVObjectBase* root = NewStruct();
+        Keep(root);
+        for (int i = 0; i < count; ++i) Struct_SetObjectById(root, 200000 + i, NewStruct(), 0);
+        return root;
+    }
+
+    static KVObjectBase* MethodOf(BuiltinFunction function)
+    {
+        auto* method = new CScriptRef(0, VALUE_UNSET);
+        method->m_builtinFunction = function;
+        return method;
+    }
+
+    static inline int s_disposeCalls = 0;
+    static inline KVObjectBase* s_disposedSelf = nullptr;
+    static inline bool s_resurrect = false;
+
+    static void CountDispose(RValue*, CInstance* self, CInstance*, int, RValue*)
+    {
+        ++s_disposeCalls;
+        s_disposedSelf = reinterpret_cast<KVObjectBase*>(self);
+        if (s_resurrect) Struct_SetObject(GC_GlobalObject(), "resurrected", s_disposedSelf, 0);
+    }
+
+    void SetUp() override
+    {
+        CollectorTest::SetUp();
+        s_disposeCalls = 0;
+        s_disposedSelf = nullptr;
+        s_resurrect = false;
+    }
+};
+
+TEST_F(GcTest, UnreachableStructIsFreedAfterGcCollectAndOneStep)
+{
+    KVObjectBase* dropped = NewStruct();
+    Struct_SetString(dropped, "name", "gone", 0);
+    KVObjectBase* held = NewStruct();
+    Struct_SetObject(GC_GlobalObject(), "held", held, 0);
+    CWeakRef* droppedWatch = Watch(dropped);
+    CWeakRef* heldWatch = Watch(held);
+
+    GcCollect();
+    EXPECT_FALSE(Collected(droppedWatch)) << "gc_collect only asks";
+    GC_Collect(-1);
+
+    EXPECT_TRUE(Collected(droppedWatch));
+    EXPECT_FALSE(Collected(heldWatch));
+    EXPECT_EQ(GC_IncrementalState(), GC_STATE_IDLE);
+    EXPECT_EQ(GC_CollectingGeneration(), GC_HIGHEST_AUTOMATIC_GENERATION);
+}
+
+TEST_F(GcTest, WeakReferencesReadUndefinedOnceTheirTargetIsCollected)
+{
+    KVObjectBase* target = NewStruct();
+    Keep(target);
+    CWeakRef* first = Watch(target);
+    CWeakRef* second = Watch(target);
+    const int32_t ref = Variable_FindSlot("ref");
+
+    GC_Collect(3);
+    RValue* read = first->LookupVariable(ref);
+    ASSERT_EQ(RValue_Kind(read), VALUE_OBJECT);
+    EXPECT_EQ(read->obj, target);
+    EXPECT_EQ(target->m_weakRefCount, 2u);
+
+    Release(target);
+    GC_Collect(3);
+    EXPECT_EQ(RValue_Kind(first->LookupVariable(ref)), VALUE_UNDEFINED);
+    EXPECT_EQ(RValue_Kind(second->LookupVariable(ref)), VALUE_UNDEFINED);
+}
+
+TEST_F(GcTest, ClearingOneWeakReferenceTakesOnlyItOffItsTarget)
+{
+    KVObjectBase* target = NewStruct();
+    Keep(target);
+    CWeakRef* first = Watch(target);
+    CWeakRef* second = Watch(target);
+    CWeakRef* third = Watch(target);
+    // What the sweep does to a weak reference that dies before its target.
+    second->ClearWeakRefs();
+    ASSERT_EQ(target->m_weakRefCount, 2u);
+    EXPECT_EQ(second->m_target, nullptr);
+    EXPECT_EQ(first->m_target, target);
+    EXPECT_EQ(third->m_target, target);
+
+    KVObjectBase* other = NewStruct();
+    Keep(other);
+    first->SetTarget(other);
+    EXPECT_EQ(target->m_weakRefCount, 1u);
+    EXPECT_EQ(target->m_weakRefs[0], third);
+}
+
+TEST_F(GcTest, ObjectCreatedDuringACollectionSurvivesIt)
+{
+    KeptTree(2000);
+    s_tick = 10;  // every clock read moves time on, so marking runs out of budget
+    GC_Collect(-1);
+    ASSERT_EQ(GC_IncrementalState(), GC_STATE_MARKING);
+
+    KVObjectBase* late = NewStruct();
+    CWeakRef* watch = Watch(late);
+    StepsToFinish();
+    EXPECT_FALSE(Collected(watch)) << "created in the collection that found it dead";
+
+    StepsToFinish();
+    EXPECT_TRUE(Collected(watch));
+}
+
+TEST_F(GcTest, ObjectStoredIntoAnOldContainerDuringMarkingSurvives)
+{
+    KeptTree(2000);
+    KVObjectBase* loose = NewStruct();  // unreachable when the collection starts
+    CWeakRef* watch = Watch(loose);
+    s_tick = 10;
+    GC_Collect(-1);
+    ASSERT_EQ(GC_IncrementalState(), GC_STATE_MARKING);
+
+    Keep(loose);  // the root container is old and never marked by this collection
+    StepsToFinish();
+    EXPECT_FALSE(Collected(watch));
+}
+
+TEST_F(GcTest, MarkingStaysWithinTheStepBudget)
+{
+    KeptTree(5000);
+    s_tick = 7;
+    GC_SetStepBudget(100);
+    int steps = 0;
+    do {
+        GC_Collect(-1);
+        ++steps;
+        // The clock is looked at every 32 objects; one tick past the deadline
+        // at most.
+        EXPECT_LE(GC_LastStepTime(), 100 + 3 * s_tick) << "step " << steps;
+    } while (GC_IncrementalState() != GC_STATE_IDLE);
+    EXPECT_GT(steps, 2);
+
+    // A requested collection ignores the budget and ends in one step.
+    GcCollect();
+    GC_Collect(-1);
+    EXPECT_EQ(GC_IncrementalState(), GC_STATE_IDLE);
+}
+
+TEST_F(GcTest, NegativeBudgetUsesTheTimeLeftInTheFrame)
+{
+    KeptTree(5000);
+    s_tick = 20;
+    GC_SetGameSpeedSource([] { return 10.0; });  // 100,000 us frames
+    GC_SetFrameTiming(s_now, -1);
+    GC_SetStepBudget(-100);
+    GC_Collect(-1);
+    GC_SetGameSpeedSource(nullptr);
+    // Far more than 100 us were left in the frame: the step used them and
+    // finished the whole collection.
+    EXPECT_EQ(GC_IncrementalState(), GC_STATE_IDLE);
+    EXPECT_GT(GC_LastStepTime(), 100);
+}
+
+TEST_F(GcTest, DisposeRunsExactlyOnceWhileTheGameRuns)
+{
+    GC_SetGameRunning(true);
+    KVObjectBase* dying = NewStruct();
+    Struct_SetObject(dying, "@@Dispose@@", MethodOf(CountDispose), 0);
+    CWeakRef* watch = Watch(dying);
+
+    GC_Collect(0);
+    EXPECT_EQ(s_disposeCalls, 1);
+    EXPECT_EQ(s_disposedSelf, dying);
+    EXPECT_FALSE(Collected(watch)) << "nothing is freed in the collection that ran it";
+
+    GC_Collect(0);
+    EXPECT_EQ(s_disposeCalls, 1);
+    EXPECT_TRUE(Collected(watch));
+}
+
+TEST_F(GcTest, DisposeDoesNotRunOutsideTheGame)
+{
+    KVObjectBase* dying = NewStruct();
+    Struct_SetObject(dying, "@@Dispose@@", MethodOf(CountDispose), 0);
+    CWeakRef* watch = Watch(dying);
+    GC_Collect(0);
+    EXPECT_EQ(s_disposeCalls, 0);
+    EXPECT_TRUE(Collected(watch));
+}
+
+TEST_F(GcTest, ObjectRevivedByItsDisposeMethodLivesAndIsDisposedAgainLater)
+{
+    GC_SetGameRunning(true);
+    s_resurrect = true;
+    KVObjectBase* dying = NewStruct();
+    Struct_SetObject(dying, "@@Dispose@@", MethodOf(CountDispose), 0);
+    CWeakRef* watch = Watch(dying);
+
+    GC_Collect(0);
+    GC_Collect(0);
+    EXPECT_FALSE(Collected(watch));
+    EXPECT_EQ(dying->m_flags & OBJECT_FLAG_DISPOSED, 0) << "cleared when marked again";
+
+    s_resurrect = false;
+    Struct_SetValue(GC_GlobalObject(), "resurrected", Value::Undefined().get(), 0);
+    GC_Collect(1);
+    EXPECT_EQ(s_disposeCalls, 2);
+    GC_Collect(1);
+    EXPECT_TRUE(Collected(watch));
+}
+
+TEST_F(GcTest, DisabledCollectorOnlyRunsRequestedCollections)
+{
+    KVObjectBase* dropped = NewStruct();
+    CWeakRef* watch = Watch(dropped);
+    Value enable = Value::Bool(false);
+    Value result;
+    F_GCEnable(result.get(), nullptr, nullptr, 1, enable.get());
+    F_GCIsEnabled(result.get(), nullptr, nullptr, 0, nullptr);
+    EXPECT_EQ(result->real, 0.0);
+
+    GC_Collect(-1);
+    EXPECT_FALSE(Collected(watch));
+    GcCollect();
+    GC_Collect(-1);
+    EXPECT_TRUE(Collected(watch));
+    EXPECT_FALSE(GC_IsEnabled());
+}
+
+TEST_F(GcTest, YoungObjectHeldByAnOldOneLivesUntilAnOlderCollectionSeesItDropped)
+{
+    GC_SetAllocationGeneration(3);
+    KVObjectBase* old = NewStruct();
+    GC_SetAllocationGeneration(0);
+    Keep(old);
+    KVObjectBase* young = NewStruct();
+    Struct_SetObject(old, "child", young, 0);
+    CWeakRef* watch = Watch(young);
+
+    GC_Collect(0);
+    EXPECT_FALSE(Collected(watch));
+    Struct_SetValue(old, "child", Value::Undefined().get(), 0);
+    GC_Collect(0);
+    EXPECT_FALSE(Collected(watch)) << "still in its generation's remembered set";
+    GC_Collect(1);
+    EXPECT_TRUE(Collected(watch));
+}
+
+TEST_F(GcTest, SmallQuickCollectionPlansGenerationZeroNext)
+{
+    KeptTree(100);
+    GC_Collect(2);
+    EXPECT_EQ(GC_PlannedGeneration(), 0) << "at most 200 marked in at most 500 us";
+}
+
+TEST_F(GcTest, DroppingAnArrayReferenceRaisesTheNextAutomaticGeneration)
+{
+    KVObjectBase* holder = NewStruct();
+    Keep(holder);
+    Value array;
+    RValue_SetReal(Array_PrepareWrite(array.get(), 0), 1.0);
+    Struct_SetValue(holder, "items", array.get(), 0);
+    ASSERT_EQ(array->arr->holder->m_generation, 0);
+
+    RValue_SetUndefined(array.get());  // a plain release says nothing to the collector
+    Struct_SetValue(holder, "items", Value::Undefined().get(), 0);
+    GC_Collect(-1);
+    EXPECT_GE(GC_CollectingGeneration(), 1);
+}
+
+TEST_F(GcTest, GenerationTwoCollectionPromotesAndCompactsTheYoung)
+{
+    KVObjectBase* root = NewStruct();
+    Keep(root);
+    std::vector<KVObjectBase*> kept;
+    for (int i = 0; i < 300; ++i) {
+        KVObjectBase* child = NewStruct();
+        if (i % 2 == 0) {
+            Struct_SetObjectById(root, 200000 + i, child, 0);
+            kept.push_back(child);
+        }
+    }
+    GC_Collect(2);
+
+    std::set<int32_t> slots;
+    for (KVObjectBase* child : kept) {
+        EXPECT_EQ(child->m_generation, 1);
+        slots.insert(child->m_slot);
+    }
+    const ObjectTable& table = ObjectTable_Global();
+    for (int32_t slot = *slots.begin(); slot <= *slots.rbegin(); ++slot)
+        EXPECT_NE(table.At(slot), nullptr) << "hole at slot " << slot;
+}
+
+TEST_F(GcTest, UnreachableArrayReleasesItsElements)
+{
+    Value text = Value::String("element");
+    int32_t baseline = text->str->count;
+    {
+        Value array;
+        for (int i = 0; i < 4; ++i) RValue_Assign(Array_PrepareWrite(array.get(), i), text.get());
+        // A dead struct that still holds the dead array.
+        KVObjectBase* owner = NewStruct();
+        Struct_SetValue(owner, "items", array.get(), 0);
+        EXPECT_EQ(text->str->count, baseline + 4);
+    }
+    GC_Collect(3);
+    EXPECT_EQ(text->str->count, baseline);
+}
+
+TEST_F(GcTest, StatsDescribeTheLastCollection)
+{
+    Value stats;
+    F_GCGetStats(stats.get(), nullptr, nullptr, 0, nullptr);
+    ASSERT_EQ(stats.kind(), VALUE_OBJECT);
+    KVObjectBase* before = stats->obj;
+    RValue* perGeneration = Struct_FindMember(before, "num_objects_in_generation");
+    ASSERT_NE(perGeneration, nullptr);
+    ASSERT_EQ(RValue_Kind(perGeneration), VALUE_ARRAY);
+    EXPECT_EQ(perGeneration->arr->length, GC_GENERATION_COUNT);
+    EXPECT_EQ(Struct_FindMember(before, "num_generations")->real, 5.0);
+    EXPECT_EQ(Struct_FindMember(before, "objects_touched")->real, 0.0);
+    EXPECT_STREQ(before->m_className, "Object");
+
+    KeptTree(10);
+    NewStruct();
+    GC_Collect(0);
+    F_GCGetStats(stats.get(), nullptr, nullptr, 0, nullptr);
+    KVObjectBase* after = stats->obj;
+    EXPECT_GE(Struct_FindMember(after, "objects_touched")->real, 11.0);
+    EXPECT_GE(Struct_FindMember(after, "objects_collected")->real, 1.0);
+    EXPECT_EQ(Struct_FindMember(after, "generation_collected")->real, 0.0);
+    EXPECT_NE(Struct_FindMember(after, "collection_time"), nullptr);
+
+    Value budget = Value::Int64(-250);
+    Value result;
+    F_GCTargetFrameTime(result.get(), nullptr, nullptr, 1, budget.get());
+    F_GCGetTargetFrameTime(result.get(), nullptr, nullptr, 0, nullptr);
+    ASSERT_EQ(result.kind(), VALUE_INT64);
+    EXPECT_EQ(result->i64, -250);
+}
+
+TEST_F(GcTest, EngineRootsKeepTheirInstancesAlive)
+{
+    KVObjectBase* dummy = NewStruct();
+    CWeakRef* watch = Watch(dummy);
+    GC_SetEngineRoot(1, dummy);
+    GC_Collect(0);
+    EXPECT_FALSE(Collected(watch));
+    GC_SetEngineRoot(1, nullptr);
+    GC_Collect(0);
+    EXPECT_TRUE(Collected(watch));
+}
+
+TEST_F(GcTest, ObjectDeletedByItsOwnerLeavesNoTraceInTheCollector)
+{
+    KVObjectBase* old = NewStruct();
+    Keep(old);
+    GC_Collect(2);  // old is generation 1 now
+    auto* owned = new KVObjectBase(0, VALUE_UNSET);
+    owned->Register();
+    Struct_SetObject(old, "owned", owned, 0);
+    ASSERT_NE(owned->m_flags & OBJECT_FLAG_REMEMBERED, 0);
+    int32_t live = ObjectTable_Global().LiveCount();
+    Struct_SetValue(old, "owned", Value::Undefined().get(), 0);
+    delete owned;
+    EXPECT_EQ(ObjectTable_Global().LiveCount(), live - 1);
+    GC_Collect(0);  // would touch the deleted object through the remembered set
+    GC_Collect(3);
+}
+
+}  // namespace
