@@ -1,0 +1,157 @@
+// Costs of turning server messages and saved documents into ds_maps and back
+// (json_decode, json_encode) and into script values and back (json_parse,
+// json_stringify): a typical 2 KB server message and a 1 MB document.
+#include <benchmark/benchmark.h>
+
+#include <cstdio>
+#include <string>
+
+#include "data/containers/ds_tables.h"
+#include "data/json/function_json.h"
+#include "runtime/gc.h"
+#include "runtime/memory_manager.h"
+#include "runtime/rvalue.h"
+
+namespace {
+
+struct Cell {
+    Cell() { RValue_InitUndefined(&v); }
+    ~Cell() { RValue_Release(&v); }
+    Cell(const Cell&) = delete;
+    Cell& operator=(const Cell&) = delete;
+    RValue v;
+};
+
+void StartRuntime()
+{
+    static const bool started = [] {
+        MemoryManager_EnablePools();
+        GC_SetThreadSetting(false);
+        GC_InitGlobalObject(false);
+        return true;
+    }();
+    (void)started;
+}
+
+// One small object of the kind messages carry in their arrays.
+std::string SmallObject(int i)
+{
+    char text[160];
+    std::snprintf(text, sizeof text, "{\"id\":%d,\"name\":\"item_%d\",\"qty\":%d,\"rarity\":\"rare\",\"w\":%d.25}", i,
+                  i, i % 7, i % 13);
+    return text;
+}
+
+// About 2 KB: 40 keys of strings and numbers and a nested array of small objects.
+std::string ServerMessage()
+{
+    std::string text = "{\"type\":\"player_state\"";
+    char field[96];
+    for (int i = 0; i < 36; ++i) {
+        if (i % 3 == 0) std::snprintf(field, sizeof field, ",\"field_%02d\":\"value number %d\"", i, i);
+        else if (i % 3 == 1) std::snprintf(field, sizeof field, ",\"field_%02d\":%d", i, i * 1013);
+        else std::snprintf(field, sizeof field, ",\"field_%02d\":%d.5", i, i);
+        text += field;
+    }
+    text += ",\"x\":1024.5,\"y\":-77.25,\"items\":[";
+    for (int i = 0; i < 12; ++i) text += (i ? "," : "") + SmallObject(i);
+    text += "]}";
+    return text;
+}
+
+// About 1 MB: a save-like document with a long array of small objects.
+std::string LargeDocument()
+{
+    std::string text = "{\"version\":3,\"owner\":\"someone\",\"entries\":[";
+    for (int i = 0; text.size() < 1024 * 1024; ++i) text += (i ? "," : "") + SmallObject(i);
+    text += "]}";
+    return text;
+}
+
+const std::string& Message()
+{
+    static const std::string text = ServerMessage();
+    return text;
+}
+
+const std::string& Document()
+{
+    static const std::string text = LargeDocument();
+    return text;
+}
+
+void Call(BuiltinFunction function, RValue* result, int argc, RValue* args)
+{
+    RValue_SetUndefined(result);
+    function(result, nullptr, nullptr, argc, args);
+}
+
+void Decode(benchmark::State& state, const std::string& text)
+{
+    StartRuntime();
+    Cell input, result;
+    RValue_SetString(&input.v, text.c_str());
+    for (auto _ : state) {
+        Call(F_JsonDecode, &result.v, 1, &input.v);
+        DsMap_Destroy(Ref_Index(&result.v));
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+void Encode(benchmark::State& state, const std::string& text)
+{
+    StartRuntime();
+    Cell input, map, result;
+    RValue_SetString(&input.v, text.c_str());
+    Call(F_JsonDecode, &map.v, 1, &input.v);
+    for (auto _ : state) {
+        Call(F_JsonEncode, &result.v, 1, &map.v);
+        benchmark::DoNotOptimize(result.v.str);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+    DsMap_Destroy(Ref_Index(&map.v));
+}
+
+void Parse(benchmark::State& state, const std::string& text)
+{
+    StartRuntime();
+    Cell input, result;
+    RValue_SetString(&input.v, text.c_str());
+    for (auto _ : state) {
+        Call(F_JsonParse, &result.v, 1, &input.v);
+        RValue_SetUndefined(&result.v);
+        state.PauseTiming();
+        GC_Collect(GC_OLDEST_GENERATION);
+        state.ResumeTiming();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+void Stringify(benchmark::State& state, const std::string& text)
+{
+    StartRuntime();
+    Cell input, value, result;
+    RValue_SetString(&input.v, text.c_str());
+    Call(F_JsonParse, &value.v, 1, &input.v);
+    for (auto _ : state) {
+        Call(F_JsonStringify, &result.v, 1, &value.v);
+        benchmark::DoNotOptimize(result.v.str);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
+}
+
+void BM_JsonDecode_Message2KB(benchmark::State& state) { Decode(state, Message()); }
+void BM_JsonEncode_Message2KB(benchmark::State& state) { Encode(state, Message()); }
+void BM_JsonDecode_Document1MB(benchmark::State& state) { Decode(state, Document()); }
+void BM_JsonEncode_Document1MB(benchmark::State& state) { Encode(state, Document()); }
+void BM_JsonParse_Message2KB(benchmark::State& state) { Parse(state, Message()); }
+void BM_JsonStringify_Message2KB(benchmark::State& state) { Stringify(state, Message()); }
+
+BENCHMARK(BM_JsonDecode_Message2KB);
+BENCHMARK(BM_JsonEncode_Message2KB);
+BENCHMARK(BM_JsonDecode_Document1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonEncode_Document1MB)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_JsonParse_Message2KB);
+BENCHMARK(BM_JsonStringify_Message2KB);
+
+}  // namespace

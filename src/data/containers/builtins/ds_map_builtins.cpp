@@ -1,0 +1,307 @@
+#include "data/containers/builtins/ds_map_builtins.h"
+
+#include "data/containers/builtins/ds_builtin_args.h"
+#include "data/containers/builtins/ds_text_builtins.h"
+#include "data/containers/ds_map.h"
+#include "data/containers/ds_tables.h"
+#include "runtime/array.h"
+#include "runtime/builtin_args.h"
+#include "runtime/error.h"
+#include "runtime/function_registry.h"
+#include "runtime/gc.h"
+
+namespace {
+// A value that stands for a nested structure: its other marks cleared, the
+// given one set.
+RValue Marked(const RValue* value, uint32_t mark)
+{
+    RValue marked = *value;
+    marked.kind = (marked.kind & ~DS_MARK_CLEAR_BITS) | mark;
+    return marked;
+}
+
+void ReportMark(RValue* result, RValue* args, uint32_t mark)
+{
+    DsMutexGuard lock;
+    CDS_Map* map = DsArg_Map(args, 0);
+    if (map == nullptr) return;
+    if (const DsMapEntry* entry = map->Find(&args[1])) RValue_SetBool(result, (entry->value.kind & mark) != 0);
+}
+
+void ReportKey(RValue* result, const RValue* key)
+{
+    if (key) DsResult_Plain(result, key);
+}
+
+// Writes keys or values, in iteration order, after the first `length`
+// elements of the array that `result` holds.
+void WriteToArray(RValue* result, const CDS_Map* map, int32_t length, bool keys)
+{
+    if (map->Empty()) return;
+    RValue* last = Array_PrepareWrite(result, length + map->Size() - 1);
+    if (last == nullptr) return;
+    RValueArray* array = result->arr;
+    GC_PushRoot(array->holder);
+    int32_t at = length;
+    map->ForEach([&](const DsMapEntry& entry) {
+        // Cells past the old length own nothing.
+        RValue* cell = &array->items[at++];
+        RValue_Copy(cell, keys ? &entry.key : &entry.value);
+        DsValue_StripMarks(cell);
+    });
+    GC_PopRoots(1);
+}
+
+void ToArray(RValue* result, int argc, RValue* args, bool keys)
+{
+    DsMutexGuard lock;
+    CDS_Map* map = DsArg_Map(args, 0);
+    if (map == nullptr) return;
+    int32_t length = 0;
+    if (argc >= 2) {
+        if (RValue_Kind(&args[1]) != VALUE_ARRAY) {
+            Error_Raise("expected array got %s\n", RValue_KindName(&args[1]));
+            return;
+        }
+        RValue_Copy(result, &args[1]);
+        length = args[1].arr ? args[1].arr->length : 0;
+    } else {
+        RValue_SetNewArray(result);
+    }
+    WriteToArray(result, map, length, keys);
+}
+}  // namespace
+
+void F_DsMapCreate(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    int32_t buckets = argc >= 1 ? KVGI32(args, 0) : CDS_Map::kDefaultBuckets;
+    DsResult_Ref(result, REFTYPE_DS_MAP, DsMap_Create(buckets));
+}
+
+void F_DsMapDestroy(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    int32_t index = DsArg_MapIndexInTable(args, 0);
+    if (index < 0) return;
+    if (!DsMap_Destroy(index))
+        Error_Warn("ds_map_destroy::Attempting to destroy a dsmap that is already null at index %d\n", index);
+}
+
+void F_DsMapClear(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    if (CDS_Map* map = DsArg_Map(args, 0)) map->Clear();
+}
+
+void F_DsMapCopy(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    CDS_Map* destination = DsArg_Map(args, 0);
+    if (destination == nullptr) return;
+    CDS_Map* source = DsArg_Map(args, 1);
+    if (source == nullptr) return;
+    destination->CopyFrom(source);
+}
+
+void F_DsMapSize(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    if (CDS_Map* map = DsArg_Map(args, 0)) RValue_SetReal(result, map->Size());
+}
+
+void F_DsMapEmpty(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    if (CDS_Map* map = DsArg_Map(args, 0)) DsResult_Truth(result, map->Empty());
+}
+
+void F_DsMapAdd(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(result, 0.0);
+    DsMutexGuard lock;
+    int32_t index = DsArg_MapIndexUnchecked(args, 0);
+    CDS_Map* map = DsMap_GetFromIndex(index);
+    if (map == nullptr) {
+        Error_Raise("Data structure with index %d, does not exist", index);
+        return;
+    }
+    DsResult_Truth(result, map->Add(&args[1], &args[2]));
+}
+
+void F_DsMapSet(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    if (CDS_Map* map = DsArg_Map(args, 0)) map->Set(&args[1], &args[2]);
+}
+
+void F_DsMapSetPre(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    CDS_Map* map = DsArg_Map(args, 0);
+    if (map == nullptr) return;
+    map->Set(&args[1], &args[2]);
+    DsResult_Plain(result, &args[2]);
+}
+
+void F_DsMapSetPost(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    CDS_Map* map = DsArg_Map(args, 0);
+    if (map == nullptr) return;
+    map->Set(&args[1], &args[2], result);
+    DsValue_StripMarks(result);
+}
+
+void F_DsMapAddList(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    CDS_Map* map = DsArg_Map(args, 0);
+    if (map == nullptr || DsArg_List(args, 2) == nullptr) return;
+    RValue marked = Marked(&args[2], DS_MARK_LIST);
+    DsResult_Truth(result, map->Add(&args[1], &marked));
+}
+
+void F_DsMapAddMap(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    CDS_Map* map = DsArg_Map(args, 0);
+    if (map == nullptr || DsArg_Map(args, 2) == nullptr) return;
+    RValue marked = Marked(&args[2], DS_MARK_MAP);
+    DsResult_Truth(result, map->Add(&args[1], &marked));
+}
+
+void F_DsMapReplace(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    if (CDS_Map* map = DsArg_Map(args, 0)) DsResult_Truth(result, map->Replace(&args[1], &args[2]));
+}
+
+void F_DsMapReplaceList(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(result, 0.0);
+    DsMutexGuard lock;
+    CDS_Map* map = DsArg_Map(args, 0);
+    if (map == nullptr) return;
+    if (DsList_Find(KVGI32(args, 2)) == nullptr) {
+        Error_Raise("Invalid list index for value");
+        return;
+    }
+    RValue marked = Marked(&args[2], DS_MARK_LIST);
+    DsResult_Truth(result, map->Replace(&args[1], &marked));
+}
+
+void F_DsMapReplaceMap(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(result, 0.0);
+    DsMutexGuard lock;
+    CDS_Map* map = DsArg_Map(args, 0);
+    if (map == nullptr) return;
+    CDS_Map* value = DsMap_GetFromIndex(KVGI32(args, 2));
+    if (value == map) {
+        Error_Raise("Unable to use same map for replace");
+        return;
+    }
+    if (value == nullptr) {
+        Error_Raise("Invalid map index for value");
+        return;
+    }
+    RValue marked = Marked(&args[2], DS_MARK_MAP);
+    DsResult_Truth(result, map->Replace(&args[1], &marked));
+}
+
+void F_DsMapDelete(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    if (CDS_Map* map = DsArg_Map(args, 0)) map->Delete(&args[1]);
+}
+
+void F_DsMapExists(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    if (CDS_Map* map = DsArg_Map(args, 0)) DsResult_Truth(result, map->Exists(&args[1]));
+}
+
+void F_DsMapKeysToArray(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (argc >= 1) ToArray(result, argc, args, true);
+}
+
+void F_DsMapValuesToArray(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    if (argc >= 1) ToArray(result, argc, args, false);
+}
+
+void F_DsMapFindValue(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    CDS_Map* map = DsArg_Map(args, 0);
+    if (map == nullptr) return;
+    if (const DsMapEntry* entry = map->Find(&args[1])) DsResult_Plain(result, &entry->value);
+}
+
+void F_DsMapIsMap(RValue* result, CInstance*, CInstance*, int, RValue* args) { ReportMark(result, args, DS_MARK_MAP); }
+
+void F_DsMapIsList(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    ReportMark(result, args, DS_MARK_LIST);
+}
+
+void F_DsMapFindPrevious(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    if (CDS_Map* map = DsArg_Map(args, 0)) ReportKey(result, map->FindPrevious(&args[1]));
+}
+
+void F_DsMapFindNext(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    if (CDS_Map* map = DsArg_Map(args, 0)) ReportKey(result, map->FindNext(&args[1]));
+}
+
+void F_DsMapFindFirst(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    if (CDS_Map* map = DsArg_Map(args, 0)) ReportKey(result, map->FindFirst());
+}
+
+void F_DsMapFindLast(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    if (CDS_Map* map = DsArg_Map(args, 0)) ReportKey(result, map->FindLast());
+}
+
+void DsMap_RegisterBuiltins()
+{
+    Function_Add("ds_map_create", F_DsMapCreate, 0, true);
+    Function_Add("ds_map_destroy", F_DsMapDestroy, 1, true);
+    Function_Add("ds_map_clear", F_DsMapClear, 1, true);
+    Function_Add("ds_map_copy", F_DsMapCopy, 2, true);
+    Function_Add("ds_map_size", F_DsMapSize, 1, true);
+    Function_Add("ds_map_empty", F_DsMapEmpty, 1, true);
+    Function_Add("ds_map_add", F_DsMapAdd, 3, true);
+    Function_Add("ds_map_set", F_DsMapSet, 3, true);
+    Function_Add("ds_map_set_pre", F_DsMapSetPre, 3, true);
+    Function_Add("ds_map_set_post", F_DsMapSetPost, 3, true);
+    Function_Add("ds_map_add_list", F_DsMapAddList, 3, true);
+    Function_Add("ds_map_add_map", F_DsMapAddMap, 3, true);
+    Function_Add("ds_map_replace", F_DsMapReplace, 3, true);
+    Function_Add("ds_map_replace_list", F_DsMapReplaceList, 3, true);
+    Function_Add("ds_map_replace_map", F_DsMapReplaceMap, 3, true);
+    Function_Add("ds_map_delete", F_DsMapDelete, 2, true);
+    Function_Add("ds_map_exists", F_DsMapExists, 2, true);
+    Function_Add("ds_map_keys_to_array", F_DsMapKeysToArray, -1, true);
+    Function_Add("ds_map_values_to_array", F_DsMapValuesToArray, -1, true);
+    Function_Add("ds_map_find_value", F_DsMapFindValue, 2, true);
+    Function_Add("ds_map_is_map", F_DsMapIsMap, 2, true);
+    Function_Add("ds_map_is_list", F_DsMapIsList, 2, true);
+    Function_Add("ds_map_find_previous", F_DsMapFindPrevious, 2, true);
+    Function_Add("ds_map_find_next", F_DsMapFindNext, 2, true);
+    Function_Add("ds_map_find_first", F_DsMapFindFirst, 1, true);
+    Function_Add("ds_map_find_last", F_DsMapFindLast, 1, true);
+    Function_Add("ds_map_write", F_DsMapWrite, 1, true);
+    Function_Add("ds_map_read", F_DsMapRead, 2, true);
+    Function_Add("ds_map_secure_save", F_DsMapSecureSave, 2, true);
+    Function_Add("ds_map_secure_load", F_DsMapSecureLoad, 1, true);
+    Function_Add("ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1, true);
+    Function_Add("ds_map_secure_save_buffer", F_DsMapSecureSaveBuffer, 2, true);
+}

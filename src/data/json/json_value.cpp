@@ -1,0 +1,654 @@
+#include "data/json/json_value.h"
+
+#include <json-c/json.h>
+
+#include <cctype>
+#include <cmath>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <vector>
+
+#include "data/containers/ds_list.h"
+#include "data/containers/ds_map.h"
+#include "data/containers/ds_tables.h"
+#include "data/containers/ds_value.h"
+#include "data/json/json_refs.h"
+#include "runtime/array.h"
+#include "runtime/asset_names.h"
+#include "runtime/builtin_args.h"
+#include "runtime/error.h"
+#include "runtime/function_registry.h"
+#include "runtime/gc.h"
+#include "runtime/object_base.h"
+#include "runtime/property.h"
+#include "runtime/script_lookup.h"
+#include "runtime/script_ref.h"
+#include "runtime/value_text.h"
+#include "runtime/variable_map.h"
+#include "runtime/variable_names.h"
+
+namespace {
+
+constexpr const char* kNaNText = "@@nan$$";
+constexpr const char* kInfinityText = "@@infinity$$";
+constexpr const char* kMinusInfinityText = "@@-infinity$$";
+constexpr const char* kRefPrefix = "@ref ";
+constexpr size_t kRefPrefixLength = 5;
+constexpr const char* kInt64Prefix = "@i64@";
+constexpr const char* kInt64Suffix = "$i64$";
+constexpr size_t kInt64AffixLength = 5;
+constexpr const char* kExtraCharacters = "extra characters at the end of JSON";
+constexpr const char* kStructClassName = "___struct___";
+// The hidden member that records that a function's statics are set up.
+constexpr int32_t kStaticsMarkerId = 99999;
+// Prototype chains are short; a longer one is a loop.
+constexpr int32_t kMaxPrototypeChain = 1024;
+
+// int64 values in this range write as JSON integers.
+constexpr int64_t kSmallIntMin = -2147483647;
+constexpr int64_t kSmallIntMax = 2147483646;
+constexpr double kTwoTo31 = 2147483648.0;
+constexpr double kTwoTo63 = 9223372036854775808.0;
+
+JsonConversionState s_state = {nullptr, nullptr, false, nullptr};
+bool s_strictEnd = true;
+// Per thread: the ds_map text helpers may run off the script thread.
+thread_local int32_t s_writeDepth = 0;
+
+struct JsonPut {
+    void operator()(json_object* json) const { json_object_put(json); }
+};
+using JsonPtr = std::unique_ptr<json_object, JsonPut>;
+
+struct TokenerFree {
+    void operator()(json_tokener* tokener) const { json_tokener_free(tokener); }
+};
+
+// A value cell released when the scope ends.
+struct ScopedValue {
+    RValue value;
+    ScopedValue() { RValue_InitUndefined(&value); }
+    ~ScopedValue() { RValue_Release(&value); }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+};
+
+// An entry of the visited set for the scope's duration.
+class VisitScope {
+public:
+    explicit VisitScope(const void* pointer) : m_pointer(pointer), m_position(TextVisited_Insert(pointer)) {}
+    ~VisitScope()
+    {
+        if (m_position >= 0) TextVisited_Remove(m_position, m_pointer);
+    }
+    VisitScope(const VisitScope&) = delete;
+    VisitScope& operator=(const VisitScope&) = delete;
+    bool Entered() const { return m_position >= 0; }
+
+private:
+    const void* m_pointer;
+    int32_t m_position;
+};
+
+class WriteDepthScope {
+public:
+    WriteDepthScope() { ++s_writeDepth; }
+    ~WriteDepthScope() { --s_writeDepth; }
+    WriteDepthScope(const WriteDepthScope&) = delete;
+    WriteDepthScope& operator=(const WriteDepthScope&) = delete;
+};
+
+// The write barrier's container while an object or array is filled.
+class RootScope {
+public:
+    explicit RootScope(KVObjectBase* object) { GC_PushRoot(object); }
+    ~RootScope() { GC_PopRoot(); }
+    RootScope(const RootScope&) = delete;
+    RootScope& operator=(const RootScope&) = delete;
+};
+
+bool IsMethodValue(const RValue* value)
+{
+    return RValue_Kind(value) == VALUE_OBJECT && value->obj != nullptr && value->obj->Kind() == OBJECT_KIND_METHOD;
+}
+
+// --- Filters ---
+
+// What a filter value calls: a method object as it stands, or a number or
+// script reference naming a built-in or script, made into a method. Null
+// when the value calls nothing: such a filter filters nothing.
+const RValue* CallableOf(const RValue* filter)
+{
+    if (filter == nullptr) return nullptr;
+    uint32_t kind = RValue_Kind(filter);
+    if (kind == VALUE_OBJECT) return IsMethodValue(filter) ? filter : nullptr;
+    bool number = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
+                  (kind == VALUE_REF && Ref_TypeCode(filter) == REFTYPE_SCRIPT);
+    if (!number) return nullptr;
+    int32_t index;
+    {
+        ErrorSuppressGuard quiet;
+        index = RValue_ToInt32(filter);
+    }
+    bool names = (index >= 0 && index < Function_Count()) ||
+                 (index >= FUNCTION_INDEX_SCRIPT_BASE && index < FUNCTION_INDEX_EXTENSION_BASE && Script_Exists(index));
+    int32_t methodIndex = -1;
+    if (!names || !Function_Find("method", &methodIndex)) return nullptr;
+    RValue copy = *filter;
+    const RValue* method = Arg_GetCallable(&copy, 0, nullptr, nullptr);
+    return method && IsMethodValue(method) ? method : nullptr;
+}
+
+// Calls filter(key, value) with the global struct as self and other; the
+// filter's result replaces the value. When reading, the value is undefined
+// while the filter runs.
+void RunFilter(const RValue* callable, const char* key, RValue* value, bool clearFirst)
+{
+    struct FilterArgs {
+        RValue cells[2];
+        ~FilterArgs()
+        {
+            RValue_Release(&cells[0]);
+            RValue_Release(&cells[1]);
+        }
+    } args;
+    RValue_InitString(&args.cells[0], key ? key : "");
+    RValue_InitUndefined(&args.cells[1]);
+    RValue_CopyFrom(&args.cells[1], value);
+    if (clearFirst) RValue_SetUndefined(value);
+    ScopedValue result;
+    Method_CallAsSelf(GC_GlobalObject(), &result.value, callable, 2, args.cells);
+    RValue_Assign(value, &result.value);
+}
+
+// --- Writing ---
+
+json_object* ValueToJson(const RValue* value);
+
+json_object* StringToJson(const char* text) { return json_object_new_string(text); }
+
+json_object* RealToJson(double d)
+{
+    if (std::isnan(d)) return StringToJson(kNaNText);
+    if (std::isinf(d)) return StringToJson(d > 0 ? kInfinityText : kMinusInfinityText);
+    return json_object_new_double(d);
+}
+
+json_object* Int64ToJson(int64_t n)
+{
+    if (n >= kSmallIntMin && n <= kSmallIntMax) return json_object_new_int64(n);
+    double d = static_cast<double>(n);
+    if (d >= -kTwoTo63 && d < kTwoTo63 && static_cast<int64_t>(d) == n) return json_object_new_double(d);
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%llx%s", kInt64Prefix, static_cast<unsigned long long>(n), kInt64Suffix);
+    return StringToJson(text);
+}
+
+json_object* RefToJson(const RValue* value)
+{
+    int32_t typeCode = Ref_TypeCode(value);
+    int32_t index = Ref_Index(value);
+    std::string text = kRefPrefix;
+    text += Ref_TypeName(typeCode);
+    uint32_t typeClass = static_cast<uint32_t>(typeCode) & 0xFF000000u;
+    if (typeCode >= REFTYPE_ASSET_BASE && typeCode <= REFTYPE_TILESET) {
+        const char* name = Asset_GetName(index, typeCode - REFTYPE_ASSET_BASE);
+        text += "(";
+        text += name ? name : "-1";
+        text += ")";
+    } else if (typeClass == 0x2000000u || typeClass == 0x4000000u || typeClass == 0x8000000u) {
+        text += "(" + std::to_string(index) + ")";
+    }
+    return json_object_new_string_len(text.data(), static_cast<int>(text.size()));
+}
+
+json_object* ArrayToJson(RValueArray* array)
+{
+    if (array != nullptr && TextVisited_Contains(array)) return nullptr;
+    JsonPtr out(json_object_new_array());
+    if (array == nullptr) return out.release();
+    VisitScope visit(array);
+    if (!visit.Entered()) return nullptr;
+    // Items and length are read afresh for every element: a filter may
+    // change the array while it is written.
+    for (int32_t i = 0; array->items != nullptr && i < array->length; ++i) {
+        ScopedValue element;
+        RValue_CopyFrom(&element.value, &array->items[i]);
+        char key[16];
+        std::snprintf(key, sizeof key, "%d", i);
+        json_object_array_add(out.get(), JSON_FromRValue(key, &element.value));
+    }
+    return out.release();
+}
+
+json_object* DsListToJson(CDS_List* list)
+{
+    JsonPtr out(json_object_new_array());
+    for (int32_t i = 0; i < list->GetSize(); ++i) {
+        const RValue* item = list->GetItem(i);
+        if (item == nullptr) break;
+        ScopedValue element;
+        RValue_CopyFrom(&element.value, item);
+        char key[16];
+        std::snprintf(key, sizeof key, "%d", i);
+        json_object_array_add(out.get(), JSON_FromRValue(key, &element.value));
+    }
+    return out.release();
+}
+
+json_object* MarkedToJson(const RValue* value)
+{
+    int32_t index = DsValue_MarkedIndex(value);
+    if (value->kind & DS_MARK_MAP) {
+        CDS_Map* map = DsMap_GetFromIndex(index);
+        if (map == nullptr || TextVisited_Contains(map)) return nullptr;
+        VisitScope visit(map);
+        return visit.Entered() ? DsMap_ToJSON(map) : nullptr;
+    }
+    CDS_List* list = DsList_Find(index);
+    if (list == nullptr || TextVisited_Contains(list)) return nullptr;
+    VisitScope visit(list);
+    return visit.Entered() ? DsListToJson(list) : nullptr;
+}
+
+json_object* ObjectToJson(KVObjectBase* object)
+{
+    if (object == nullptr || TextVisited_Contains(object)) return nullptr;
+    VisitScope visit(object);
+    return visit.Entered() ? JSON_FromStruct(object) : nullptr;
+}
+
+json_object* ValueToJson(const RValue* value)
+{
+    if (s_writeDepth >= JSON_MAX_WRITE_DEPTH) return nullptr;
+    WriteDepthScope depth;
+    if (value->kind & DS_MARK_BITS) return MarkedToJson(value);
+    switch (RValue_Kind(value)) {
+    case VALUE_REAL: return RealToJson(value->real);
+    case VALUE_STRING: {
+        const RValueString* record = value->str;
+        if (record == nullptr || record->text == nullptr) return StringToJson("");
+        return json_object_new_string_len(record->text, static_cast<int>(record->Length()));
+    }
+    case VALUE_ARRAY: return ArrayToJson(value->arr);
+    case VALUE_PTR: {
+        if (value->ptr == nullptr) return nullptr;
+        char text[24];
+        std::snprintf(text, sizeof text, "%p", value->ptr);
+        return StringToJson(text);
+    }
+    case VALUE_OBJECT: return ObjectToJson(value->obj);
+    case VALUE_INT32: return json_object_new_int(value->i32);
+    case VALUE_INT64: return Int64ToJson(value->i64);
+    case VALUE_BOOL: return json_object_new_boolean(value->real != 0.0);
+    case VALUE_REF: return RefToJson(value);
+    default: return nullptr;  // undefined, vectors, accessors, null, iterators, unset
+    }
+}
+
+// --- Reading ---
+
+bool StartsWith(const char* text, size_t length, const char* prefix, size_t prefixLength)
+{
+    return length >= prefixLength && std::memcmp(text, prefix, prefixLength) == 0;
+}
+
+// A JSON string into a value; escape strings are read unless kept.
+void StringToValue(RValue* out, const char* text, size_t length, bool keepEscapes)
+{
+    if (!keepEscapes && length > 0 && text[0] == '@') {
+        if (StartsWith(text, length, kRefPrefix, kRefPrefixLength)) {
+            JSON_ParseRefText(out, text);
+            return;
+        }
+        if (length > 10 && StartsWith(text, length, kInt64Prefix, kInt64AffixLength) &&
+            std::memcmp(text + length - kInt64AffixLength, kInt64Suffix, kInt64AffixLength) == 0) {
+            const char* digits = text + kInt64AffixLength;
+            char* end = nullptr;
+            unsigned long long bits = std::strtoull(digits, &end, 16);
+            if (end != digits) {
+                RValue_SetInt64(out, static_cast<int64_t>(bits));
+                return;
+            }
+        }
+        if (std::strcmp(text, kNaNText) == 0) {
+            RValue_SetReal(out, std::nan(""));
+            return;
+        }
+        if (std::strcmp(text, kInfinityText) == 0) {
+            RValue_SetReal(out, HUGE_VAL);
+            return;
+        }
+        if (std::strcmp(text, kMinusInfinityText) == 0) {
+            RValue_SetReal(out, -HUGE_VAL);
+            return;
+        }
+    }
+    RValue_SetStringN(out, text, static_cast<uint32_t>(length));
+}
+
+// JSON integers below 2^31 in magnitude read as reals, larger ones as int64.
+void IntegerToValue(RValue* out, json_object* json)
+{
+    int64_t n = json_object_get_int64(json);
+    double d = static_cast<double>(n);
+    if (d > -kTwoTo31 && d < kTwoTo31) RValue_SetReal(out, d);
+    else RValue_SetInt64(out, n);
+}
+
+void StringOf(json_object* json, RValue* out, bool keepEscapes)
+{
+    const char* text = json_object_get_string(json);
+    size_t length = static_cast<size_t>(json_object_get_string_len(json));
+    StringToValue(out, text ? text : "", text ? length : 0, keepEscapes);
+}
+
+KVObjectBase* NewPlainStruct()
+{
+    KVObjectBase* object = Struct_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    Struct_InitObjectPrototype(object);
+    object->m_className = kStructClassName;
+    return object;
+}
+
+void ObjectToValue(RValue* out, json_object* json)
+{
+    KVObjectBase* object = NewPlainStruct();
+    RValue_SetObject(out, object);
+    RootScope root(object);
+    json_object_iterator it = json_object_iter_begin(json);
+    json_object_iterator end = json_object_iter_end(json);
+    for (; !json_object_iter_equal(&it, &end); json_object_iter_next(&it)) {
+        const char* name = json_object_iter_peek_name(&it);
+        ScopedValue member;
+        JSON_ToRValue(&member.value, name, json_object_iter_peek_value(&it));
+        Struct_SetValue(object, name, &member.value, 0);
+    }
+}
+
+void ArrayToValue(RValue* out, json_object* json)
+{
+    RValue_SetNewArray(out);
+    RootScope root(out->arr->holder);
+    int32_t count = static_cast<int32_t>(json_object_array_length(json));
+    // Last element first: the first store gives the array its full length.
+    for (int32_t i = count - 1; i >= 0; --i) {
+        char key[16];
+        std::snprintf(key, sizeof key, "%d", i);
+        ScopedValue element;
+        JSON_ToRValue(&element.value, key, json_object_array_get_idx(json, static_cast<size_t>(i)));
+        RValue* cell = Array_PrepareWrite(out, i);
+        if (cell != nullptr) RValue_Assign(cell, &element.value);
+    }
+}
+
+bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; }
+
+}  // namespace
+
+// --- State ---
+
+JsonConversionState JSON_GetState() { return s_state; }
+void JSON_SetState(const JsonConversionState& state) { s_state = state; }
+const char* JSON_LastError() { return s_state.lastError; }
+
+void JSON_SetStrictEnd(bool strict) { s_strictEnd = strict; }
+bool JSON_StrictEnd() { return s_strictEnd; }
+void JSON_ApplyOptionFlags(uint64_t optionFlags) { s_strictEnd = ((optionFlags >> 30) & 1) == 0; }
+
+// --- Values to JSON ---
+
+json_object* JSON_FromRValue(const char* key, const RValue* value)
+{
+    if (value == nullptr) return nullptr;
+    const RValue* callable = CallableOf(s_state.stringifyFilter);
+    if (callable == nullptr) {
+        DsMutexGuard lock;
+        return ValueToJson(value);
+    }
+    ScopedValue filtered;
+    RValue_CopyFrom(&filtered.value, value);
+    RunFilter(callable, key, &filtered.value, false);
+    DsMutexGuard lock;
+    return ValueToJson(&filtered.value);
+}
+
+json_object* JSON_FromStruct(KVObjectBase* object)
+{
+    JsonPtr out(json_object_new_object());
+    int32_t chain = 0;
+    for (KVObjectBase* holder = object; holder != nullptr && chain < kMaxPrototypeChain;
+         holder = holder->m_prototype, ++chain) {
+        // The map is read afresh at every step: a getter may add members.
+        for (uint32_t i = 0; holder->m_variableMap != nullptr && i < holder->m_variableMap->capacity; ++i) {
+            const VariableMapEntry& entry = holder->m_variableMap->entries[i];
+            if (entry.hash == 0 || entry.cell == nullptr) continue;
+            if (entry.id == kStaticsMarkerId || RValue_Kind(entry.cell) == VALUE_UNSET || IsMethodValue(entry.cell))
+                continue;
+            const char* name = Variable_GetName(entry.id);
+            if (json_object_object_get_ex(out.get(), name, nullptr)) continue;
+            ScopedValue member;
+            Property_ReadCell(&member.value, entry.cell, object, PROPERTY_NO_INDEX);
+            json_object_object_add(out.get(), name, JSON_FromRValue(name, &member.value));
+        }
+    }
+    return out.release();
+}
+
+json_object* DsMap_ToJSON(const CDS_Map* map)
+{
+    if (map == nullptr) return nullptr;
+    // The entries are taken first: a filter may change the map meanwhile.
+    struct Entries {
+        std::vector<RValue> cells;  // key, value, key, value, ...
+        ~Entries()
+        {
+            for (RValue& cell : cells) RValue_Release(&cell);
+        }
+    } entries;
+    entries.cells.reserve(static_cast<size_t>(map->Size()) * 2);
+    map->ForEach([&](const DsMapEntry& entry) {
+        RValue key;
+        RValue value;
+        RValue_CopyFrom(&key, &entry.key);
+        RValue_CopyFrom(&value, &entry.value);
+        entries.cells.push_back(key);
+        entries.cells.push_back(value);
+    });
+
+    JsonPtr out(json_object_new_object());
+    for (size_t i = 0; i < entries.cells.size(); i += 2) {
+        const RValue* key = &entries.cells[i];
+        std::string name;
+        if (RValue_Kind(key) == VALUE_STRING) name = RValue_TextOrEmpty(key);
+        else name = RValue_ToDisplayText(key);
+        json_object_object_add(out.get(), name.c_str(), JSON_FromRValue(name.c_str(), &entries.cells[i + 1]));
+    }
+    return out.release();
+}
+
+std::string JSON_ToText(json_object* json, JsonTextForm form)
+{
+    int flags = JSON_C_TO_STRING_PLAIN;
+    if (form == JsonTextForm::Pretty) flags = JSON_C_TO_STRING_PRETTY;
+    else if (form == JsonTextForm::Spaced) flags = JSON_C_TO_STRING_SPACED;
+    size_t length = 0;
+    const char* text = json_object_to_json_string_length(json, flags, &length);
+    return text ? std::string(text, length) : std::string("null");
+}
+
+void DsMap_ToJSONText(int32_t mapIndex, std::string* text)
+{
+    if (text == nullptr) return;
+    DsMutexGuard lock;
+    CDS_Map* map = DsMap_GetFromIndex(mapIndex);
+    if (map == nullptr) return;
+    JsonPtr json(DsMap_ToJSON(map));
+    *text = JSON_ToText(json.get(), JsonTextForm::Spaced);
+}
+
+// --- JSON to values ---
+
+void JSON_ToRValue(RValue* target, const char* key, json_object* json)
+{
+    ScopedValue converted;
+    switch (json ? json_object_get_type(json) : json_type_null) {
+    case json_type_null: break;
+    case json_type_boolean: RValue_SetBool(&converted.value, json_object_get_boolean(json) ? 1 : 0); break;
+    case json_type_double: RValue_SetReal(&converted.value, json_object_get_double(json)); break;
+    case json_type_int: IntegerToValue(&converted.value, json); break;
+    case json_type_object: ObjectToValue(&converted.value, json); break;
+    case json_type_array: ArrayToValue(&converted.value, json); break;
+    case json_type_string: StringOf(json, &converted.value, s_state.keepEscapeStrings); break;
+    }
+    if (const RValue* callable = CallableOf(s_state.parseFilter))
+        RunFilter(callable, key, &converted.value, true);
+    RValue_Assign(target, &converted.value);
+}
+
+void JSON_ParseRefText(RValue* out, const char* text)
+{
+    RValue_SetUndefined(out);
+    if (text == nullptr || std::strncmp(text, kRefPrefix, kRefPrefixLength) != 0) return;
+    const char* name = text + kRefPrefixLength;
+    const char* open = std::strchr(name, '(');
+    if (open == nullptr) return;
+    std::string typeName(name, open);
+    int32_t typeCode = Ref_TypeCodeFromName(typeName.c_str());
+    if (typeCode < 0) return;
+    const char* close = std::strchr(open + 1, ')');
+    std::string argument = close ? std::string(open + 1, close) : std::string(open + 1);
+
+    uint32_t typeClass = static_cast<uint32_t>(typeCode) & 0xFF000000u;
+    if (typeClass == static_cast<uint32_t>(REFTYPE_ASSET_BASE)) {
+        int32_t assetKind = -1;
+        int32_t index = Asset_GetIndexByName(argument.c_str(), &assetKind);
+        bool found = index >= 0 && assetKind == typeCode - REFTYPE_ASSET_BASE;
+        RValue_SetRefValue(out, typeCode, found ? index : -1);
+    } else if (typeClass == 0x2000000u || typeClass == 0x4000000u || typeClass == 0x8000000u) {
+        long long parsed = std::strtoll(argument.c_str(), nullptr, 10);
+        bool fits = parsed >= INT32_MIN && parsed <= INT32_MAX;
+        int32_t index = static_cast<int32_t>(fits ? parsed : -1);
+        if (fits && Ref_Exists(typeCode, index)) RValue_SetRefValue(out, typeCode, index);
+        else RValue_SetRefValue(out, typeCode, typeCode == REFTYPE_INSTANCE ? -4 : -1);
+    }
+}
+
+void JSON_ToDsValue(json_object* json, RValue* out)
+{
+    switch (json ? json_object_get_type(json) : json_type_null) {
+    case json_type_boolean: RValue_SetReal(out, json_object_get_boolean(json) ? 1.0 : 0.0); break;
+    case json_type_double: RValue_SetReal(out, json_object_get_double(json)); break;
+    case json_type_int: IntegerToValue(out, json); break;
+    case json_type_string: StringOf(json, out, false); break;
+    default: RValue_SetUndefined(out); break;
+    }
+}
+
+void DsValue_FromJSON(json_object* json, RValue* out)
+{
+    json_type type = json ? json_object_get_type(json) : json_type_null;
+    if (type == json_type_object || type == json_type_array) {
+        int32_t index = type == json_type_object ? DsMap_FromJSON(json) : DsList_FromJSON(json);
+        RValue_SetReal(out, static_cast<double>(index));
+        out->kind |= type == json_type_object ? DS_MARK_MAP : DS_MARK_LIST;
+        return;
+    }
+    JSON_ToDsValue(json, out);
+}
+
+int32_t DsMap_FromJSON(json_object* json)
+{
+    DsMutexGuard lock;
+    std::unique_ptr<CDS_Map> map(new CDS_Map());
+    DsMap_FillFromJSON(json, map.get());
+    return DsMap_AllocIndex(map.release());
+}
+
+void DsMap_FillFromJSON(json_object* json, CDS_Map* map)
+{
+    if (json == nullptr || map == nullptr || json_object_get_type(json) != json_type_object) return;
+    DsMutexGuard lock;
+    json_object_iterator it = json_object_iter_begin(json);
+    json_object_iterator end = json_object_iter_end(json);
+    for (; !json_object_iter_equal(&it, &end); json_object_iter_next(&it)) {
+        ScopedValue key;
+        RValue_SetString(&key.value, json_object_iter_peek_name(&it));
+        // A key the map holds keeps its value; nothing is built for it.
+        if (map->Find(&key.value) != nullptr) continue;
+        ScopedValue value;
+        DsValue_FromJSON(json_object_iter_peek_value(&it), &value.value);
+        map->Add(&key.value, &value.value);
+    }
+}
+
+int32_t DsList_FromJSON(json_object* json)
+{
+    DsMutexGuard lock;
+    std::unique_ptr<CDS_List> list(new CDS_List());
+    DsList_FillFromJSON(json, list.get());
+    return DsList_AllocIndex(list.release());
+}
+
+void DsList_FillFromJSON(json_object* json, CDS_List* list)
+{
+    if (json == nullptr || list == nullptr || json_object_get_type(json) != json_type_array) return;
+    DsMutexGuard lock;
+    size_t count = json_object_array_length(json);
+    for (size_t i = 0; i < count; ++i) {
+        ScopedValue value;
+        DsValue_FromJSON(json_object_array_get_idx(json, i), &value.value);
+        list->Add(&value.value);
+    }
+}
+
+int32_t DsMap_FillFromJSONText(const char* text, int32_t mapIndex)
+{
+    if (text == nullptr) return -1;
+    json_tokener_error error = json_tokener_success;
+    JsonPtr json(json_tokener_parse_verbose(text, &error));
+    if (error != json_tokener_success) return -1;
+    DsMutexGuard lock;
+    if (mapIndex < 0) return DsMap_FromJSON(json.get());
+    if (CDS_Map* map = DsMap_GetFromIndex(mapIndex)) DsMap_FillFromJSON(json.get(), map);
+    return -1;
+}
+
+bool JSON_ParseStrict(RValue* target, const char* text, const char** error)
+{
+    *error = nullptr;
+    RValue_SetUndefined(target);
+    if (text == nullptr) return true;
+    std::unique_ptr<json_tokener, TokenerFree> tokener(json_tokener_new());
+    if (tokener == nullptr) {
+        *error = "out of memory";
+        return false;
+    }
+    JsonPtr json(json_tokener_parse_ex(tokener.get(), text, -1));
+    json_tokener_error status = json_tokener_get_error(tokener.get());
+    if (status != json_tokener_success) {
+        *error = json_tokener_error_desc(status);
+        return false;
+    }
+    size_t length = std::strlen(text);
+    size_t end = json_tokener_get_parse_end(tokener.get());
+    if (end > length) end = length;
+    while (end < length && IsBlank(text[end])) ++end;
+    if (s_strictEnd && end < length) {
+        *error = kExtraCharacters;
+        return false;
+    }
+    JSON_ToRValue(target, "", json.get());
+    return true;
+}
+
+bool JSON_ParseText(RValue* target, const char* text)
+{
+    const char* error = nullptr;
+    if (JSON_ParseStrict(target, text, &error)) return true;
+    s_state.lastError = error;
+    return false;
+}
