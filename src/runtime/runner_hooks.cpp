@@ -122,7 +122,16 @@ void Runner_RequestQuit() { s_quitRequested.store(true); }
 bool Runner_QuitRequested() { return s_quitRequested.load(); }
 void Runner_ClearQuitRequest() { s_quitRequested.store(false); }
 
-void Runner_FreeSubsystems() {}
+namespace {
+void (*s_freeSubsystems)() = nullptr;
+}  // namespace
+
+void Runner_FreeSubsystems()
+{
+    if (s_freeSubsystems) s_freeSubsystems();
+}
+
+void Runner_SetFreeSubsystemsRoutine(void (*routine)()) { s_freeSubsystems = routine; }
 
 void Runner_ExitProcess(int code)
 {

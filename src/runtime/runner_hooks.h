@@ -43,8 +43,10 @@ void Runner_RequestQuit();
 bool Runner_QuitRequested();
 void Runner_ClearQuitRequest();
 
-// Frees the engine subsystems at the end of the game.
+// Frees the engine subsystems at the end of the game: runs the routine the
+// runner installed (nothing without one, as in a host without the start-up).
 void Runner_FreeSubsystems();
+void Runner_SetFreeSubsystemsRoutine(void (*routine)());
 // Ends the process with the game's exit code.
 [[noreturn]] void Runner_ExitProcess(int code);
 

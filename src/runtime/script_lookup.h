@@ -1,6 +1,8 @@
 // Name and id look-ups that the built-in registries need of the script table,
-// the extension packages and the global-variable flag table. Until those exist
-// they know nothing: every look-up misses.
+// the extension packages and the global-variable flag table. The script and
+// global-variable look-ups are answered by their modules (script_table,
+// variable_global); the extension ones know nothing until extensions exist:
+// every look-up misses.
 #pragma once
 
 #include <cstdint>

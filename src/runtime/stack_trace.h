@@ -24,5 +24,9 @@ StackTraceFrame* StackTrace_Current();
 // The address of the current-frame pointer, as the compiled code hands it to
 // the engine.
 StackTraceFrame** StackTrace_CurrentAnchor();
+// Makes the engine read and write the chain through the compiled code's
+// current-frame pointer (the anchor its descriptor hands over); null goes back
+// to the engine's own pointer. A frame chain in progress stays where it was.
+void StackTrace_SetAnchor(StackTraceFrame** anchor);
 // The number of frames on the chain.
 int32_t StackTrace_Depth();

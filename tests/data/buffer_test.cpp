@@ -11,6 +11,7 @@
 #include "data/buffers/buffer.h"
 #include "data/buffers/buffer_codecs.h"
 #include "data/files/file_roots.h"
+#include "runtime/array.h"
 #include "runtime/console.h"
 #include "runtime/memory_manager.h"
 #include "support/runtime_fixture.h"
@@ -671,6 +672,38 @@ TEST_F(BufferFileTest, LoadPrefersTheSaveAreaOverTheBundle)
     auto h = Make(0, buffer_grow);
     EXPECT_TRUE(h->Load("level.txt", 0, -1, 0));
     EXPECT_EQ(std::string(reinterpret_cast<char*>(h->Data()), h->Size()), "saved");
+}
+
+}  // namespace
+
+namespace {
+
+class BufferValueStreamTest : public brennik::test::RuntimeTest {};
+
+// The runtime's value stream writes through the buffer's typed writes.
+TEST_F(BufferValueStreamTest, ValuesRoundTripThroughAGrowBuffer)
+{
+    IBuffer buffer(1, buffer_grow, 1);
+    Value array;
+    Value text = Value::String("ab");
+    Value number = Value::Real(2.5);
+    Array_Push(array.get(), text.get());
+    Array_Push(array.get(), number.get());
+    ASSERT_TRUE(RValue_WriteToBuffer(array.get(), &buffer));
+    buffer.Seek(buffer_seek_start, 0);
+
+    Value back;
+    ASSERT_TRUE(RValue_ReadFromBuffer(back.get(), &buffer));
+    ASSERT_EQ(back.kind(), VALUE_ARRAY);
+    ASSERT_EQ(back->arr->length, 2);
+    EXPECT_STREQ(RValue_TextOrEmpty(&back->arr->items[0]), "ab");
+    EXPECT_EQ(back->arr->items[1].real, 2.5);
+
+    // A stream cut short is refused, not trusted.
+    IBuffer cut(4, buffer_fixed, 1);
+    std::memcpy(cut.Data(), buffer.Data(), 4);
+    Value partial;
+    EXPECT_FALSE(RValue_ReadFromBuffer(partial.get(), &cut));
 }
 
 }  // namespace

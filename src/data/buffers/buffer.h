@@ -18,6 +18,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "runtime/value_stream.h"
+
 #include "runtime/rvalue.h"
 
 enum BufferType : int32_t {
@@ -60,7 +62,9 @@ constexpr double BUFFER_READ_PAST_END = -3.0;
 // The largest size a buffer may have.
 constexpr uint32_t BUFFER_MAX_SIZE = 0x7FFFFFFF;
 
-class IBuffer {
+// Every buffer is a typed byte sink and source, so the runtime's value stream
+// writes straight into it.
+class IBuffer : public ITypedBuffer {
 public:
     // A new block of size bytes, aligned as asked (see Buffer_RoundAlignment).
     IBuffer(int32_t size, int32_t type, int32_t alignment);
@@ -74,9 +78,9 @@ public:
     // Makes this an empty buffer_grow buffer: size 0, alignment 1, no block.
     void InitEmpty();
 
-    virtual int32_t Write(int32_t dataType, RValue* value);
+    int32_t Write(int32_t dataType, RValue* value) override;
     virtual int32_t WriteBytes(int32_t dataType, const void* bytes, int32_t count);
-    virtual int32_t Read(int32_t dataType, RValue* out);
+    int32_t Read(int32_t dataType, RValue* out) override;
     virtual int32_t Seek(int32_t base, int32_t offset);
     virtual void Peek(int32_t offset, int32_t dataType, RValue* out);
     virtual void Poke(int32_t offset, int32_t dataType, RValue* value);

@@ -1,0 +1,115 @@
+#include "runtime/collision_tree.h"
+
+#include <algorithm>
+
+#include "runtime/instance.h"
+#include "runtime/object_def.h"
+
+namespace {
+RTree s_trees[COLLISION_SPACE_COUNT];
+std::vector<CInstance*> s_dirty;
+bool s_keepAll = false;
+}  // namespace
+
+void RTree::Insert(CInstance* instance, const float minimum[2], const float maximum[2])
+{
+    Remove(instance);
+    m_entries.push_back({instance, {minimum[0], minimum[1]}, {maximum[0], maximum[1]}});
+}
+
+bool RTree::Remove(CInstance* instance)
+{
+    auto it = std::find_if(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.instance == instance; });
+    if (it == m_entries.end()) return false;
+    m_entries.erase(it);
+    return true;
+}
+
+void RTree::Search(const float minimum[2], const float maximum[2], Visitor visitor, void* context) const
+{
+    // The visitor may change the tree; walk a copy.
+    const std::vector<Entry> entries = m_entries;
+    for (const Entry& e : entries) {
+        if (e.minimum[0] > maximum[0] || e.maximum[0] < minimum[0] || e.minimum[1] > maximum[1] ||
+            e.maximum[1] < minimum[1])
+            continue;
+        if (!visitor(e.instance, context)) return;
+    }
+}
+
+bool RTree::Contains(const CInstance* instance) const
+{
+    return std::any_of(m_entries.begin(), m_entries.end(), [&](const Entry& e) { return e.instance == instance; });
+}
+
+bool RTree::EntryOf(const CInstance* instance, BoundingBox* out) const
+{
+    for (const Entry& e : m_entries) {
+        if (e.instance != instance) continue;
+        *out = {e.minimum[0], e.minimum[1], e.maximum[0], e.maximum[1]};
+        return true;
+    }
+    return false;
+}
+
+RTree* CollisionTree_Get(int32_t space)
+{
+    if (space < 0 || space >= COLLISION_SPACE_COUNT) space = 0;
+    return &s_trees[space];
+}
+
+int32_t CollisionTree_SpaceOf(const CInstance* instance)
+{
+    if (instance->m_instFlags & INSTANCE_FLAG_UI_DISPLAY_SPACE) return 2;
+    if (instance->m_instFlags & INSTANCE_FLAG_UI_SPACE) return 1;
+    return 0;
+}
+
+bool CollisionTree_KeepAll() { return s_keepAll; }
+void CollisionTree_SetKeepAll(bool keep) { s_keepAll = keep; }
+
+void CollisionTree_FlushPending()
+{
+    const std::vector<CInstance*> pending = std::move(s_dirty);
+    s_dirty.clear();
+    for (CInstance* instance : pending) instance->RefreshBoundingBox();
+}
+
+void CollisionTree_Reset()
+{
+    for (RTree& tree : s_trees) tree.Clear();
+    for (CInstance* instance : s_dirty) instance->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
+    s_dirty.clear();
+}
+
+const std::vector<CInstance*>& CollisionTree_DirtyList() { return s_dirty; }
+
+void CInstance::MarkCollisionDirty()
+{
+    const bool collides = (m_pObject != nullptr && m_pObject->TakesPartInCollisions()) ||
+                          (m_instFlags & INSTANCE_FLAG_SOLID) != 0;
+    if (!collides) return;
+    std::erase(s_dirty, this);
+    s_dirty.insert(s_dirty.begin(), this);
+}
+
+void CInstance::RemoveFromCollisionTree()
+{
+    if (m_instFlags & INSTANCE_FLAG_IN_COLLISION_TREE) {
+        for (RTree& tree : s_trees) tree.Remove(this);
+        m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
+    }
+    if (!s_dirty.empty()) std::erase(s_dirty, this);
+}
+
+void CInstance::UpdateCollisionTree(const BoundingBox& /*oldBox*/)
+{
+    // Every space is searched for the old entry, since the instance may have
+    // changed space since it was filed.
+    if (m_instFlags & INSTANCE_FLAG_IN_COLLISION_TREE)
+        for (RTree& tree : s_trees) tree.Remove(this);
+    const float minimum[2] = {m_bbox.left, m_bbox.top};
+    const float maximum[2] = {m_bbox.right, m_bbox.bottom};
+    CollisionTree_Get(CollisionTree_SpaceOf(this))->Insert(this, minimum, maximum);
+    m_instFlags |= INSTANCE_FLAG_IN_COLLISION_TREE;
+}

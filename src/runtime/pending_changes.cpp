@@ -1,0 +1,22 @@
+#include "runtime/pending_changes.h"
+
+#include <algorithm>
+
+namespace {
+PendingChangeLists s_pending;
+int64_t s_stepCounter = 0;
+}  // namespace
+
+PendingChangeLists& PendingChanges_Get() { return s_pending; }
+
+void PendingChanges_Clear() { s_pending = PendingChangeLists{}; }
+
+void Run_RemovePendingInstance(CInstance* instance)
+{
+    if (!s_pending.activationChanged.empty()) s_pending.activationChanged.erase(instance);
+    std::erase(s_pending.waitingForLayer, instance);
+    std::erase(s_pending.objectChanged, instance);
+}
+
+int64_t Run_GetStepCounter() { return s_stepCounter; }
+void Run_SetStepCounter(int64_t step) { s_stepCounter = step; }

@@ -1,0 +1,34 @@
+// The frame loop's bookkeeping that instances write into: the step counter,
+// the instances whose object or activation changed during the current stage,
+// the instances waiting for a layer, and the two flags that say the instance
+// lists changed. The frame loop empties them after each stage. This is the
+// least working form until the runner's frame loop exists; the names stay.
+#pragma once
+
+#include <cstdint>
+#include <unordered_set>
+#include <vector>
+
+class CInstance;
+
+struct PendingChangeLists {
+    // Instances whose object changed, in the order they changed.
+    std::vector<CInstance*> objectChanged;
+    // Instances whose activation changed.
+    std::unordered_set<CInstance*> activationChanged;
+    std::vector<CInstance*> waitingForLayer;
+    // The active-list and draw-list changed flags.
+    bool activeListChanged = false;
+    bool drawListChanged = false;
+};
+
+PendingChangeLists& PendingChanges_Get();
+// Empties every collection and clears the flags.
+void PendingChanges_Clear();
+
+// Takes an instance out of every pending collection (an instance being freed).
+void Run_RemovePendingInstance(CInstance* instance);
+
+// The frame loop's step counter: raised once per step of motion.
+int64_t Run_GetStepCounter();
+void Run_SetStepCounter(int64_t step);

@@ -1,0 +1,95 @@
+// The sprite record as the object model reads it: frame count, origin, mask
+// bounding box, collision kind and optional per-pixel masks, in a table by
+// sprite index; and the precise (per-pixel) mask tests that the instance
+// collision tests hand over to. This is the least working form until the
+// asset subsystem brings the loaded sprites; the names stay.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "runtime/bounding_box.h"
+
+struct CSkeletonData;
+
+enum SpriteCollisionKind : int32_t {
+    SPRITE_COLLISION_BOX = 0,
+    SPRITE_COLLISION_PRECISE = 1,
+    SPRITE_COLLISION_ROTATED_RECT = 2,
+    SPRITE_COLLISION_SKELETON = 3,
+};
+
+constexpr int32_t SPRITE_TYPE_BITMAP = 0;
+constexpr int32_t SPRITE_TYPE_SKELETAL = 2;
+
+class CSprite {
+public:
+    // Whether the mask of the frame is solid at pixel (px, py) of the image.
+    // A sprite whose collision kind is not precise, or that has no masks, is
+    // solid over its whole mask bounding box.
+    bool MaskSolidAt(int32_t frame, int32_t px, int32_t py) const;
+    bool IsSkeletal() const { return m_type == SPRITE_TYPE_SKELETAL; }
+
+    int32_t m_frameCount = 1;
+    int32_t m_type = SPRITE_TYPE_BITMAP;
+    int32_t m_collisionKind = SPRITE_COLLISION_BOX;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    int32_t m_xOrigin = 0;
+    int32_t m_yOrigin = 0;
+    // The mask bounding box in image pixels, right and bottom inclusive.
+    int32_t m_bboxLeft = 0;
+    int32_t m_bboxTop = 0;
+    int32_t m_bboxRight = 0;
+    int32_t m_bboxBottom = 0;
+    // Per-pixel masks, width x height bytes each (non-zero = solid): one per
+    // frame, or a single one that every frame shares.
+    std::vector<std::vector<uint8_t>> m_masks;
+    // Bounds relative to the origin at scale 1, used for every scale instead
+    // of the mask bounding box when present.
+    bool m_hasPrecomputedBounds = false;
+    BoundingBox m_precomputedBounds;
+    // The skeleton data of a skeletal sprite (not owned).
+    const CSkeletonData* m_pSkeletonData = nullptr;
+    // A sprite driven by a sequence frames track: its keyframe count and the
+    // start of its first keyframe.
+    int32_t m_framesTrackKeyCount = 0;
+    float m_framesTrackFirstKeyStart = 0.0f;
+};
+
+// Files a sprite (the table owns it from then on); its index.
+int32_t Sprite_Add(CSprite* sprite);
+// The sprite of an index, or null when the index is out of range or empty.
+CSprite* Sprite_Lookup(int32_t index);
+bool Sprite_Exists(int32_t index);
+// The sprite's precomputed bounds for the scales, relative to the origin;
+// false for a sprite without them.
+bool Sprite_GetBounds(const CSprite* sprite, float xscale, float yscale, BoundingBox* out);
+// Deletes every sprite and empties the table.
+void Sprite_FreeAll();
+
+// --- Precise mask tests ---
+
+// Where a sprite's mask lies in the room: the frame, the origin's position,
+// the scales and the angle in degrees (counter-clockwise on screen).
+struct SpriteMaskPose {
+    const CSprite* sprite;
+    int32_t frame;
+    float x, y;
+    float xscale, yscale;
+    float angle;
+};
+
+// The integer variant (legacy collision mode) samples whole pixel
+// coordinates over boxes whose right and bottom are inclusive; the other
+// samples pixel centres over boxes whose right and bottom are exclusive.
+// `region` is the part of the room to search: the overlap of the boxes.
+bool Sprite_CollideInstance(const SpriteMaskPose& a, const SpriteMaskPose& b, const BoundingBox& region,
+                            bool integer);
+bool Sprite_CollidePoint(const SpriteMaskPose& pose, float x, float y, bool integer);
+bool Sprite_CollideRect(const SpriteMaskPose& pose, const BoundingBox& region, bool integer);
+// The ellipse inscribed in `ellipse`, searched within `region`.
+bool Sprite_CollideEllipse(const SpriteMaskPose& pose, const BoundingBox& ellipse, const BoundingBox& region,
+                           bool integer);
+bool Sprite_CollideLine(const SpriteMaskPose& pose, float x1, float y1, float x2, float y2,
+                        const BoundingBox& region, bool integer);
