@@ -1,0 +1,130 @@
+#include "data/containers/text_form/ds_text_form_builtins.h"
+
+#include "data/containers/builtins/ds_builtin_args.h"
+#include "data/containers/ds_tables.h"
+#include "data/containers/text_form/ds_text_form.h"
+#include "runtime/builtin_args.h"
+#include "runtime/function_registry.h"
+#include "runtime/memory_manager.h"
+
+namespace {
+
+// The text result of a writer; the writer's block is freed.
+void SetTextResult(RValue* result, char* text)
+{
+    RValue_SetString(result, text != nullptr ? text : "");
+    MemoryManager_Free(text);
+}
+
+// The optional legacy argument of the list, stack, queue and grid readers.
+bool LegacyArgument(int argc, RValue* args) { return argc > 2 && KVGI32(args, 2) > 0; }
+
+void BindOrAdd(const char* name, BuiltinFunction function, int32_t argumentCount)
+{
+    int32_t index = -1;
+    if (Function_Find(name, &index) && index < FUNCTION_INDEX_SCRIPT_BASE) Function_Replace(name, function);
+    else Function_Add(name, function, argumentCount, true);
+}
+
+}  // namespace
+
+void F_DsStackWriteText(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    if (CDS_Stack* stack = DsArg_Stack(args, 0)) SetTextResult(result, DsText_WriteStack(stack));
+}
+
+void F_DsStackReadText(RValue*, CInstance*, CInstance*, int argc, RValue* args)
+{
+    CDS_Stack* stack = DsArg_Stack(args, 0);
+    if (stack == nullptr) return;
+    const char* text = KVGS(args, 1);
+    DsText_ReadStack(stack, text, LegacyArgument(argc, args));
+}
+
+void F_DsQueueWriteText(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    if (CDS_Queue* queue = DsArg_Queue(args, 0)) SetTextResult(result, DsText_WriteQueue(queue));
+}
+
+void F_DsQueueReadText(RValue*, CInstance*, CInstance*, int argc, RValue* args)
+{
+    CDS_Queue* queue = DsArg_Queue(args, 0);
+    if (queue == nullptr) return;
+    const char* text = KVGS(args, 1);
+    DsText_ReadQueue(queue, text, LegacyArgument(argc, args));
+}
+
+void F_DsListWriteText(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    if (CDS_List* list = DsArg_List(args, 0)) SetTextResult(result, DsText_WriteList(list));
+}
+
+void F_DsListReadText(RValue*, CInstance*, CInstance*, int argc, RValue* args)
+{
+    DsMutexGuard lock;
+    CDS_List* list = DsArg_List(args, 0);
+    if (list == nullptr) return;
+    const char* text = KVGS(args, 1);
+    DsText_ReadList(list, text, LegacyArgument(argc, args));
+}
+
+void F_DsMapWriteText(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    DsMutexGuard lock;
+    if (CDS_Map* map = DsArg_Map(args, 0)) SetTextResult(result, DsText_WriteMap(map));
+}
+
+void F_DsMapReadText(RValue*, CInstance*, CInstance*, int argc, RValue* args)
+{
+    DsMutexGuard lock;
+    CDS_Map* map = DsArg_Map(args, 0);
+    if (map == nullptr) return;
+    const char* text = KVGS(args, 1);
+    // Read as the other readers read theirs; a map has no legacy value form.
+    if (argc > 2) KVGI32(args, 2);
+    DsText_ReadMap(map, text);
+}
+
+void F_DsPriorityWriteText(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    if (CDS_Priority* priority = DsArg_Priority(args, 0)) SetTextResult(result, DsText_WritePriority(priority));
+}
+
+void F_DsPriorityReadText(RValue*, CInstance*, CInstance*, int argc, RValue* args)
+{
+    CDS_Priority* priority = DsArg_Priority(args, 0);
+    if (priority == nullptr) return;
+    const char* text = KVGS(args, 1);
+    bool legacy = argc > 2 && KVGB(args, 2);
+    DsText_ReadPriority(priority, text, legacy);
+}
+
+void F_DsGridWriteText(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    if (CDS_Grid* grid = DsArg_Grid(args, 0)) SetTextResult(result, DsText_WriteGrid(grid));
+}
+
+void F_DsGridReadText(RValue*, CInstance*, CInstance*, int argc, RValue* args)
+{
+    CDS_Grid* grid = DsArg_Grid(args, 0);
+    if (grid == nullptr) return;
+    const char* text = KVGS(args, 1);
+    DsText_ReadGrid(grid, text, LegacyArgument(argc, args));
+}
+
+void DS_RegisterTextFormBuiltins()
+{
+    BindOrAdd("ds_stack_write", F_DsStackWriteText, 1);
+    BindOrAdd("ds_stack_read", F_DsStackReadText, 2);
+    BindOrAdd("ds_queue_write", F_DsQueueWriteText, 1);
+    BindOrAdd("ds_queue_read", F_DsQueueReadText, 2);
+    BindOrAdd("ds_list_write", F_DsListWriteText, 1);
+    BindOrAdd("ds_list_read", F_DsListReadText, 2);
+    BindOrAdd("ds_map_write", F_DsMapWriteText, 1);
+    BindOrAdd("ds_map_read", F_DsMapReadText, 2);
+    BindOrAdd("ds_priority_write", F_DsPriorityWriteText, 1);
+    BindOrAdd("ds_priority_read", F_DsPriorityReadText, 2);
+    BindOrAdd("ds_grid_write", F_DsGridWriteText, 1);
+    BindOrAdd("ds_grid_read", F_DsGridReadText, 2);
+}

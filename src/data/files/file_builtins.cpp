@@ -1,0 +1,206 @@
+#include "data/files/file_builtins.h"
+
+#include <string>
+
+#include "data/csv/csv_loader.h"
+#include "data/files/command_line_parameters.h"
+#include "data/files/file_handle_builtins.h"
+#include "data/files/file_support.h"
+#include "data/files/file_system.h"
+#include "data/ini/ini_builtins.h"
+#include "data/json/function_json.h"
+#include "runtime/builtin_args.h"
+#include "runtime/error.h"
+#include "runtime/function_registry.h"
+
+namespace {
+
+void SetText(RValue* result, const std::string& text)
+{
+    RValue_SetStringN(result, text.data(), static_cast<uint32_t>(text.size()));
+}
+
+// The text of a string argument, null for a string without text.
+const char* TextOrNull(RValue* args, int n)
+{
+    return RValue_Kind(&args[n]) == VALUE_STRING ? RValue_TextOrNull(&args[n]) : KVGS(args, n);
+}
+
+}  // namespace
+
+void F_FileExists(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(result, File_Exists(KVGS(args, 0)) ? 1.0 : 0.0);
+}
+
+void F_FileDelete(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetBool(result, File_Delete(KVGS(args, 0)));
+}
+
+void F_FileRename(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    const char* from = KVGS(args, 0);
+    const char* to = KVGS(args, 1);
+    RValue_SetBool(result, File_Rename(from, to));
+}
+
+void F_FileCopy(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(result, -1.0);
+    const char* from = KVGS(args, 0);
+    const char* to = KVGS(args, 1);
+    RValue_SetReal(result, File_Copy(from, to));
+}
+
+void F_DirectoryExists(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(result, Directory_Exists(KVGS(args, 0)) ? 1.0 : 0.0);
+}
+
+void F_DirectoryCreate(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetBool(result, Directory_Create(KVGS(args, 0)));
+}
+
+void F_DirectoryDestroy(RValue*, CInstance*, CInstance*, int, RValue* args) { Directory_Destroy(KVGS(args, 0)); }
+
+void F_FileFindFirst(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    const char* mask = KVGS(args, 0);
+    double asked = KVGR(args, 1);
+    // Truncated as an integer; a real beyond the int32 range asks for nothing.
+    int32_t attributes = asked > -2147483649.0 && asked < 2147483648.0 ? static_cast<int32_t>(asked) : 0;
+    std::string name;
+    File_FindFirst(mask, attributes, &name);
+    SetText(result, name);
+}
+
+void F_FileFindNext(RValue* result, CInstance*, CInstance*, int, RValue*)
+{
+    std::string name;
+    File_FindNext(&name);
+    SetText(result, name);
+}
+
+void F_FileFindClose(RValue*, CInstance*, CInstance*, int, RValue*) { File_FindClose(); }
+
+void F_FileAttributes(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    const char* name = KVGS(args, 0);
+    int32_t asked = KVGI32(args, 1);
+    RValue_SetReal(result, asked & File_GetAttributes(name));
+}
+
+void F_FilenameName(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    SetText(result, Filename_Name(KVGS(args, 0)));
+}
+
+void F_FilenamePath(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    const char* name = TextOrNull(args, 0);
+    if (name == nullptr) {
+        Error_Raise("null string passed to filename_path");
+        return;
+    }
+    SetText(result, Filename_Path(name));
+}
+
+void F_FilenameDir(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    const char* name = TextOrNull(args, 0);
+    if (name == nullptr) {
+        Error_Raise("null string passed to filename_dir");
+        return;
+    }
+    SetText(result, Filename_Dir(name));
+}
+
+void F_FilenameDrive(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    SetText(result, Filename_Drive(KVGS(args, 0)));
+}
+
+void F_FilenameExt(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    SetText(result, Filename_Ext(KVGS(args, 0)));
+}
+
+void F_FilenameChangeExt(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    const char* name = TextOrNull(args, 0);
+    const char* ext = KVGS(args, 1);
+    if (name == nullptr) {
+        RValue_SetString(result, nullptr);
+        return;
+    }
+    SetText(result, Filename_ChangeExt(name, ext));
+}
+
+void F_EnvironmentGetVariable(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    const char* name = TextOrNull(args, 0);
+    if (name == nullptr) {
+        RValue_SetString(result, nullptr);
+        return;
+    }
+    std::string value;
+    Env_GetVariable(name, &value);
+    SetText(result, value);
+}
+
+void F_ParameterCount(RValue* result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_SetReal(result, Parameter_Count());
+}
+
+void F_ParameterString(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    std::string parameter;
+    if (Parameter_Get(KVGI32(args, 0), &parameter)) SetText(result, parameter);
+    else RValue_SetString(result, nullptr);
+}
+
+void F_LoadCsv(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetRefValue(result, REFTYPE_DS_GRID, -1);
+    if (RValue_Kind(&args[0]) != VALUE_STRING) {
+        Error_Raise("load_csv - parameter should be a filename");
+        return;
+    }
+    RValue_SetRefValue(result, REFTYPE_DS_GRID, Csv_LoadToGrid(RValue_TextOrEmpty(&args[0])));
+}
+
+void File_RegisterFileBuiltins()
+{
+    Function_Add("file_exists", F_FileExists, 1, true);
+    Function_Add("file_delete", F_FileDelete, 1, true);
+    Function_Add("file_rename", F_FileRename, 2, true);
+    Function_Add("file_copy", F_FileCopy, 2, true);
+    Function_Add("directory_exists", F_DirectoryExists, 1, true);
+    Function_Add("directory_create", F_DirectoryCreate, 1, true);
+    Function_Add("directory_destroy", F_DirectoryDestroy, 1, true);
+    Function_Add("file_find_first", F_FileFindFirst, 2, true);
+    Function_Add("file_find_next", F_FileFindNext, 0, true);
+    Function_Add("file_find_close", F_FileFindClose, 0, true);
+    Function_Add("file_attributes", F_FileAttributes, 2, true);
+    Function_Add("filename_name", F_FilenameName, 1, true);
+    Function_Add("filename_path", F_FilenamePath, 1, true);
+    Function_Add("filename_dir", F_FilenameDir, 1, true);
+    Function_Add("filename_drive", F_FilenameDrive, 1, true);
+    Function_Add("filename_ext", F_FilenameExt, 1, true);
+    Function_Add("filename_change_ext", F_FilenameChangeExt, 2, true);
+    Function_Add("environment_get_variable", F_EnvironmentGetVariable, 1, true);
+    Function_Add("parameter_count", F_ParameterCount, 0, true);
+    Function_Add("parameter_string", F_ParameterString, 1, true);
+    Function_Add("load_csv", F_LoadCsv, 1, true);
+    FileHandles_RegisterBuiltins();
+    Ini_RegisterBuiltins();
+}
+
+void Function_File_Init()
+{
+    File_RegisterFileBuiltins();
+    Function_JSON_Init();
+}
