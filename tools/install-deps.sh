@@ -13,9 +13,15 @@ packages=(
   libgtest-dev
   libgmock-dev
   libbenchmark-dev
+  clang
   libjson-c-dev
   zlib1g-dev
   libssl-dev
+  libsdl2-dev
+  libegl-dev
+  libgl-dev
+  libegl-mesa0
+  libgl1-mesa-dri
 )
 
 missing=()

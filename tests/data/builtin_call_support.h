@@ -91,7 +91,10 @@ inline std::vector<std::string> ElementTexts(const Value& array)
     return texts;
 }
 
-inline int32_t LengthOf(const Value& array) { return array.kind() == VALUE_ARRAY && array->arr ? array->arr->length : -1; }
+inline int32_t LengthOf(const Value& array)
+{
+    return array.kind() == VALUE_ARRAY && array->arr ? array->arr->length : -1;
+}
 
 // Method values that run a test lambda: the lambda sees self, other and the
 // arguments, and fills the result. A table of thunks lets several callbacks

@@ -3,8 +3,12 @@
 #include <cmath>
 #include <vector>
 
+#include "data/arrays/array_builtins.h"
 #include "data/maths/maths.h"
 #include "data/maths/random.h"
+#include "data/methods/weak_ref_builtins.h"
+#include "data/strings/string_builtins.h"
+#include "data/types/type_builtins.h"
 #include "runtime/builtin_args.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
@@ -481,10 +485,13 @@ void Function_Math_AddVectorRows()
 
 void Function_Math_Init()
 {
-    // Type tests and method built-ins, then the array built-ins, register
-    // here first once their families exist.
+    Function_Type_RegisterTests();
+    Function_Array_Register();
     Function_Math_AddNumberRows();
-    // The conversions and the string built-ins register here.
+    Function_Type_RegisterConversions();
+    Function_String_Register();
     Function_Math_AddVectorRows();
-    // The weak-reference built-ins register here, last.
+    // weak_ref_create registers with the collector's built-ins
+    // (GC_RegisterBuiltins); the other two close the module.
+    Function_WeakRef_Register();
 }

@@ -1,0 +1,37 @@
+#!/usr/bin/env bash
+# Installs what is needed, builds, and runs every test: the normal build, the
+# AddressSanitizer + UndefinedBehaviorSanitizer build of the same tests, and a
+# short run of each fuzz target (clang, libFuzzer) over fresh inputs.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+jobs=$(nproc)
+
+bash tools/install-deps.sh
+
+cmake -S . -B build -G Ninja
+cmake --build build
+ctest --test-dir build -j"$jobs" --output-on-failure
+
+# Death tests end their child through exit() on purpose, with the engine's
+# objects still allocated: the leak checker would count those, so they run in
+# the normal build only.
+cmake -S . -B build-asan -G Ninja -DBRENNIK_SANITIZE=address -DBRENNIK_BUILD_BENCH=OFF
+cmake --build build-asan
+ctest --test-dir build-asan -j"$jobs" --output-on-failure -E 'DeathTest'
+
+cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
+  -DBRENNIK_FUZZ=ON -DBRENNIK_BUILD_BENCH=OFF
+fuzzers=$(cd tests/fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')
+# shellcheck disable=SC2086
+cmake --build build-fuzz --target $fuzzers
+for fuzzer in $fuzzers; do
+  corpus=$(mktemp -d)
+  dict=()
+  name=${fuzzer%_fuzz}
+  [ -f "tests/fuzz/$name.dict" ] && dict=(-dict="tests/fuzz/$name.dict")
+  # Memory errors and crashes fail the run; leaks are left to the tests (the
+  # engine's process-lifetime tables are still held when libFuzzer exits).
+  ASAN_OPTIONS=detect_leaks=0 "./build-fuzz/tests/fuzz/$fuzzer" "${dict[@]}" -runs=20000 -max_len=4096 "$corpus" 2>&1 | tail -n 1
+  rm -rf "$corpus"
+done
+echo "fuzz: $(echo $fuzzers | wc -w) targets ran clean"
