@@ -12,12 +12,13 @@ cmake -S . -B build -G Ninja
 cmake --build build
 ctest --test-dir build -j"$jobs" --output-on-failure
 
-# Death tests end their child through exit() on purpose, with the engine's
-# objects still allocated: the leak checker would count those, so they run in
-# the normal build only.
+# Left to the normal build: death tests end their child through exit() on
+# purpose with the engine's objects still allocated, and the display and
+# whole-executable tests load the system's OpenGL driver, whose own
+# allocations the leak checker reports at exit.
 cmake -S . -B build-asan -G Ninja -DBRENNIK_SANITIZE=address -DBRENNIK_BUILD_BENCH=OFF
 cmake --build build-asan
-ctest --test-dir build-asan -j"$jobs" --output-on-failure -E 'DeathTest'
+ctest --test-dir build-asan -j"$jobs" --output-on-failure -E 'DeathTest|Display|EntryTest'
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DBRENNIK_FUZZ=ON -DBRENNIK_BUILD_BENCH=OFF

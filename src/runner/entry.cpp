@@ -1,40 +1,188 @@
-// Process entry of the engine. It finds the game data file beside the
-// executable (or where "-game" says) and, until the start-up sequence exists,
-// reports what it found.
-#include <cstdio>
-#include <cstring>
-#include <filesystem>
-#include <string>
-#include <system_error>
+#include "runner/entry.h"
 
+#include <dirent.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+
+#include <cerrno>
+#include <cstdio>
+#include <filesystem>
+#include <system_error>
+#include <vector>
+
+#include "data/files/file_roots.h"
+#include "runner/command_line.h"
+#include "runner/data_file.h"
+#include "runner/main_window.h"
+#include "runner/run_main.h"
+#include "runner/runner_state.h"
+#include "runner/startup.h"
+#include "runner/timing.h"
 #include "runtime/console.h"
+#include "runtime/gc.h"
 #include "runtime/memory_manager.h"
+#include "runtime/runner_hooks.h"
+
+namespace fs = std::filesystem;
 
 namespace {
+
+bool IsInside(const fs::path& path, const fs::path& root)
+{
+    auto p = path.begin();
+    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
+        if (r->empty()) continue;  // a trailing separator
+        if (p == path.end() || *p != *r) return false;
+    }
+    return true;
+}
+
+void UnpackOne(const fs::path& root, const std::string& name)
+{
+    std::vector<std::string> segments;
+    std::string segment;
+    for (char c : name) {
+        if (c == '@') {
+            segments.push_back(segment);
+            segment.clear();
+        } else {
+            segment += c;
+        }
+    }
+    segments.push_back(segment);
+    for (const std::string& s : segments) {
+        // An empty first segment spells an absolute path; ".." climbs out.
+        if (s.empty() || s == "." || s == ".." || s.find('/') != std::string::npos) {
+            g_pErrorConsole->Output("Not unpacking %s: the path it spells leaves the working directory\n", name.c_str());
+            return;
+        }
+    }
+    fs::path target = root;
+    std::error_code error;
+    for (size_t i = 0; i + 1 < segments.size(); ++i) {
+        target /= segments[i];
+        fs::create_directory(target, error);
+        // A folder that is a link to elsewhere would carry the file out.
+        fs::path real = fs::weakly_canonical(target, error);
+        if (error || !IsInside(real, root)) {
+            g_pErrorConsole->Output("Not unpacking %s: the path it spells leaves the working directory\n", name.c_str());
+            return;
+        }
+    }
+    target /= segments.back();
+    if (fs::exists(fs::symlink_status(target, error))) return;  // a move onto an existing file fails
+    fs::rename(root / name, target, error);
+}
+
+// Raises the process priority; each failure is printed and ignored.
+void RaisePriority()
+{
+    g_pErrorConsole->Output("Attempting to use high process priority settings\n");
+    if (setpriority(PRIO_PROCESS, 0, -10) == 0) {
+        g_pErrorConsole->Output("Set process priority to HIGH_PRIORITY_CLASS\n");
+        return;
+    }
+    g_pErrorConsole->Output("!!! Couldn't set priority class of process to HIGH_PRIORITY_CLASS (error: 0x%08x), "
+                            "trying ABOVE_NORMAL_PRIORITY_CLASS\n",
+                            static_cast<unsigned>(errno));
+    if (setpriority(PRIO_PROCESS, 0, -5) == 0) g_pErrorConsole->Output("Set process priority to ABOVE_NORMAL_PRIORITY_CLASS\n");
+    else
+        g_pErrorConsole->Output(
+            "!!! Couldn't set priority class of process to ABOVE_NORMAL_PRIORITY_CLASS (error: 0x%08x)\n",
+            static_cast<unsigned>(errno));
+}
+
 std::string ExecutableDirectory(const char* argv0)
 {
+    std::string self = Runner_GetExecutablePath();
     std::error_code error;
-    std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-    if (error) self = std::filesystem::absolute(argv0, error);
-    return self.parent_path().string();
+    if (self.empty() && argv0) self = fs::absolute(argv0, error).string();
+    return fs::path(self).parent_path().string();
 }
 
-std::string FindGameFile(int argc, char** argv)
-{
-    for (int i = 1; i + 1 < argc; ++i)
-        if (std::strcmp(argv[i], "-game") == 0) return argv[i + 1];
-    return (std::filesystem::path(ExecutableDirectory(argv[0])) / "data.win").string();
-}
 }  // namespace
 
-int main(int argc, char** argv)
+void Runner_UnpackFlattenedFiles(const std::string& folder)
 {
-    MemoryManager_EnablePools();
-    std::string gameFile = FindGameFile(argc, argv);
     std::error_code error;
-    // No data-file reader yet: a file that exists cannot be loaded either.
-    if (std::filesystem::is_regular_file(gameFile, error))
-        g_pErrorConsole->Output("FAILED to load File %s\n", gameFile.c_str());
-    g_pErrorConsole->Output("Unable to find game!!: %s\n", gameFile.c_str());
-    return 1;
+    fs::path root = fs::canonical(folder, error);
+    if (error) return;
+    std::vector<std::string> names;
+    for (const fs::directory_entry& entry : fs::directory_iterator(root, error)) {
+        std::string name = entry.path().filename().string();
+        if (name.empty() || name[0] == '.' || name.find('@') == std::string::npos) continue;
+        struct stat info;
+        if (lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
+        if ((info.st_mode & S_IWUSR) == 0) continue;  // read-only
+        names.push_back(name);
+    }
+    for (const std::string& name : names) UnpackOne(root, name);
+}
+
+bool Runner_RunCycle()
+{
+    RunnerState& state = Runner_State();
+    state.restart = false;
+
+    // The data file beside the executable is the default game.
+    fs::path besides = fs::path(state.executableDirectory) / "data.win";
+    if (FILE* file = std::fopen(besides.c_str(), "rb")) {
+        std::fclose(file);
+        Runner_SetGameFilePath(besides.string());
+    }
+    Runner_ParseCommandLine(state.commandLine.c_str());
+    if (!Runner_GetGameFilePath().empty()) {
+        std::error_code error;
+        Runner_SetGameFilePath(fs::absolute(Runner_GetGameFilePath(), error).lexically_normal().string());
+    }
+    if (!Runner_InitSubsystems()) {
+        state.restart = false;
+        return false;
+    }
+    Timing_SetSchedulerResolution(static_cast<int32_t>(Timing_GetCapabilities().minimumPeriod));
+    if (state.highPriority) RaisePriority();
+
+    Runner_StartGame();
+    // A game that did not start ends the process with an error code, so a
+    // script or a test sees the failure.
+    if (Runner_StartFailed()) state.exitCode = 1;
+
+    if (!Runner_IsHeadless()) {
+        while (state.running) {
+            Run_Frame();
+            Window_ProcessMessages();
+        }
+    }
+    if (!state.running) Run_EndGame();
+    Runner_FreeSubsystems();
+    Runner_PrepareRelaunch();
+    Runner_ResetState();
+    return state.restart;
+}
+
+void Runner_ResetState()
+{
+    Runner_SetGameFilePath("");
+    Game_Header() = GameHeader();
+    // The data file's folder, the working directory and the computed roots
+    // belong to this game; the next cycle sets them for its own.
+    FileRoots_Reset();
+    Run_InitState();
+    GC_CollectNow();
+}
+
+int Runner_Main(int argc, char** argv)
+{
+    RunnerState& state = Runner_State();
+    state.exitCode = 0;
+    Runner_MarkMainThread();
+    state.executableDirectory = ExecutableDirectory(argc > 0 ? argv[0] : nullptr);
+    state.commandLine = Runner_JoinArguments(argc, argv);
+    std::error_code error;
+    Runner_UnpackFlattenedFiles(fs::current_path(error).string());
+    while (Runner_RunCycle()) {
+    }
+    if (Timing_GetSchedulerResolution() >= 0) Timing_SetSchedulerResolution(0);
+    std::fflush(stdout);
+    return state.exitCode;
 }

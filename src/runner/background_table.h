@@ -1,0 +1,63 @@
+// The table of background and tileset assets, and the default state of a new
+// camera record.
+//
+// The background record itself (its bitmap, texture and tile data) belongs to
+// the asset code; the table only owns names and pointers. Until that code
+// exists the record is the small CBackground below, which counts what was
+// done to it.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+class CBackground {
+public:
+    virtual ~CBackground() = default;
+    // (Re)creates the texture from the bitmap.
+    virtual void InitTexture() { ++m_textureInits; }
+    virtual void InitTileData() { ++m_tileDataInits; }
+    virtual void FreeTexture() { ++m_textureFrees; }
+
+    int32_t m_textureInits = 0;
+    int32_t m_tileDataInits = 0;
+    int32_t m_textureFrees = 0;
+};
+
+// Deletes a background record (the asset code's delete).
+void Background_Delete(CBackground* background);
+
+// Appends an entry (the chunk loader and background_add); returns its index.
+int32_t Background_Add(const char* name, CBackground* background);
+CBackground* Background_Lookup(int32_t index);
+bool Background_Exists(int32_t index);
+// First index, in index order, holding an object whose name equals the text
+// exactly; -1 when none.
+int32_t Background_Find(const char* name);
+const char* Background_GetName(int32_t index);
+bool Background_Remove(int32_t index);
+// Appends every filled index in increasing order.
+void Background_ListIndexes(std::vector<int32_t>* indexes);
+// Deletes every object and empties the table (before the data file's chunks).
+void Background_Clear();
+// Shutdown: names freed, every texture released, objects deleted.
+void Background_FreeAll();
+int32_t Background_Count();
+// Prepares every filled entry's texture, then its tile data.
+void Tileset_InitTextures();
+
+// A camera record as the camera manager creates it.
+struct CameraRecord {
+    int32_t lead;
+    float matrices[6][16];
+    float values[9];
+    int32_t minusOne;
+    int32_t id;
+    double beginScript;
+    double endScript;
+    double updateScript;
+    int16_t one;
+    uint8_t bytes[2];
+};
+// Fills the defaults: lead 0, six identity matrices, nine zeros, -1, id -1,
+// the three script slots -1.0 (no script), 1, then two zero bytes.
+CameraRecord* Camera_InitDefaults(CameraRecord* camera);

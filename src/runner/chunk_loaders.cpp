@@ -1,0 +1,217 @@
+#include "runner/chunk_loaders.h"
+
+#include <cstring>
+#include <string>
+
+#include "data/files/file_roots.h"
+#include "runner/command_line.h"
+#include "runner/data_file.h"
+#include "runner/timing.h"
+#include "runtime/console.h"
+#include "runtime/error.h"
+#include "runtime/runtime_settings.h"
+#include "runtime/script_table.h"
+
+namespace {
+
+uint64_t s_optionFlags = 0;
+uint32_t s_windowColour = 0xFFFFFF;
+
+constexpr uint32_t TagOf(const char (&text)[5])
+{
+    return static_cast<uint32_t>(static_cast<uint8_t>(text[0])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(text[3])) << 24;
+}
+
+// A list of u32 code indexes ("GLOB", "BKEN").
+std::vector<int32_t> ReadCodeList(const ChunkSpan& c, const char* field)
+{
+    uint32_t count = c.view.Count(c.payload, 4, c.payload + static_cast<uint64_t>(c.length), field);
+    std::vector<int32_t> list;
+    list.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) list.push_back(c.view.I32(c.payload + 4 + i * 4, field));
+    return list;
+}
+
+bool Skip(const ChunkSpan&) { return true; }
+
+bool LoadHeader(const ChunkSpan& c) { return LoadGame_ReadHeader(c.view, c.payload, c.length); }
+
+bool s_scriptsLoaded = false;
+
+bool LoadScripts(const ChunkSpan& c)
+{
+    // One script table per file: a second one would replace the first
+    // table's records while they are still owned by it.
+    if (s_scriptsLoaded) c.view.Fail("repeated chunk");
+    s_scriptsLoaded = true;
+    return Script_Load(c.data + c.payload, c.length, c.data, c.view.Size());
+}
+
+bool LoadGlobalInit(const ChunkSpan& c)
+{
+    Game_Loaded().globalInitCode = ReadCodeList(c, "code index count");
+    Script_SetGlobalInitCode(Game_Loaded().globalInitCode);
+    return true;
+}
+
+bool LoadGameEnd(const ChunkSpan& c)
+{
+    Game_Loaded().gameEndCode = ReadCodeList(c, "code index count");
+    return true;
+}
+
+bool LoadFeatures(const ChunkSpan& c)
+{
+    uint32_t count = c.view.Count(c.payload, 4, c.payload + static_cast<uint64_t>(c.length), "feature count");
+    std::vector<std::string>& names = Game_Loaded().featureNames;
+    names.clear();
+    for (uint32_t i = 0; i < count; ++i) {
+        const char* name = c.view.String(c.view.U32(c.payload + 4 + i * 4, "feature name"), "feature name");
+        names.emplace_back(name ? name : "");
+    }
+    return true;
+}
+
+bool LoadTexturePages(const ChunkSpan& c)
+{
+    // Checked now, so a bad table fails here rather than at the rewrite.
+    c.view.Count(c.payload, 4, c.payload + static_cast<uint64_t>(c.length), "texture page count");
+    Game_Loaded().texturePageTable = c.payload;
+    // The texture table may have come first; the rewrite then happens here.
+    if (!Texture_Table().empty()) TPAG_Rewrite(c.view, c.data, c.payload, c.length);
+    return true;
+}
+
+bool LoadTextures(const ChunkSpan& c)
+{
+    TXTR_Load(c);
+    uint32_t tpag = Game_Loaded().texturePageTable;
+    if (tpag != 0) {
+        uint32_t length = c.view.U32(tpag - 4, "texture page count");
+        TPAG_Rewrite(c.view, c.data, tpag, length);
+    }
+    return true;
+}
+
+bool WalkCode(const ChunkSpan& c)
+{
+    CODE_Walk(c);
+    return true;
+}
+
+bool LoadNineSlice(const ChunkSpan&)
+{
+    g_pErrorConsole->Output("Nine-slice resource type not handled yet\n");
+    return true;
+}
+
+struct LoaderRow {
+    uint32_t tag;
+    bool (*load)(const ChunkSpan& chunk);
+};
+
+const LoaderRow kLoaders[] = {
+    {TagOf("GEN8"), &LoadHeader},
+    {TagOf("OPTN"), &Option_Load},
+    {TagOf("LANG"), &Skip},  // languages
+    {TagOf("EXTN"), &Skip},
+    {TagOf("STRG"), &Skip},
+    {TagOf("VARI"), &Skip},
+    {TagOf("DAFL"), &Skip},
+    {TagOf("HELP"), &Skip},
+    {TagOf("RASP"), &Skip},
+    {TagOf("PSPS"), &Skip},
+    {TagOf("STAT"), &Skip},
+    {TagOf("SOND"), &Skip},  // sounds
+    {TagOf("AGRP"), &Skip},  // audio groups
+    {TagOf("SPRT"), &Skip},  // sprites
+    {TagOf("BGND"), &Skip},  // backgrounds and tilesets
+    {TagOf("PATH"), &Skip},  // paths
+    {TagOf("SCPT"), &LoadScripts},
+    {TagOf("GLOB"), &LoadGlobalInit},
+    {TagOf("SHDR"), &Skip},  // shaders
+    {TagOf("FONT"), &Skip},  // fonts
+    {TagOf("TMLN"), &Skip},  // timelines
+    {TagOf("OBJT"), &Skip},  // objects
+    {TagOf("FEDS"), &Skip},  // filters and effects
+    {TagOf("ACRV"), &Skip},  // animation curves
+    {TagOf("SEQN"), &Skip},  // sequences
+    {TagOf("TAGS"), &Skip},  // asset tags
+    {TagOf("ROOM"), &Skip},  // rooms
+    {TagOf("TPAG"), &LoadTexturePages},
+    {TagOf("TXTR"), &LoadTextures},
+    {TagOf("AUDO"), &Skip},  // audio data
+    {TagOf("CODE"), &WalkCode},
+    {TagOf("FUNC"), &FUNC_Load},
+    {TagOf("EMBI"), &Skip},  // embedded images
+    {TagOf("PSEM"), &Skip},  // particle emitters
+    {TagOf("PSYS"), &Skip},  // particle systems
+    {TagOf("TGIN"), &Skip},  // texture groups
+    {TagOf("UILR"), &Skip},  // UI layers
+    {TagOf("BKEN"), &LoadGameEnd},
+    {TagOf("FEAT"), &LoadFeatures},
+    {TagOf("NINE"), &LoadNineSlice},
+};
+
+}  // namespace
+
+void ChunkLoaders_Reset()
+{
+    LoadedGame& loaded = Game_Loaded();
+    loaded.globalInitCode.clear();
+    loaded.gameEndCode.clear();
+    loaded.featureNames.clear();
+    loaded.texturePageTable = 0;
+    Texture_ClearTable();
+    s_optionFlags = 0;
+    s_windowColour = 0xFFFFFF;
+    s_scriptsLoaded = false;
+}
+
+bool ChunkLoaders_Dispatch(uint32_t tag, const ChunkSpan& chunk)
+{
+    for (const LoaderRow& row : kLoaders)
+        if (row.tag == tag) return row.load(chunk);
+    char text[5];
+    std::memcpy(text, &tag, 4);
+    text[4] = '\0';
+    g_pErrorConsole->Output("unknown Chunk %s:%d\n", text, static_cast<int>(tag));
+    return false;
+}
+
+void Extension_LoadChunk(const DataFileView& view, uint32_t payload, uint32_t length)
+{
+    view.Count(payload, 4, static_cast<uint64_t>(payload) + length, "extension count");
+}
+
+bool Option_Load(const ChunkSpan& c)
+{
+    const DataFileView& v = c.view;
+    auto marker = static_cast<int32_t>(v.U32(c.payload, "option layout"));
+    // An older layout is not read; every option keeps its value.
+    if (marker >= 0) return true;
+    if (c.length < 64) v.Fail("option layout");
+    if (v.U32(c.payload + 4, "option layout") != 2) return false;
+    uint64_t flags = v.U64(c.payload + 8, "option flags");
+    s_optionFlags = flags;
+    s_windowColour = v.U32(c.payload + 20, "window colour") & 0xFFFFFF;
+    if (Runner_Options().inAWindow) s_optionFlags &= ~uint64_t{1};
+    Runtime_ApplyOptionFlags(flags);
+    Error_SetAbortOnAllErrors((flags >> 21) & 1);
+    File_SetSandboxOff((flags >> 28) & 1);
+    uint32_t count = v.Count(c.payload + 60, 8, c.payload + static_cast<uint64_t>(c.length), "constant count");
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t at = c.payload + 64 + k * 8;
+        const char* name = v.String(v.U32(at, "constant name"), "constant name");
+        const char* value = v.String(v.U32(at + 4, "constant value"), "constant value");
+        if (name && value && std::strcmp(name, "@@SleepMargin") == 0)
+            Timing_SetSleepMargin(Runner_ParseLeadingInt(value));
+    }
+    return true;
+}
+
+uint64_t Option_Flags() { return s_optionFlags; }
+uint32_t Option_WindowColour() { return s_windowColour; }

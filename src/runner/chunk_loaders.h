@@ -1,0 +1,26 @@
+// The second pass's table of chunk loaders: one routine per tag. Chunks of
+// subsystems that do not load their assets yet are accepted and skipped (the
+// pass has already logged them); each later loader replaces its row here.
+#pragma once
+
+#include <cstdint>
+
+#include "runner/name_binding.h"
+
+// Forgets what the previous load kept (game-end list, feature names, texture
+// page position) before a new pass.
+void ChunkLoaders_Reset();
+// Runs the loader of the tag. False when the tag is unknown or the loader
+// refused the chunk; a corrupt field throws DataFileLoadError.
+bool ChunkLoaders_Dispatch(uint32_t tag, const ChunkSpan& chunk);
+
+// "EXTN" in the first pass: native extension packages do not exist on this
+// platform, so the table is read only far enough to know it is well formed.
+void Extension_LoadChunk(const DataFileView& view, uint32_t payload, uint32_t length);
+
+// The option chunk ("OPTN"): false for a new-layout chunk whose version is
+// not 2 (the file then does not load).
+bool Option_Load(const ChunkSpan& chunk);
+// The window colour and option flags the chunk set.
+uint64_t Option_Flags();
+uint32_t Option_WindowColour();

@@ -1,0 +1,263 @@
+#include "runner/command_line.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdlib>
+#include <cstring>
+
+#include "data/files/command_line_parameters.h"
+#include "runner/runner_state.h"
+#include "runner/timing.h"
+#include "runtime/console.h"
+#include "runtime/error.h"
+#include "runtime/gc.h"
+#include "runtime/runner_hooks.h"
+
+namespace {
+
+constexpr uint32_t kDebugFlagWord = 0x40000002;
+constexpr uint32_t kAudioDebugFlags = 0x40000010;
+
+std::vector<std::string> s_tokens;
+
+bool IsSeparator(unsigned char c) { return c >= 0x01 && c <= 0x20; }
+
+// An option's argument: the next token, or "" when the line ends.
+struct Cursor {
+    const char* text;
+    size_t position;
+    bool NextArgument(std::string* out)
+    {
+        size_t before = s_tokens.size();
+        position = Runner_Tokenize(position, text);
+        if (s_tokens.size() == before) {
+            out->clear();
+            return false;
+        }
+        *out = s_tokens.back();
+        return true;
+    }
+};
+
+void ApplyOption(const std::string& token, Cursor* cursor)
+{
+    RunnerOptions& o = Runner_Options();
+    RunnerState& state = Runner_State();
+    std::string argument;
+    const char* t = token.c_str();
+    if (std::strcmp(t, "-debug") == 0) {
+        // Only a run that has no data file yet may ask for the debug mode.
+        if (Runner_GetGameFilePath().empty()) {
+            o.debugMode = true;
+            o.debugFlags = kDebugFlagWord;
+            o.debugOverlayFlags = kDebugFlagWord;
+        }
+    } else if (std::strcmp(t, "-trace") == 0) {
+        o.trace = true;
+    } else if (std::strcmp(t, "-vmtrace") == 0) {
+    } else if (std::strcmp(t, "-ext") == 0) {
+        o.externalCallTrace = true;
+    } else if (std::strcmp(t, "-noerrors") == 0) {
+        Error_SetShowDialogs(false);
+    } else if (std::strcmp(t, "-oldexec") == 0) {
+        o.codeObjectsRun = false;
+    } else if (std::strcmp(t, "-noaudio") == 0) {
+        o.audio = false;
+    } else if (std::strcmp(t, "-inawindow") == 0) {
+        o.inAWindow = true;
+    } else if (std::strcmp(t, "-minidump") == 0) {
+        state.minidump = true;
+        state.fullMinidump = false;
+    } else if (std::strcmp(t, "-fullminidump") == 0) {
+        state.minidump = true;
+        state.fullMinidump = true;
+    } else if (std::strcmp(t, "-outputdebugstring") == 0) {
+        Console_SetOutputDebugString(true);
+    } else if (std::strcmp(t, "-minidumpdir") == 0) {
+        cursor->NextArgument(&argument);
+        state.minidumpDirectory = argument;
+    } else if (std::strcmp(t, "-game") == 0) {
+        cursor->NextArgument(&argument);
+        Runner_SetGameFilePath(argument);
+    } else if (std::strcmp(t, "-exit") == 0) {
+        cursor->NextArgument(&argument);
+        o.exitFile = argument;
+    } else if (std::strcmp(t, "-dir") == 0) {
+        cursor->NextArgument(&argument);
+        o.dir = argument;
+    } else if (std::strcmp(t, "-kvdebugpath") == 0) {
+        cursor->NextArgument(&argument);
+        o.kvdebugPath = argument;
+    } else if (std::strcmp(t, "-record") == 0) {
+        cursor->NextArgument(&argument);
+        o.recording = true;
+        o.recordFile = argument;
+    } else if (std::strcmp(t, "-steam") == 0) {
+        o.steam = true;
+    } else if (std::strcmp(t, "-software") == 0 || std::strcmp(t, "-intel") == 0) {
+    } else if (std::strcmp(t, "-audiodebug") == 0) {
+        o.debugFlags |= kAudioDebugFlags;
+    } else if (std::strcmp(t, "-networkdebug") == 0) {
+        o.networkDebug = true;
+    } else if (std::strcmp(t, "-vanillaGFX") == 0) {
+    } else if (std::strcmp(t, "-playback") == 0) {
+        cursor->NextArgument(&argument);
+        o.playback = true;
+        o.playbackFile = argument;
+    } else if (std::strcmp(t, "-output") == 0) {
+        cursor->NextArgument(&argument);
+        Console_SetOutputFile(argument.c_str());
+    } else if (std::strcmp(t, "-debugoutput") == 0) {
+        cursor->NextArgument(&argument);
+        Console_SetDebugOutputFile(argument.c_str());
+    } else if (std::strcmp(t, "-headless") == 0) {
+        Runner_SetHeadless(true);
+        GC_SetHeadless(true);
+        state.minidump = true;
+        state.fullMinidump = false;
+    } else if (std::strcmp(t, "-profiledump") == 0) {
+        cursor->NextArgument(&argument);
+        o.profileDumpFile = argument;
+        cursor->NextArgument(&argument);
+        o.profileDumpCount = Runner_ParseLeadingInt(argument.c_str());
+    } else if (std::strcmp(t, "-sleepmargin") == 0) {
+        cursor->NextArgument(&argument);
+        Timing_SetSleepMargin(Runner_ParseLeadingInt(argument.c_str()));
+        o.sleepMarginGiven = true;
+    } else if (std::strcmp(t, "-multivb") == 0) {
+        o.firstVertexBufferFlag = false;
+        o.vertexBufferOptionGiven = true;
+    } else if (std::strcmp(t, "-novb") == 0) {
+        o.secondVertexBufferFlag = true;
+        o.vertexBufferOptionGiven = true;
+    } else if (std::strcmp(t, "-compresstextures") == 0) {
+    } else if (std::strcmp(t, "-manualvsync") == 0) {
+        o.manualVSync = true;
+        o.manualVSyncGiven = true;
+    } else if (std::strcmp(t, "-nodirectinput") == 0) {
+        o.noDirectInput = true;
+    } else if (std::strcmp(t, "-runTest") == 0) {
+    } else if (std::strcmp(t, "-wallpaper") == 0) {
+        o.wallpaper = true;
+    } else if (std::strcmp(t, "-monitor") == 0) {
+        cursor->NextArgument(&argument);
+        if (argument == "span") {
+            o.monitorMode = MONITOR_SPAN;
+        } else if (argument == "main") {
+            o.monitorMode = MONITOR_MAIN;
+        } else {
+            o.monitorMode = MONITOR_NUMBER;
+            o.monitorNumber = Runner_ParseLeadingInt(argument.c_str());
+        }
+    } else if (std::strcmp(t, "-normalprocesspriority") == 0) {
+        state.highPriority = false;
+    }
+}
+
+}  // namespace
+
+RunnerOptions& Runner_Options()
+{
+    static RunnerOptions options;
+    return options;
+}
+
+int32_t Runner_ParseLeadingInt(const char* text)
+{
+    if (text == nullptr) return 0;
+    const char* p = text;
+    bool negative = false;
+    if (*p == '+' || *p == '-') negative = *p++ == '-';
+    int64_t value = 0;
+    for (; *p >= '0' && *p <= '9'; ++p) {
+        value = value * 10 + (*p - '0');
+        if (value > static_cast<int64_t>(INT32_MAX) + 1) value = static_cast<int64_t>(INT32_MAX) + 1;
+    }
+    if (negative) value = -value;
+    if (value > INT32_MAX) value = INT32_MAX;
+    return static_cast<int32_t>(value);
+}
+
+size_t Runner_Tokenize(size_t position, const char* text)
+{
+    if (text == nullptr) return position;
+    const auto* bytes = reinterpret_cast<const unsigned char*>(text);
+    while (bytes[position] != 0 && IsSeparator(bytes[position])) ++position;
+    if (bytes[position] == 0) return position;
+    // Tokens grow as needed: a long quoted path is never cut.
+    std::string token;
+    bool quoted = false;
+    for (; bytes[position] != 0; ++position) {
+        unsigned char c = bytes[position];
+        if (c == '"') {
+            quoted = !quoted;
+            continue;
+        }
+        if (!quoted && IsSeparator(c)) break;
+        token.push_back(static_cast<char>(c));
+    }
+    s_tokens.push_back(std::move(token));
+    return position;
+}
+
+void Runner_ParseCommandLine(const char* commandLine)
+{
+    g_pMainConsole->Output("\n***************************************\n *     Brennik v%d.%d.%d.%d    *\n"
+                           "***************************************\n",
+                           2024, 1400, 4, 998);
+    RunnerOptions& o = Runner_Options();
+    o.codeObjectsRun = true;
+    o.debugFlags = 0;
+    o.debugMode = false;
+    o.externalCallTrace = false;
+    o.recording = false;
+    o.playback = false;
+    o.audio = true;
+    o.inAWindow = false;
+    if (commandLine == nullptr) return;
+    s_tokens.clear();
+    if (*commandLine == '\0') {
+        Parameter_SetList(s_tokens);
+        return;
+    }
+    Cursor cursor{commandLine, 0};
+    for (;;) {
+        size_t before = s_tokens.size();
+        cursor.position = Runner_Tokenize(cursor.position, commandLine);
+        if (s_tokens.size() == before) break;
+        // Copied: the option's argument is appended to the same table.
+        std::string token = s_tokens.back();
+        ApplyOption(token, &cursor);
+    }
+    // parameter_count and parameter_string read this parse's tokens.
+    Parameter_SetList(s_tokens);
+}
+
+int32_t Runner_ParameterCount() { return static_cast<int32_t>(s_tokens.size()); }
+
+const char* Runner_ParameterString(int32_t index)
+{
+    if (index < 0 || index >= static_cast<int32_t>(s_tokens.size())) return nullptr;
+    return s_tokens[static_cast<size_t>(index)].c_str();
+}
+
+const std::vector<std::string>& Runner_Tokens() { return s_tokens; }
+
+std::string Runner_JoinArguments(int argc, const char* const* argv)
+{
+    std::string line;
+    for (int i = 0; i < argc; ++i) {
+        const char* arg = argv[i] ? argv[i] : "";
+        if (i > 0) line += ' ';
+        bool needsQuotes = *arg == '\0';
+        for (const char* p = arg; *p; ++p)
+            if (IsSeparator(static_cast<unsigned char>(*p))) needsQuotes = true;
+        // A quote inside an argument cannot be carried: the tokenizer drops
+        // every quote. Such an argument arrives without it, as it would on
+        // the platform this command line format comes from.
+        if (needsQuotes) line += '"';
+        line += arg;
+        if (needsQuotes) line += '"';
+    }
+    return line;
+}

@@ -1,0 +1,514 @@
+#include "runner/data_file.h"
+
+#include <chrono>
+#include <cstdio>
+#include <cstring>
+
+#include "data/files/file_roots.h"
+#include "data/files/file_sandbox.h"
+#include "runner/background_table.h"
+#include "runner/chunk_loaders.h"
+#include "runner/command_line.h"
+#include "runner/game_speed.h"
+#include "runner/name_binding.h"
+#include "runner/option_file.h"
+#include "runner/runner_state.h"
+#include "runner/texture_pages.h"
+#include "runner/timing.h"
+#include "runtime/compiled_code.h"
+#include "runtime/console.h"
+#include "runtime/error.h"
+#include "runtime/function_registry.h"
+#include "runtime/gc.h"
+#include "runtime/memory_manager.h"
+#include "runtime/runner_hooks.h"
+#include "runtime/script_table.h"
+
+namespace {
+
+constexpr const char* kFormFile = "Files/Runner/Runner_Form";
+
+// The fixed-size reads of one chunk's payload: a field outside the payload
+// is a load error of that chunk.
+struct PayloadReader {
+    const DataFileView& view;
+    uint32_t payload;
+    uint32_t length;
+
+    void Need(uint32_t offset, uint32_t size, const char* field) const
+    {
+        if (static_cast<uint64_t>(offset) + size > length) view.Fail(field);
+    }
+    uint32_t U32(uint32_t offset, const char* field) const
+    {
+        Need(offset, 4, field);
+        return view.U32(static_cast<uint64_t>(payload) + offset, field);
+    }
+    uint8_t U8(uint32_t offset, const char* field) const
+    {
+        Need(offset, 1, field);
+        return view.U8(static_cast<uint64_t>(payload) + offset, field);
+    }
+    uint64_t U64(uint32_t offset, const char* field) const
+    {
+        Need(offset, 8, field);
+        return view.U64(static_cast<uint64_t>(payload) + offset, field);
+    }
+    float F32(uint32_t offset, const char* field) const
+    {
+        Need(offset, 4, field);
+        return view.F32(static_cast<uint64_t>(payload) + offset, field);
+    }
+    const char* String(uint32_t offset, const char* field) const { return view.String(U32(offset, field), field); }
+};
+
+std::string TagText(uint32_t tag)
+{
+    char text[5];
+    std::memcpy(text, &tag, 4);
+    text[4] = '\0';
+    for (int i = 0; i < 4; ++i)
+        if (static_cast<unsigned char>(text[i]) < 0x20 || static_cast<unsigned char>(text[i]) > 0x7E) text[i] = '?';
+    return text;
+}
+
+uint32_t Tag(const char* text)
+{
+    uint32_t tag;
+    std::memcpy(&tag, text, 4);
+    return tag;
+}
+
+// The room order's place in the header by format version.
+void RoomOrderPosition(uint8_t version, uint32_t* count, uint32_t* list)
+{
+    if (version < 8) *count = 44;
+    else if (version <= 9) *count = 100;
+    else if (version == 10) *count = 104;
+    else if (version == 11) *count = 112;
+    else if (version == 12) *count = 120;
+    else if (version == 13) *count = 124;
+    else *count = 128;
+    *list = *count + 4;
+}
+
+void ReadRoomOrder(const PayloadReader& r, GameHeader* header)
+{
+    uint32_t countAt;
+    uint32_t listAt;
+    RoomOrderPosition(header->version, &countAt, &listAt);
+    uint32_t count = r.U32(countAt, "room count");
+    r.Need(listAt, 0, "room count");
+    if (count > (r.length - listAt) / 4) r.view.Fail("room count");
+    header->roomOrder.clear();
+    header->roomOrder.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) header->roomOrder.push_back(static_cast<int32_t>(r.U32(listAt + i * 4, "room order")));
+}
+
+// The window fields of a version-8 header, with the full-screen bit cleared
+// for "-inawindow".
+void ReadWindowFields(const PayloadReader& r, GameHeader* header)
+{
+    if (header->version < 8) return;
+    header->windowWidth = static_cast<int32_t>(r.U32(60, "window width"));
+    header->windowHeight = static_cast<int32_t>(r.U32(64, "window height"));
+    header->infoFlags = r.U32(68, "info flags");
+    if (Runner_Options().inAWindow) header->infoFlags &= ~HEADER_FLAG_FULLSCREEN;
+}
+
+void FirstPassHeader(const PayloadReader& r)
+{
+    GameHeader& h = Game_Header();
+    h.quiet = r.U8(0, "header");
+    h.version = r.U8(1, "header");
+    const char* config = r.String(8, "configuration name");
+    h.configName = config ? config : "Default";
+    const char* name = r.String(40, "game name");
+    h.gameName = name ? name : "";
+    h.gameId = r.U32(20, "game id");
+    if (h.version >= 10) {
+        const char* caption = r.String(100, "caption");
+        if (caption) h.caption = caption;
+    }
+    h.gamepadOptions = h.version >= 12 ? static_cast<int64_t>(r.U64(112, "gamepad options")) : -1;
+    ReadWindowFields(r, &h);
+    h.newLayouts = h.version >= 15;
+    FileRoots_SetGameName(h.gameName.c_str());
+    g_pDebugConsole->Output("InitBSLFunctions\n");
+    InitBSLFunctions();
+}
+
+[[noreturn]] void EndLoad(const std::string& text)
+{
+    // The runtime has not started a game: the report is fatal and shown
+    // (dialog unless headless), never thrown.
+    Error_HandleRuntime(text.c_str(), true, true);
+    Runner_Terminate(1);
+}
+
+std::string LoadErrorText(const DataFileLoadError& e)
+{
+    return "Error on load\nBad " + e.field + " in chunk " + e.chunk + "\n";
+}
+
+std::string BindingErrorText(const NameBindingFailure& f)
+{
+    char text[1024];
+    std::snprintf(text, sizeof text, f.format, f.name);
+    return text;
+}
+
+void ReadOptionFile(const std::string& dataFile)
+{
+    size_t slash = dataFile.find_last_of('/');
+    if (slash == std::string::npos) slash = dataFile.find_last_of('\\');
+    // A name without a folder part has no option file.
+    if (slash == std::string::npos) return;
+    std::string path = dataFile.substr(0, slash) + "/options.ini";
+    Game_Loaded().optionFilePath = path;
+    g_pDebugConsole->Output("Checking if INIFile exists at %s\n", path.c_str());
+    if (!File_ExistsInBundle(path.c_str())) return;
+    g_pDebugConsole->Output("INIFile %s Exists, loading....\n", path.c_str());
+    Runner_ApplyIniOptions(path.c_str());
+}
+
+void ReadDebugInfo(const std::string& dataFile)
+{
+    size_t slash = dataFile.find_last_of("/\\");
+    size_t dot = dataFile.find_last_of('.');
+    if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return;
+    std::string path = dataFile.substr(0, dot) + ".kvdebug";
+    if (!File_ExistsInBundle(path.c_str())) return;
+    int32_t length = 0;
+    char* block = File_LoadFromBundle(path.c_str(), &length);
+    if (block == nullptr) return;
+    DebugInfoTables& d = Game_DebugInfo();
+    DataFileView view(reinterpret_cast<uint8_t*>(block), static_cast<uint32_t>(length));
+    if (length < 8 || std::memcmp(block, "FORM", 4) != 0 ||
+        static_cast<uint64_t>(view.U32(4, "FORM")) + 8 != static_cast<uint64_t>(length)) {
+        MemoryManager_Free(block);
+        return;
+    }
+    d.data = reinterpret_cast<uint8_t*>(block);
+    d.size = static_cast<uint32_t>(length);
+    try {
+        for (uint32_t at = 8; at + 8 <= d.size;) {
+            uint32_t tag = view.U32(at, "chunk");
+            uint32_t size = view.U32(at + 4, "chunk length");
+            uint32_t payload = at + 8;
+            view.Require(payload, size, "chunk length");
+            std::string text = TagText(tag);
+            g_pDebugConsole->Output("Process Chunk: %s   %d\n", text.c_str(), static_cast<int>(size));
+            view.SetChunk(tag == Tag("DBGI") ? "DBGI" : tag == Tag("INST") ? "INST" : "SCPT");
+            if (tag == Tag("DBGI")) {
+                uint32_t g = view.Count(payload, 4, payload + size, "debug entry count");
+                for (uint32_t i = 0; i < g; ++i) d.entryOfCode.push_back(view.U32(payload + 4 + i * 4, "debug entry"));
+                uint32_t second = payload + 4 + g * 4;
+                uint32_t h = view.Count(second, 4, payload + size, "debug offset count");
+                for (uint32_t i = 0; i < h; ++i) d.entryOffsets.push_back(view.U32(second + 4 + i * 4, "debug offset"));
+            } else if (tag == Tag("SCPT")) {
+                d.scriptRecords = payload + 4;
+            } else if (tag == Tag("INST")) {
+                d.instanceCount = view.U32(payload, "instance count");
+                d.instanceRecords = payload + 4;
+            }
+            at = payload + size;
+        }
+    } catch (const DataFileLoadError&) {
+        // A damaged debug-information file is ignored, like one of the wrong size.
+        LoadGame_Release();
+        return;
+    }
+}
+
+}  // namespace
+
+GameHeader& Game_Header()
+{
+    static GameHeader header;
+    return header;
+}
+
+LoadedGame& Game_Loaded()
+{
+    static LoadedGame loaded;
+    return loaded;
+}
+
+DebugInfoTables& Game_DebugInfo()
+{
+    static DebugInfoTables tables;
+    return tables;
+}
+
+uint32_t DebugInfo_FindCode(int32_t codeIndex)
+{
+    const DebugInfoTables& d = Game_DebugInfo();
+    if (codeIndex < 0 || static_cast<size_t>(codeIndex) >= d.entryOfCode.size()) return 0;
+    uint32_t entry = d.entryOfCode[static_cast<size_t>(codeIndex)];
+    if (entry >= d.entryOffsets.size()) return 0;
+    return d.entryOffsets[entry];
+}
+
+// --- Finding and reading the file ---
+
+void RunnerLoadGame()
+{
+    std::string gameFile = Runner_GetGameFilePath();
+    g_pDebugConsole->Output("RunnerLoadGame: %s\n", gameFile.empty() ? "(null)" : gameFile.c_str());
+    Code_FetchCompiled();
+
+    bool fromBundle = true;
+    std::string chosen;
+    if (!gameFile.empty()) {
+        FileRoots_SetDataFilePath(gameFile.c_str());
+        Runner_SetWorkingDirectory(gameFile.c_str());
+        if (File_ExistsInBundle(gameFile.c_str())) {
+            File_MapToBundle(gameFile.c_str(), &chosen);
+        } else {
+            File_MapToSaveArea(gameFile.c_str(), &chosen);
+            g_pDebugConsole->Output("not in bundle\n");
+            fromBundle = false;
+        }
+    } else {
+        // Nobody can be asked for a file without a window; a desktop run
+        // without one ends the same way, having nothing to show.
+        Runner_Terminate(1);
+    }
+    if (chosen.empty()) chosen = gameFile;
+    g_pDebugConsole->Output("RunnerLoadGame() - %s\n", chosen.c_str());
+    Runner_SetGameFilePath(chosen);
+    FileRoots_SetDataFilePath(chosen.c_str());
+    LoadedGame& loaded = Game_Loaded();
+    loaded.workingDirectory = Runner_GetWorkingDirectory();
+    g_pDebugConsole->Output("KVG Game launching. Game file: %s\n", chosen.c_str());
+
+    ReadOptionFile(chosen);
+    ReadDebugInfo(chosen);
+
+    int64_t started = Timing_GetMicroseconds();
+    int32_t length = 0;
+    char* block = File_LoadWhole(chosen.c_str(), &length);
+    (void)fromBundle;
+    if (block != nullptr) {
+        g_pDebugConsole->Output("Loaded File %s(%d)\n", chosen.c_str(), static_cast<int>(length));
+    } else {
+        g_pMainConsole->Output("FAILED to load File %s\n", chosen.c_str());
+    }
+    g_pMainConsole->Output("Reading File %s took %d ms\n", chosen.c_str(),
+                           static_cast<int>((Timing_GetMicroseconds() - started) / 1000));
+    if (block == nullptr) {
+        char text[1200];
+        std::snprintf(text, sizeof text, "Unable to find game!!: %s", gameFile.c_str());
+        ShowMessageBox(text);
+        Runner_Terminate(1);
+    }
+    loaded.data = reinterpret_cast<uint8_t*>(block);
+    loaded.size = static_cast<uint32_t>(length);
+}
+
+// --- First pass ---
+
+LoadResult DataFile_RunFirstPass(uint8_t* data, uint32_t size)
+{
+    LoadedGame& loaded = Game_Loaded();
+    DataFileView view(data, size);
+    loaded.stringCount = 0;
+    loaded.stringTable = 0;
+    loaded.carriesCode = false;
+    if (size < 8 || std::memcmp(data, "FORM", 4) != 0 ||
+        static_cast<uint64_t>(view.U32(4, "FORM")) + 8 != size) {
+        uint32_t formLength = size >= 8 ? view.U32(4, "FORM") : 0;
+        Error_Raise("Error attempting to load wad file with unexpected size %d szFORM %d\n", static_cast<int>(size),
+                    static_cast<int>(formLength));
+        return LoadResult{LoadOutcome::Refused, ""};
+    }
+    try {
+        for (uint32_t at = 8; at + 8 <= size;) {
+            view.SetChunk("FORM");
+            uint32_t tag = view.U32(at, "chunk");
+            uint32_t length = view.U32(at + 4, "chunk length");
+            uint32_t payload = at + 8;
+            view.Require(payload, length, "chunk length");
+            at = payload + length;
+            if (length == 0) continue;
+            std::string text = TagText(tag);
+            view.SetChunk(text.c_str());
+            if (tag == Tag("STRG")) {
+                g_pDebugConsole->Output("ID_STRG\n");
+                loaded.stringCount = view.Count(payload, 4, at, "string count");
+                loaded.stringTable = payload + 4;
+            } else if (tag == Tag("GEN7") || tag == Tag("GEN8") || tag == Tag("GENL")) {
+                g_pDebugConsole->Output("Get Header Information\n");
+                FirstPassHeader(PayloadReader{view, payload, length});
+            } else if (tag == Tag("CODE")) {
+                g_pDebugConsole->Output("Code_Load()\n");
+                loaded.carriesCode = true;
+            } else if (tag == Tag("VARI")) {
+                g_pDebugConsole->Output("VARI_Load()\n");
+                VARI_Load(ChunkSpan{data, view, payload, length, Game_Header().newLayouts});
+            } else if (tag == Tag("EXTN")) {
+                Extension_LoadChunk(view, payload, length);
+            }
+        }
+    } catch (const DataFileLoadError& e) {
+        return LoadResult{LoadOutcome::Fatal, LoadErrorText(e)};
+    } catch (const NameBindingFailure& f) {
+        return LoadResult{LoadOutcome::Fatal, BindingErrorText(f)};
+    }
+    return LoadResult{};
+}
+
+void LoadGame_FirstPass(uint8_t* data, uint32_t size)
+{
+    LoadResult result = DataFile_RunFirstPass(data, size);
+    if (result.outcome == LoadOutcome::Fatal) EndLoad(result.fatalText);
+}
+
+// --- Second pass ---
+
+bool LoadGame_ReadHeader(const DataFileView& view, uint32_t payload, uint32_t length)
+{
+    PayloadReader r{view, payload, length};
+    GameHeader& h = Game_Header();
+    h.position = payload;
+    h.version = r.U8(1, "header");
+    h.gameId = r.U32(20, "game id");
+    r.Need(24, 16, "game id");
+    std::memcpy(h.gameIdTail, view.Data() + payload + 24, 16);
+    h.lastInstanceId = r.U32(12, "last instance id");
+    h.secondIdCounter = r.U32(16, "id counter");
+    ReadWindowFields(r, &h);
+    if (h.version >= 8) {
+        h.field72 = r.U32(72, "header");
+        r.Need(76, 16, "header");
+        std::memcpy(h.field76, view.Data() + payload + 76, 16);
+        h.field92 = r.U64(92, "header");
+    }
+    ReadRoomOrder(r, &h);
+    h.read = true;
+    if (h.version >= 14) {
+        auto n = static_cast<uint32_t>(h.roomOrder.size());
+        // The check entries before the speed are not compared: nothing uses
+        // the outcome.
+        h.gameSpeed = r.F32(172 + 4 * n, "game speed");
+        GameSpeed_SetFPS(h.gameSpeed);
+    }
+    return true;
+}
+
+LoadResult DataFile_RunSecondPass(uint8_t* data, uint32_t size)
+{
+    g_pDebugConsole->Output("initialise everything! %p, %u\n", static_cast<void*>(data), size);
+    LoadedGame& loaded = Game_Loaded();
+    Background_Clear();
+    Script_Init();
+    Script_SetDataHasCode(loaded.carriesCode);
+    ChunkLoaders_Reset();
+
+    // The compiled code's own variable names come first, while no global
+    // struct exists yet (a restart keeps both).
+    if (GC_GlobalObject() == nullptr && Code_HasCompiled()) Code_ResolvePreRegistered();
+    loaded.loadingMarker = 4;
+    if (GC_GlobalObject() == nullptr) GC_InitGlobalObject(GC_IsEnabled() && !Runner_IsHeadless());
+    Runtime_SetStarted(true);
+
+    bool result = true;
+    DataFileView view(data, size);
+    if (size >= 8 && static_cast<uint64_t>(view.U32(4, "FORM")) + 8 == size) {
+        try {
+            for (uint32_t at = 8; at + 8 <= size;) {
+                view.SetChunk("FORM");
+                uint32_t tag = view.U32(at, "chunk");
+                uint32_t length = view.U32(at + 4, "chunk length");
+                uint32_t payload = at + 8;
+                view.Require(payload, length, "chunk length");
+                at = payload + length;
+                std::string text = TagText(tag);
+                g_pDebugConsole->Output("Process Chunk: %s   %u  (%4.2fMB)\n", text.c_str(), length,
+                                        length / 1048576.0);
+                if (length == 0) continue;
+                view.SetChunk(text.c_str());
+                ChunkSpan chunk{data, view, payload, length, Game_Header().newLayouts};
+                if (!ChunkLoaders_Dispatch(tag, chunk)) result = false;
+            }
+        } catch (const DataFileLoadError& e) {
+            loaded.loadingMarker = 0;
+            return LoadResult{LoadOutcome::Fatal, LoadErrorText(e)};
+        } catch (const NameBindingFailure& f) {
+            loaded.loadingMarker = 0;
+            return LoadResult{LoadOutcome::Fatal, BindingErrorText(f)};
+        }
+    }
+    GR_Texture_FindFallback();
+    if (Code_HasCompiled()) Code_ResolveAfterLoad();
+    loaded.loadingMarker = 0;
+    return LoadResult{result ? LoadOutcome::Ok : LoadOutcome::Refused, ""};
+}
+
+bool LoadGame_ProcessChunks(uint8_t* data, uint32_t size)
+{
+    LoadResult result = DataFile_RunSecondPass(data, size);
+    if (result.outcome == LoadOutcome::Fatal) EndLoad(result.fatalText);
+    return result.outcome == LoadOutcome::Ok;
+}
+
+bool LoadGameData()
+{
+    g_pDebugConsole->Output("LoadGameData()\n");
+    LoadedGame& loaded = Game_Loaded();
+    return LoadGame_ProcessChunks(loaded.data, loaded.size);
+}
+
+void LoadGame_Release()
+{
+    LoadedGame& loaded = Game_Loaded();
+    if (loaded.data) MemoryManager_Free(loaded.data);
+    loaded = LoadedGame();
+    DebugInfoTables& d = Game_DebugInfo();
+    if (d.data) MemoryManager_Free(d.data);
+    d = DebugInfoTables();
+    Code_ForgetCompiled();
+    Texture_ClearTable();
+}
+
+// --- Option file ---
+
+void Runner_ApplyIniOptions(const char* optionFilePath)
+{
+    if (optionFilePath == nullptr) return;
+    OptionFile file;
+    if (!file.Load(optionFilePath)) return;
+    RunnerOptions& o = Runner_Options();
+    // The platform section. ("PreGraphicsInitFile" names an extension
+    // library; there are no native extensions on this platform.)
+    if (!o.vertexBufferOptionGiven) {
+        if (const std::string* v = file.Find("Windows", "VertexBufferMethod")) {
+            int32_t method = Runner_ParseLeadingInt(v->c_str());
+            if (method == 0) o.firstVertexBufferFlag = true, o.secondVertexBufferFlag = false;
+            else if (method == 1) o.firstVertexBufferFlag = false, o.secondVertexBufferFlag = false;
+            else if (method == 2) o.firstVertexBufferFlag = false, o.secondVertexBufferFlag = true;
+        }
+    }
+    if (!o.manualVSyncGiven) {
+        if (const std::string* v = file.Find("Windows", "AlternateSyncMethod")) o.manualVSync = OptionFile_ReadBool(*v);
+    }
+    if (!o.sleepMarginGiven) {
+        if (const std::string* v = file.Find("Windows", "SleepMargin")) {
+            int32_t margin = Runner_ParseLeadingInt(v->c_str());
+            Timing_SetSleepMargin(margin < 0 ? 0 : margin);
+        }
+    }
+    // The DEFAULT keys.
+    if (const std::string* v = file.Find("DEFAULT", "OrientLandscape")) o.orientLandscape = OptionFile_ReadBool(*v);
+    if (const std::string* v = file.Find("DEFAULT", "OrientLandscapeFlipped"))
+        o.orientLandscapeFlipped = OptionFile_ReadBool(*v);
+    if (const std::string* v = file.Find("DEFAULT", "OrientPortrait")) o.orientPortrait = OptionFile_ReadBool(*v);
+    if (const std::string* v = file.Find("DEFAULT", "OrientPortraitFlipped"))
+        o.orientPortraitFlipped = OptionFile_ReadBool(*v);
+    if (const std::string* v = file.Find("DEFAULT", "Debug")) {
+        o.debugMode = OptionFile_ReadBool(*v);
+        if (o.debugMode) o.debugFlags = 0x40000002;
+    }
+    if (const std::string* v = file.Find("DEFAULT", "Trace")) o.trace = OptionFile_ReadBool(*v);
+}

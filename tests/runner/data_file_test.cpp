@@ -1,0 +1,227 @@
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <filesystem>
+
+#include "runner/chunk_loaders.h"
+#include "runner/command_line.h"
+#include "runner/data_file.h"
+#include "runner/game_speed.h"
+#include "runner/runner_test_support.h"
+#include "runner/startup.h"
+#include "runner/timing.h"
+#include "runtime/error.h"
+#include "runtime/function_registry.h"
+#include "runtime/runtime_settings.h"
+#include "runtime/variable_names.h"
+
+namespace {
+
+using brennik::datafile::ChunkPlace;
+using brennik::datafile::DataFileWriter;
+using brennik::test::ConsoleCapture;
+using brennik::test::ReadU32;
+using brennik::test::RunnerTest;
+using brennik::test::SmallGame;
+using brennik::test::WriteU32;
+
+class DataFileTest : public RunnerTest {};
+
+TEST_F(DataFileTest, ASmallGameLoadsInBothPassesWithOneLinePerChunk)
+{
+    ConsoleCapture console;
+    DataFileWriter writer = SmallGame();
+    writer.header.windowWidth = 800;
+    writer.header.windowHeight = 600;
+    writer.header.caption = "Small Caption";
+    LoadResult result = Load(writer);
+    ASSERT_EQ(result.outcome, LoadOutcome::Ok) << result.fatalText;
+
+    const GameHeader& h = Game_Header();
+    EXPECT_EQ(h.gameName, "Small");
+    EXPECT_EQ(h.caption, "Small Caption");
+    EXPECT_EQ(h.configName, "Default") << "configuration-name offset 0";
+    EXPECT_EQ(h.windowWidth, 800);
+    EXPECT_EQ(h.windowHeight, 600);
+    EXPECT_EQ(h.roomOrder, (std::vector<int32_t>{0, 1}));
+    EXPECT_TRUE(h.read);
+    EXPECT_DOUBLE_EQ(GameSpeed_GetSpeed(), 30.0);
+    EXPECT_TRUE(console.Contains("Get Header Information\n"));
+    EXPECT_TRUE(console.Contains("InitBSLFunctions\n"));
+    EXPECT_TRUE(console.Contains("ID_STRG\n"));
+    EXPECT_TRUE(console.Contains("VARI_Load()\n"));
+    EXPECT_TRUE(console.Contains("Code_Load()\n"));
+    for (const auto& [tag, place] : writer.Places())
+        EXPECT_EQ(console.Count("Process Chunk: " + tag + "   " + std::to_string(place.length) + "  ("), 1) << tag;
+    EXPECT_EQ(Game_Loaded().globalInitCode, (std::vector<int32_t>{0}));
+    EXPECT_GT(Function_Count(), 0) << "the header pass registered the built-ins";
+}
+
+TEST_F(DataFileTest, AContainerLengthOneByteShortIsRefusedAndNoChunkIsRead)
+{
+    ConsoleCapture console;
+    DataFileWriter writer = SmallGame();
+    writer.SetFormLengthDelta(-1);
+    std::vector<uint8_t> file = writer.Build();
+    LoadResult first = FirstPass(file);
+    EXPECT_EQ(first.outcome, LoadOutcome::Refused);
+    char expected[128];
+    std::snprintf(expected, sizeof expected, "Error attempting to load wad file with unexpected size %d szFORM %d\n",
+                  static_cast<int>(file.size()), static_cast<int>(file.size() - 9));
+    EXPECT_TRUE(console.Contains(expected)) << console.Text();
+    EXPECT_FALSE(console.Contains("Get Header Information"));
+    EXPECT_TRUE(Error_Occurred()) << "a fatal report";
+    console.Clear();
+    EXPECT_EQ(SecondPass().outcome, LoadOutcome::Ok) << "the second pass skips its walk";
+    EXPECT_FALSE(console.Contains("Process Chunk"));
+}
+
+TEST_F(DataFileTest, AnUnknownTagIsReportedAndTheLoadFailsAfterTheWalk)
+{
+    ConsoleCapture console;
+    DataFileWriter writer = SmallGame();
+    writer.AddRawChunk("ZZZZ", {1, 2, 3, 4});
+    ASSERT_EQ(FirstPass(writer.Build()).outcome, LoadOutcome::Ok);
+    EXPECT_EQ(SecondPass().outcome, LoadOutcome::Refused);
+    uint32_t tag;
+    std::memcpy(&tag, "ZZZZ", 4);
+    EXPECT_TRUE(console.Contains("unknown Chunk ZZZZ:" + std::to_string(static_cast<int>(tag)) + "\n"));
+    EXPECT_TRUE(console.Contains("Process Chunk: STRG")) << "the walk goes on past the unknown tag";
+}
+
+TEST_F(DataFileTest, AnEmptyChunkIsSkippedButStillLogged)
+{
+    ConsoleCapture console;
+    DataFileWriter writer = SmallGame();
+    writer.AddRawChunk("ZZZZ", {});  // unknown, but empty: never dispatched
+    ASSERT_EQ(Load(writer).outcome, LoadOutcome::Ok);
+    EXPECT_TRUE(console.Contains("Process Chunk: ZZZZ   0  (0.00MB)\n"));
+    EXPECT_FALSE(console.Contains("unknown Chunk"));
+}
+
+TEST_F(DataFileTest, AnOlderHeaderTakesItsRoomOrderFromItsOwnPlaceAndHasNoSpeed)
+{
+    DataFileWriter writer = SmallGame();
+    writer.header.version = 13;
+    writer.header.roomOrder = {4, 2, 7};
+    GameSpeed_SetFPS(99.0);
+    ASSERT_EQ(Load(writer).outcome, LoadOutcome::Ok);
+    EXPECT_EQ(ReadU32(m_file, writer.Places().at("GEN8").payload + 124), 3u) << "the writer put the count at 124";
+    EXPECT_EQ(Game_Header().roomOrder, (std::vector<int32_t>{4, 2, 7}));
+    Game_Prepare();
+    EXPECT_DOUBLE_EQ(GameSpeed_GetSpeed(), 0.0) << "no set speed";
+}
+
+TEST_F(DataFileTest, InAWindowClearsTheFullScreenBitOfTheHeaderAndTheOptions)
+{
+    DataFileWriter writer = SmallGame();
+    writer.header.infoFlags = 0x1 | 0x40;
+    writer.SetOptions((uint64_t{1} << 29) | 1);
+    Runner_Options().inAWindow = true;
+    ASSERT_EQ(Load(writer).outcome, LoadOutcome::Ok);
+    EXPECT_EQ(Game_Header().infoFlags, 0x40u);
+    EXPECT_EQ(Option_Flags() & 1, 0u);
+}
+
+TEST_F(DataFileTest, TheOptionChunkSetsTheRuntimeSwitches)
+{
+    DataFileWriter writer = SmallGame();
+    writer.SetOptions(uint64_t{1} << 31);  // copy-on-write off, lenient number text
+    ASSERT_EQ(Load(writer).outcome, LoadOutcome::Ok);
+    EXPECT_FALSE(g_ArrayCopyOnWrite);
+    EXPECT_FALSE(g_StrictNumberText);
+
+    DataFileWriter badVersion = SmallGame();
+    badVersion.Damage("OPTN", [](std::vector<uint8_t>& f, const ChunkPlace& p) { WriteU32(f, p.payload + 4, 3); });
+    EXPECT_EQ(Load(badVersion).outcome, LoadOutcome::Refused) << "a new-layout chunk must be version 2";
+}
+
+// Every offset and count is checked against the file: a damaged field ends
+// the load with an error naming the chunk and the field.
+TEST_F(DataFileTest, DamagedOffsetsAndCountsEndTheLoadWithANamedError)
+{
+    struct Case {
+        const char* tag;
+        uint32_t offsetInPayload;
+        uint32_t value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"GEN8", 40, 0xFFFFFF00u, "Error on load\nBad game name in chunk GEN8\n"},
+        {"GEN8", 128, 0x40000000u, "Error on load\nBad room count in chunk GEN8\n"},
+        {"STRG", 0, 0x7FFFFFFFu, "Error on load\nBad string count in chunk STRG\n"},
+        {"VARI", 0, 0x10000000u, "Error on load\nBad global count in chunk VARI\n"},
+        {"VARI", 12, 0xFFFFFFF0u, "Error on load\nBad variable name in chunk VARI\n"},
+        {"VARI", 28, 0x7FFFFFF0u, "Error on load\nBad use offset in chunk VARI\n"},
+        {"VARI", 24, 0xFFFFFFFFu, "Error on load\nBad use count in chunk VARI\n"},
+        {"FUNC", 0, 0x10000000u, "Error on load\nBad function count in chunk FUNC\n"},
+        {"FUNC", 12, 0xFFFFFFF0u, "Error on load\nBad use offset in chunk FUNC\n"},
+        {"CODE", 4, 0xFFFFFFF0u, "Error on load\nBad code length in chunk CODE\n"},
+        {"GLOB", 0, 0x20000000u, "Error on load\nBad code index count in chunk GLOB\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " +" + std::to_string(c.offsetInPayload));
+        DataFileWriter writer = SmallGame();
+        writer.Damage(c.tag, [&](std::vector<uint8_t>& f, const ChunkPlace& p) {
+            WriteU32(f, p.payload + c.offsetInPayload, c.value);
+        });
+        LoadResult result = Load(writer);
+        EXPECT_EQ(result.outcome, LoadOutcome::Fatal);
+        EXPECT_EQ(result.fatalText, c.expected);
+        Function_Clear();
+        Runner_RegisterModules();
+    }
+}
+
+TEST_F(DataFileTest, AChunkLengthPastTheEndIsAnError)
+{
+    DataFileWriter writer = SmallGame();
+    writer.Damage("SCPT", [](std::vector<uint8_t>& f, const ChunkPlace& p) { WriteU32(f, p.header + 4, 0x7FFFFFFF); });
+    LoadResult result = FirstPass(writer.Build());
+    EXPECT_EQ(result.outcome, LoadOutcome::Fatal);
+    EXPECT_EQ(result.fatalText, "Error on load\nBad chunk length in chunk FORM\n");
+}
+
+TEST_F(DataFileTest, ASecondScriptTableIsAnError)
+{
+    DataFileWriter writer = SmallGame();
+    writer.AddRawChunk("SCPT", {0, 0, 0, 0});
+    LoadResult result = Load(writer);
+    EXPECT_EQ(result.outcome, LoadOutcome::Fatal);
+    EXPECT_EQ(result.fatalText, "Error on load\nBad repeated chunk in chunk SCPT\n");
+}
+
+TEST_F(DataFileTest, AnUnknownFunctionNameIsFatal)
+{
+    DataFileWriter writer = SmallGame();
+    writer.AddFunctionUse(0, "no_such_builtin");
+    LoadResult result = Load(writer);
+    EXPECT_EQ(result.outcome, LoadOutcome::Fatal);
+    EXPECT_EQ(result.fatalText, "Error on load\nUnable to find function no_such_builtin\n");
+}
+
+TEST_F(DataFileTest, TheOptionFileIsClampedAndReadAsTheCommandLineAllows)
+{
+    std::string dir = ::testing::TempDir() + "/brennik_ini";
+    std::filesystem::create_directories(dir);
+    std::string ini = dir + "/options.ini";
+    {
+        std::FILE* f = std::fopen(ini.c_str(), "w");
+        std::fputs("[Windows]\nSleepMargin=-5\n[DEFAULT]\nDebug=2\nTrace=yes\n", f);
+        std::fclose(f);
+    }
+    Runner_ApplyIniOptions(ini.c_str());
+    EXPECT_EQ(Timing_GetSleepMargin(), 0) << "negative margins become 0";
+    EXPECT_TRUE(Runner_Options().debugMode) << "2 reads as true";
+    EXPECT_EQ(Runner_Options().debugFlags, 0x40000002u);
+    EXPECT_FALSE(Runner_Options().trace) << "the word yes has the integer value 0";
+
+    Timing_SetSleepMargin(4);
+    Runner_Options().sleepMarginGiven = true;
+    Runner_ApplyIniOptions(ini.c_str());
+    EXPECT_EQ(Timing_GetSleepMargin(), 4) << "-sleepmargin keeps the key from overriding it";
+    Timing_SetSleepMargin(10);
+    std::filesystem::remove_all(dir);
+}
+
+}  // namespace

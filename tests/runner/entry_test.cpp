@@ -1,0 +1,207 @@
+// The executable's start-up as a person runs it: the real binary on data
+// files the writer makes, in a temporary folder.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "datafile_writer.h"
+#include "runner/entry.h"
+#include "runner/runner_test_support.h"
+
+namespace fs = std::filesystem;
+
+namespace {
+
+using brennik::datafile::DataFile_DefaultGame;
+using brennik::datafile::DataFileWriter;
+using brennik::test::ConsoleCapture;
+
+std::string ReadFile(const fs::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    std::ostringstream text;
+    text << in.rdbuf();
+    return text.str();
+}
+
+class EntryTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        std::string pattern = ::testing::TempDir() + "/brennik_entry_XXXXXX";
+        std::vector<char> buffer(pattern.begin(), pattern.end());
+        buffer.push_back('\0');
+        ASSERT_NE(mkdtemp(buffer.data()), nullptr);
+        root = fs::canonical(buffer.data());
+    }
+    void TearDown() override { fs::remove_all(root); }
+
+    struct Run {
+        int exitCode;
+        std::string out;
+    };
+    // Runs the executable in the temporary folder with its output captured.
+    Run Brennik(const std::vector<std::string>& args)
+    {
+        fs::path outFile = root / "stdout.txt";
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(root.c_str()) != 0) _exit(127);
+            FILE* out = std::freopen(outFile.c_str(), "w", stdout);
+            if (out == nullptr) _exit(127);
+            dup2(fileno(stdout), 2);
+            setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
+            std::vector<char*> argv;
+            argv.push_back(const_cast<char*>(BRENNIK_EXECUTABLE));
+            for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
+            argv.push_back(nullptr);
+            execv(BRENNIK_EXECUTABLE, argv.data());
+            _exit(127);
+        }
+        int status = 0;
+        waitpid(pid, &status, 0);
+        return Run{WIFEXITED(status) ? WEXITSTATUS(status) : -1, ReadFile(outFile)};
+    }
+    std::string Write(const DataFileWriter& writer, const std::string& name)
+    {
+        std::string path = (root / name).string();
+        EXPECT_TRUE(writer.WriteFile(path));
+        return path;
+    }
+
+    fs::path root;
+};
+
+TEST_F(EntryTest, AHeadlessRunLogsEveryStepAndEndsWithZero)
+{
+    std::string game = Write(DataFile_DefaultGame(), "data.win");
+    std::string debug = (root / "debug.txt").string();
+    Run run = Brennik({"-headless", "-game", game, "-debugoutput", debug});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    EXPECT_NE(run.out.find("*     Brennik v2024.1400.4.998    *"), std::string::npos);
+    EXPECT_NE(run.out.find("Entering main loop.\n"), std::string::npos);
+    std::string log = ReadFile(debug);
+    size_t at = 0;
+    for (const char* step : {"Create Error Form\n", "RunnerLoadGame: ", "Get Resolution\n", "Get Header Information\n",
+                             "InitBSLFunctions\n", "Create Window\n", "Init Graphics\n", "GR_D3D_Init()\n",
+                             "IO Init\n", "Process Messages\n", "VM Init\n", "Do The Work\n", "LoadGameData()\n",
+                             "Process Chunk: GEN8", "Process Chunk: FUNC", "Process Chunk: STRG"}) {
+        size_t found = log.find(step, at);
+        EXPECT_NE(found, std::string::npos) << "missing or out of order: " << step << "\n" << log;
+        if (found != std::string::npos) at = found;
+    }
+    EXPECT_EQ(log.find("unknown Chunk"), std::string::npos);
+}
+
+TEST_F(EntryTest, AHeadlessRunWithoutADataFileEndsWithOneAndNoDialog)
+{
+    Run run = Brennik({"-headless"});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_EQ(run.out.find("Unable to find game"), std::string::npos) << run.out;
+}
+
+TEST_F(EntryTest, AMissingDataFileIsReported)
+{
+    Run run = Brennik({"-headless", "-game", (root / "none.win").string()});
+    EXPECT_EQ(run.exitCode, 1);
+    EXPECT_NE(run.out.find("FAILED to load File"), std::string::npos) << run.out;
+    EXPECT_NE(run.out.find("Unable to find game!!: "), std::string::npos) << run.out;
+}
+
+TEST_F(EntryTest, BrokenFilesStopTheStart)
+{
+    struct Case {
+        const char* name;
+        std::function<void(DataFileWriter&)> change;
+        std::vector<std::string> expected;
+        bool starts;  // a wrong container size is reported, yet the start goes on with no chunk read
+    };
+    const Case cases[] = {
+        {"short", [](DataFileWriter& w) { w.SetFormLengthDelta(-1); },
+         {"Error attempting to load wad file with unexpected size "}, true},
+        {"unknown", [](DataFileWriter& w) { w.AddRawChunk("QQQQ", {9, 9, 9, 9}); },
+         {"unknown Chunk QQQQ:", "Failed to load the game\n"}, false},
+        {"function", [](DataFileWriter& w) { w.AddFunctionUse(0, "nope_not_a_builtin"); },
+         {"Error on load\nUnable to find function nope_not_a_builtin\n"}, false},
+        {"offset", [](DataFileWriter& w) {
+             w.Damage("GLOB", [](std::vector<uint8_t>& f, const brennik::datafile::ChunkPlace& p) {
+                 f[p.payload + 3] = 0x7F;
+             });
+         },
+         {"Error on load\nBad code index count in chunk GLOB\n"}, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataFileWriter writer = DataFile_DefaultGame();
+        c.change(writer);
+        Run run = Brennik({"-headless", "-game", Write(writer, std::string(c.name) + ".win"), "-debugoutput",
+                           (root / "debug.txt").string()});
+        EXPECT_EQ(run.exitCode, 1);
+        for (const std::string& text : c.expected) EXPECT_NE(run.out.find(text), std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("Entering main loop.") != std::string::npos, c.starts);
+    }
+}
+
+TEST_F(EntryTest, ExitRunsTheNamedDataFileInASecondCycle)
+{
+    Write(DataFile_DefaultGame(), "a.win");
+    DataFileWriter second = DataFile_DefaultGame();
+    second.header.gameName = "Second";
+    Write(second, "b.win");
+    Run run = Brennik({"-headless", "-game", "a.win", "-exit", "b.win", "-debugoutput", (root / "d.txt").string()});
+    EXPECT_EQ(run.exitCode, 0) << run.out;
+    std::string log = ReadFile(root / "d.txt");
+    size_t first = log.find("RunnerLoadGame: " + (root / "a.win").string() + "\n");
+    size_t then = log.find("RunnerLoadGame: " + (root / "b.win").string() + "\n");
+    EXPECT_NE(first, std::string::npos) << log;
+    EXPECT_NE(then, std::string::npos) << log;
+    EXPECT_LT(first, then);
+    int banners = 0;
+    for (size_t at = run.out.find("Brennik v"); at != std::string::npos; at = run.out.find("Brennik v", at + 1)) ++banners;
+    EXPECT_EQ(banners, 2);
+}
+
+TEST_F(EntryTest, FlattenedFilesMoveToThePathTheirNameSpells)
+{
+    auto touch = [&](const std::string& name) { std::ofstream(root / name) << name; };
+    touch("x@y@z.bin");
+    touch("plain.txt");
+    touch(".hidden@a.txt");
+    touch("ro@a.txt");
+    chmod((root / "ro@a.txt").c_str(), 0444);
+    touch("@top.txt");
+    touch("up@..@..@escape.txt");
+    fs::path outside = root.string() + "_outside";
+    fs::create_directory(outside);
+    fs::create_directory_symlink(outside, root / "link");
+    touch("link@inner.txt");
+    fs::create_directory(root / "sub");
+    touch("sub@exists.txt");
+    {
+        ConsoleCapture console;
+        Runner_UnpackFlattenedFiles(root.string());
+        EXPECT_EQ(console.Count("Not unpacking"), 3) << console.Text();
+        EXPECT_NE(console.Text().find("up@..@..@escape.txt"), std::string::npos);
+    }
+    EXPECT_EQ(ReadFile(root / "x" / "y" / "z.bin"), "x@y@z.bin");
+    EXPECT_FALSE(fs::exists(root / "x@y@z.bin"));
+    EXPECT_TRUE(fs::exists(root / "plain.txt"));
+    EXPECT_TRUE(fs::exists(root / ".hidden@a.txt"));
+    EXPECT_TRUE(fs::exists(root / "ro@a.txt"));
+    EXPECT_TRUE(fs::exists(root / "@top.txt")) << "an absolute path stays";
+    EXPECT_TRUE(fs::exists(root / "up@..@..@escape.txt"));
+    EXPECT_TRUE(fs::exists(root / "link@inner.txt")) << "a folder linked elsewhere would carry it out";
+    EXPECT_FALSE(fs::exists(outside / "inner.txt"));
+    fs::remove_all(outside);
+    EXPECT_TRUE(fs::exists(root / "sub" / "exists.txt")) << "existing folders are fine";
+}
+
+}  // namespace
