@@ -8,6 +8,7 @@
 #include "data/buffers/buffer_builtins.h"
 #include "data/containers/builtins/function_ds.h"
 #include "data/containers/ds_tables.h"
+#include "data/containers/text_form/ds_text_form_builtins.h"
 #include "data/files/file_roots.h"
 #include "data/files/file_builtins.h"
 #include "data/maths/function_math.h"
@@ -29,7 +30,9 @@
 #include "runtime/gc.h"
 #include "runtime/gc_builtins.h"
 #include "runtime/memory_manager.h"
+#include "runtime/object_runtime_builtins.h"
 #include "runtime/runner_hooks.h"
+#include "runtime/script_call_builtins.h"
 #include "runtime/script_table.h"
 #include "runtime/variable_global.h"
 
@@ -71,7 +74,11 @@ void Runner_RegisterModules()
     // The collector's rows (gc_* and weak_ref_create) register together.
     Function_AddModuleRoutine(BUILTIN_MODULE_MISC, &GC_RegisterBuiltins);
     Function_AddModuleRoutine(BUILTIN_MODULE_DS, &Function_DS_Init);
+    // Rebinds the ds_*_write/ds_*_read rows in place, so it follows the family.
+    Function_AddModuleRoutine(BUILTIN_MODULE_DS, &DS_RegisterTextFormBuiltins);
     Function_AddModuleRoutine(BUILTIN_MODULE_BUFFERS, &Buffer_InitLocks);
+    Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ObjectRuntime_RegisterOperators);
+    Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ScriptCalls_RegisterBuiltins);
 }
 
 void Runner_AssertMainThread(const char* message)

@@ -4,7 +4,6 @@
 #include <cstdlib>
 #include <cstring>
 #include <limits>
-#include <locale.h>
 
 #include "runtime/array.h"
 #include "runtime/error.h"
@@ -12,6 +11,8 @@
 #include "runtime/instance.h"
 #include "runtime/memory_manager.h"
 #include "runtime/object_base.h"
+#include "runtime/primitive_conversions.h"
+#include "runtime/script_ref.h"
 #include "runtime/script_lookup.h"
 #include "runtime/value_text.h"
 
@@ -40,7 +41,6 @@ int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(sta
 int32_t Low32Of(const RValue* v) { return Low32(v->i64); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
-bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 
 const char* StringText(const RValue* v) { return v->str && v->str->text ? v->str->text : nullptr; }
 
@@ -54,56 +54,11 @@ bool IsNumberText(const RValue* v, bool allowMinus)
     return allowMinus && text[0] == '-' && IsDigit(text[1]);
 }
 
-locale_t NumericLocale()
+// The script's string-to-number rule, for number text.
+void NumberTextToValue(RValue* text, bool keepInt64, RValue* out)
 {
-    static locale_t locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
-
-// The script's string-to-number rule for number text: hexadecimal after "0x"
-// (an int64 when it does not fit 32 bits or keepInt64 is asked, else a real),
-// otherwise a decimal real; only white space may follow the number, anything
-// else gives NaN.
-void NumberTextToValue(const char* text, bool keepInt64, RValue* out)
-{
-    const char* p = text;
-    while (IsSpace(*p)) ++p;
-    if ((p[0] == '0') && (p[1] == 'x' || p[1] == 'X')) {
-        p += 2;
-        uint64_t number = 0;
-        bool digits = false;
-        for (;; ++p) {
-            int d;
-            if (IsDigit(*p)) d = *p - '0';
-            else if (*p >= 'a' && *p <= 'f') d = *p - 'a' + 10;
-            else if (*p >= 'A' && *p <= 'F') d = *p - 'A' + 10;
-            else break;
-            number = number * 16 + static_cast<uint64_t>(d);
-            digits = true;
-        }
-        while (IsSpace(*p)) ++p;
-        if (!digits || *p != '\0') {
-            RValue_InitReal(out, std::numeric_limits<double>::quiet_NaN());
-            return;
-        }
-        auto value = static_cast<int64_t>(number);
-        if (keepInt64 || value < std::numeric_limits<int32_t>::min() || value > std::numeric_limits<int32_t>::max()) {
-            out->i64 = value;
-            out->flags = 0;
-            out->kind = VALUE_INT64;
-        } else {
-            RValue_InitReal(out, static_cast<double>(value));
-        }
-        return;
-    }
-    char* end = nullptr;
-    locale_t locale = NumericLocale();
-    double d = locale ? strtod_l(p, &end, locale) : std::strtod(p, &end);
-    if (end == p) d = std::numeric_limits<double>::quiet_NaN();
-    const char* rest = end;
-    while (IsSpace(*rest)) ++rest;
-    if (*rest != '\0') d = std::numeric_limits<double>::quiet_NaN();
-    RValue_InitReal(out, d);
+    RValue_InitUndefined(out);
+    RValue_StringToNumber(out, text, keepInt64);
 }
 
 const char* Name() { return Builtin_CurrentName(); }
@@ -132,25 +87,6 @@ const char* TextFormInNursery(const RValue* value)
 bool IsInstance(const RValue* v)
 {
     return RValue_Kind(v) == VALUE_OBJECT && v->obj != nullptr && v->obj->Kind() == OBJECT_KIND_INSTANCE;
-}
-
-// Whether a value names something callable: a method object, or a function
-// index of a built-in row, an existing script or an extension function.
-bool IsCallable(const RValue* v)
-{
-    uint32_t kind = RValue_Kind(v);
-    if (kind == VALUE_OBJECT) return v->obj != nullptr && v->obj->Kind() == OBJECT_KIND_METHOD;
-    bool index = kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
-                 (kind == VALUE_REF && Ref_TypeCode(v) == REFTYPE_SCRIPT);
-    if (!index) return false;
-    int32_t i;
-    {
-        ErrorSuppressGuard quiet;
-        i = RValue_ToInt32(v);
-    }
-    if (i >= 0 && i < Function_Count()) return true;
-    if (i >= FUNCTION_INDEX_SCRIPT_BASE && i < FUNCTION_INDEX_EXTENSION_BASE && Script_Exists(i)) return true;
-    return i > FUNCTION_INDEX_EXTENSION_BASE && Extension_GetFunctionName(i - FUNCTION_INDEX_EXTENSION_BASE) != nullptr;
 }
 
 }  // namespace
@@ -194,7 +130,7 @@ float KVGF(RValue* args, int n)
     case VALUE_STRING:
         if (IsNumberText(v, true)) {
             RValue number;
-            NumberTextToValue(StringText(v), false, &number);
+            NumberTextToValue(v, false, &number);
             return KVGF(&number, 0);
         }
         break;
@@ -219,7 +155,7 @@ double KVGR(RValue* args, int n)
     case VALUE_STRING:
         if (IsNumberText(v, false)) {
             RValue number;
-            NumberTextToValue(StringText(v), false, &number);
+            NumberTextToValue(v, false, &number);
             return KVGR(&number, 0);
         }
         break;
@@ -241,7 +177,7 @@ int32_t KVGI32(RValue* args, int n)
     case VALUE_STRING:
         if (IsNumberText(v, false)) {
             RValue number;
-            NumberTextToValue(StringText(v), false, &number);
+            NumberTextToValue(v, false, &number);
             return KVGI32(&number, 0);
         }
         break;
@@ -266,7 +202,7 @@ int64_t KVGI64(RValue* args, int n)
     case VALUE_STRING:
         if (IsNumberText(v, false)) {
             RValue number;
-            NumberTextToValue(StringText(v), true, &number);
+            NumberTextToValue(v, true, &number);
             return KVGI64(&number, 0);
         }
         break;
@@ -293,7 +229,7 @@ uint32_t KVGU32(RValue* args, int n)
     case VALUE_STRING:
         if (IsNumberText(v, false)) {
             RValue number;
-            NumberTextToValue(StringText(v), false, &number);
+            NumberTextToValue(v, false, &number);
             return KVGU32(&number, 0);
         }
         break;
@@ -348,7 +284,7 @@ RValueArray* Arg_GetArray(RValue* args, int n, bool forWriting)
 RValue* Arg_GetCallable(RValue* args, int n, CInstance* self, CInstance* other)
 {
     RValue* v = &args[n];
-    if (IsCallable(v)) {
+    if (Method_IsCallable(v)) {
         if (RValue_Kind(v) == VALUE_OBJECT) return v;
         // A function index becomes a method through the "method" built-in.
         int32_t methodIndex = -1;

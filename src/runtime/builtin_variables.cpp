@@ -7,6 +7,8 @@
 #include "runtime/instance.h"
 #include "runtime/memory_manager.h"
 #include "runtime/object_base.h"
+#include "runtime/object_def.h"
+#include "runtime/object_runtime.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/script_lookup.h"
 
@@ -229,14 +231,17 @@ KVObjectBase* FirstTarget(KVObjectBase* self, KVObjectBase* other, int32_t targe
     case -2: return other;
     case -5: return GC_GlobalObject();
     default:
-        // All instances (-3), object indexes and instance ids need the room's
-        // instance lists.
-        return nullptr;
+        // All instances (-3), object indexes and instance ids.
+        return Instance_FindFirstById(target, self, other);
     }
 }
 
-// The name of an instance's object; null while instances record no object.
-const char* InstanceObjectName(const CInstance* /*instance*/) { return nullptr; }
+// The name of an instance's object.
+const char* InstanceObjectName(const CInstance* instance)
+{
+    if (instance->m_pObject != nullptr) return instance->m_pObject->m_name.c_str();
+    return Object_GetName(instance->m_objectIndex);
+}
 
 }  // namespace
 

@@ -10,6 +10,8 @@
 #include "runtime/gc_object_container.h"
 #include "runtime/memory_manager.h"
 #include "runtime/object_base.h"
+#include "runtime/object_runtime.h"
+#include "runtime/property_model.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/stack_trace.h"
 #include "runtime/struct_object.h"
@@ -360,8 +362,11 @@ void Exception_Create(RValue* out, const char* message, const char* longMessage,
     prototype->m_flags = OBJECT_FLAG_EXTENSIBLE;
     prototype->m_className = "[[KVBSLException]]";
     prototype->m_prototype = nullptr;
+    prototype->m_getHook = KVObjectBase_GetOwnProperty;
     exception->m_prototype = prototype;
     GC_WriteBarrier(exception, prototype);
+    // Printed, an exception shows its members.
+    Struct_SetObject(prototype, "toString", Function_CreateDefaultToString(), PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
 
     Struct_SetString(exception, "message", message ? message : "", 0);
     Struct_SetString(exception, "longMessage", longMessage ? longMessage : "", 0);

@@ -9,7 +9,10 @@
 #include "runtime/gc_thread.h"
 #include "runtime/instance.h"
 #include "runtime/memory_manager.h"
+#include "runtime/object_runtime.h"
+#include "runtime/primitive_conversions.h"
 #include "runtime/property.h"
+#include "runtime/property_model.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/script_ref.h"
 #include "runtime/variable_map.h"
@@ -662,7 +665,11 @@ KVObjectBase* MakeSharedPrototype(const char* className)
 
 KVObjectBase* Prototype_SharedStruct()
 {
-    if (s_structPrototype == nullptr) s_structPrototype = MakeSharedPrototype("struct");
+    if (s_structPrototype == nullptr) {
+        s_structPrototype = MakeSharedPrototype("struct");
+        // Its members come after it is known, so that what they make finds it.
+        Prototype_InitStruct(s_structPrototype);
+    }
     return s_structPrototype;
 }
 
@@ -697,6 +704,7 @@ void KVObjectBase::BindNativePrototype(KVObjectBase** prototypeCell, const char*
 {
     m_flags |= OBJECT_FLAG_EXTENSIBLE;
     m_className = className;
+    Object_SetDefaultHooks(this);
     if (prototypeCell == nullptr) return;
     if (*prototypeCell == nullptr) {
         KVObjectBase* shared = Prototype_SharedStruct();
@@ -706,6 +714,7 @@ void KVObjectBase::BindNativePrototype(KVObjectBase** prototypeCell, const char*
         GC_WriteBarrier(prototype, shared);
         prototype->m_className = prototypeClassName;
         prototype->m_kind = OBJECT_KIND_NATIVE_PROTOTYPE;
+        prototype->m_getHook = KVObjectBase_GetOwnProperty;
         for (int32_t i = 0; i < rowCount; ++i) {
             KVObjectBase* accessor = Property_Create(nullptr, rows[i].getter, rows[i].setter);
             int32_t id = Variable_BuiltIn_Find(rows[i].name);
@@ -732,9 +741,18 @@ bool Object_CallToString(KVObjectBase* object, RValue* result)
     int32_t id = Variable_FindSlot("toString");
     if (id < 0) return false;
     RValue* cell = FindAlongChain(object, id);
-    if (cell == nullptr || RValue_Kind(cell) != VALUE_OBJECT || cell->obj == nullptr ||
-        cell->obj->Kind() != OBJECT_KIND_METHOD)
-        return false;
-    RValue method = *cell;
-    return Method_CallAsSelf(object, result, &method, 0, nullptr) == 0;
+    if (cell == nullptr) return false;
+    // The whole-variable read: an accessor's getter gives the member.
+    RValue member;
+    RValue_InitUndefined(&member);
+    Array_WriteSlot(&member, cell, object, ARRAY_NO_INDEX, false, false);
+    bool called = false;
+    try {
+        if (JS_IsCallable(&member)) called = Method_CallAsSelf(object, result, &member, 0, nullptr) == 0;
+    } catch (...) {
+        RValue_Release(&member);
+        throw;
+    }
+    RValue_Release(&member);
+    return called;
 }

@@ -3,6 +3,7 @@
 #include "runtime/array.h"
 #include "runtime/error.h"
 #include "runtime/gc.h"
+#include "runtime/property_model.h"
 
 namespace {
 // The accessor a cell holds, or null.
@@ -50,6 +51,7 @@ KVObjectBase* Property_Create(KVObjectBase* owner, CompiledScriptFunction getter
     accessor->m_flags = OBJECT_FLAG_EXTENSIBLE;
     accessor->m_className = "Property";
     accessor->m_prototype = nullptr;
+    Object_SetDefaultHooks(accessor);
     SetPointerMember(accessor, PROPERTY_MEMBER_OWNER, owner);
     SetPointerMember(accessor, PROPERTY_MEMBER_GETTER, reinterpret_cast<void*>(getter));
     SetPointerMember(accessor, PROPERTY_MEMBER_SETTER, reinterpret_cast<void*>(setter));

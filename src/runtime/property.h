@@ -3,7 +3,7 @@
 //
 // Only "Property" accessors are served here; every other cell is read and
 // written as a plain value. Accessor pairs made by scripts and the property
-// hooks belong to the script object model.
+// hooks are the property model's (runtime/property_model.h).
 #pragma once
 
 #include <cstdint>
@@ -18,7 +18,8 @@ constexpr int32_t PROPERTY_MEMBER_OWNER = 0;
 constexpr int32_t PROPERTY_MEMBER_GETTER = 1;
 constexpr int32_t PROPERTY_MEMBER_SETTER = 2;
 
-// A new "Property" accessor; a null owner means the accessing object.
+// A new "Property" accessor (object kind 4, the default hooks, no
+// prototype); a null owner means the accessing object.
 KVObjectBase* Property_Create(KVObjectBase* owner, CompiledScriptFunction getter, CompiledScriptFunction setter);
 // Whether the cell holds a "Property" accessor.
 bool Property_IsAccessor(const RValue* cell);

@@ -1,18 +1,12 @@
 #include "runtime/script_call_builtins.h"
 
 #include "runtime/error.h"
-#include "runtime/function_registry.h"
 #include "runtime/gc.h"
 #include "runtime/object_base.h"
+#include "runtime/object_runtime.h"
 #include "runtime/script_calls.h"
 
 namespace {
-
-bool IsNumberLike(uint32_t kind)
-{
-    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
-           kind == VALUE_REF;
-}
 
 CScriptRef* MethodOf(const RValue* value)
 {
@@ -23,37 +17,11 @@ CScriptRef* MethodOf(const RValue* value)
 
 }  // namespace
 
-void F_ExceptionUnhandledHandler(RValue* result, CInstance* /*self*/, CInstance* /*other*/, int argc, RValue* args)
-{
-    RValue handler;
-    RValue_InitUndefined(&handler);
-    if (argc > 0) {
-        const RValue* argument = &args[0];
-        if (IsNumberLike(RValue_Kind(argument))) {
-            int32_t index = RValue_ToInt32(argument);
-            if (!Method_SetFromFunctionIndex(&handler, index)) {
-                Error_Raise("attempting to call invalid function with script index %d", index);
-                return;
-            }
-        } else if (RValue_Kind(argument) != VALUE_UNDEFINED && MethodOf(argument) == nullptr) {
-            Error_Raise("argument needs to be callable");
-            return;
-        } else {
-            RValue_Copy(&handler, argument);
-        }
-    }
-    RValue previous;
-    RValue_InitUndefined(&previous);
-    RValue_Copy(&previous, Error_GetUnhandledHandler());
-    Error_SetUnhandledHandler(&handler);
-    RValue_Assign(result, &previous);
-    RValue_Release(&previous);
-    RValue_Release(&handler);
-}
-
 bool ScriptCalls_InvokeUnhandledHandler(const RValue* handler, const RValue* exception, RValue* result)
 {
     if (MethodOf(handler) == nullptr) return false;
+    // The handler runs outside any throw: nothing is pending any more.
+    Exception_SetPending(false);
     RValue argument;
     RValue_InitUndefined(&argument);
     RValue_Copy(&argument, exception);
@@ -74,6 +42,7 @@ bool ScriptCalls_InvokeUnhandledHandler(const RValue* handler, const RValue* exc
 
 void ScriptCalls_RegisterBuiltins()
 {
-    Function_Add("exception_unhandled_handler", F_ExceptionUnhandledHandler, 1, true);
+    // The built-in that sets the handler, exception_unhandled_handler, is
+    // one of the object runtime's operators (ObjectRuntime_RegisterOperators).
     Error_SetUnhandledHandlerInvoker(ScriptCalls_InvokeUnhandledHandler);
 }

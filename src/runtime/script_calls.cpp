@@ -14,6 +14,7 @@
 #include "runtime/with_instances.h"
 #include "runtime/memory_manager.h"
 #include "runtime/object_base.h"
+#include "runtime/object_runtime.h"
 #include "runtime/script_lookup.h"
 #include "runtime/script_table.h"
 #include "runtime/struct_object.h"
@@ -55,12 +56,6 @@ public:
     RootScope& operator=(const RootScope&) = delete;
 };
 
-bool IsFunctionIndexKind(uint32_t kind)
-{
-    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
-           kind == VALUE_REF;
-}
-
 CScriptRef* MethodOf(const RValue* value)
 {
     if (RValue_Kind(value) != VALUE_OBJECT || value->obj == nullptr || value->obj->Kind() != OBJECT_KIND_METHOD)
@@ -91,18 +86,6 @@ std::vector<RValue> Contiguous(int32_t count, RValue** args)
     for (int32_t i = 0; i < count; ++i) std::memcpy(&values[static_cast<size_t>(i)], args[i], sizeof(RValue));
     return values;
 }
-
-// Keeps pending-new balanced across a constructor call, also when it throws.
-class PendingNewScope {
-public:
-    PendingNewScope() : m_saved(s_pendingNew) { s_pendingNew = 1; }
-    ~PendingNewScope() { s_pendingNew = m_saved; }
-    PendingNewScope(const PendingNewScope&) = delete;
-    PendingNewScope& operator=(const PendingNewScope&) = delete;
-
-private:
-    int32_t m_saved;
-};
 
 // --- With-blocks ---
 
@@ -197,50 +180,16 @@ void Constructor_Enter(KVObjectBase* self, KVObjectBase* staticStruct)
 int32_t Constructor_PendingNew() { return s_pendingNew; }
 void Constructor_SetPendingNew(int32_t count) { s_pendingNew = count; }
 
-void Struct_Construct(RValue* result, KVObjectBase* self, KVObjectBase* /*other*/, const RValue* constructor,
+void Struct_Construct(RValue* result, KVObjectBase* self, KVObjectBase* other, const RValue* constructor,
                       int32_t argc, RValue** args)
 {
-    KVObjectBase* object = Struct_CreatePlain(result);
-    LocalValue byIndex;
-    const RValue* callee = constructor;
-    // A number names a script (new of a script asset's constructor).
-    if (IsFunctionIndexKind(RValue_Kind(constructor)) &&
-        Method_SetFromFunctionIndex(byIndex.get(), RValue_ToInt32(constructor)))
-        callee = byIndex.get();
-    CScriptRef* method = MethodOf(callee);
-    if (method == nullptr) {
-        Error_Raise("Trying to construct something that isn't a function");
-        return;
-    }
-    if ((method->m_flags & METHOD_FLAG_CONSTRUCTOR) == 0) Error_Raise("target function for 'new' must be a constructor");
-    object->m_prototype = method->m_staticStruct;
-    if (method->m_staticStruct) GC_WriteBarrier(object, method->m_staticStruct);
-    RootScope root(object);
-    KVObjectBase* callOther = self;
-    if (RValue_Kind(&method->m_boundSelf) == VALUE_OBJECT && method->m_boundSelf.obj) {
-        callOther = method->m_boundSelf.obj;
-    } else {
-        GC_WriteBarrier(method, object);
-    }
-    PendingNewScope pending;
-    LocalValue callResult;
+    // The "new" operator's own form: the constructor first, then the
+    // arguments, as plain copies it does not own.
     if (argc < 0) argc = 0;
-    if (method->m_compiledFunction) {
-        method->m_compiledFunction(object, callOther, callResult.get(), argc, args);
-    } else {
-        std::vector<RValue> values(static_cast<size_t>(argc));
-        for (int32_t i = 0; i < argc; ++i) {
-            RValue_InitUndefined(&values[static_cast<size_t>(i)]);
-            RValue_Copy(&values[static_cast<size_t>(i)], args[i]);
-        }
-        try {
-            Method_Invoke(object, callOther, callResult.get(), method, argc, values.data());
-        } catch (...) {
-            for (RValue& value : values) RValue_Release(&value);
-            throw;
-        }
-        for (RValue& value : values) RValue_Release(&value);
-    }
+    std::vector<RValue> values(static_cast<size_t>(argc) + 1);
+    std::memcpy(&values[0], constructor, sizeof(RValue));
+    for (int32_t i = 0; i < argc; ++i) std::memcpy(&values[static_cast<size_t>(i) + 1], args[i], sizeof(RValue));
+    Struct_NewBSLObject(result, self, other, argc + 1, values.data());
 }
 
 // --- Structs, Locals and methods ---
@@ -409,7 +358,7 @@ int32_t Method_Invoke(KVObjectBase* self, KVObjectBase* other, RValue* result, C
     } else if (method->m_extensionIndex >= 0) {
         Extension_CallFunction(self, other, method->m_extensionIndex, count, values, result);
     }
-    return 0;
+    return Exception_IsUnwinding() ? 2 : 0;
 }
 
 bool Extension_CallFunction(KVObjectBase* /*self*/, KVObjectBase* /*other*/, int32_t index, int32_t /*count*/,

@@ -44,7 +44,8 @@ int32_t Constructor_PendingNew();
 void Constructor_SetPendingNew(int32_t count);
 // "new" of a constructor value: the result becomes a new struct whose
 // prototype is the constructor's static struct, and the constructor runs on
-// it with the arguments. The constructor's own result is dropped.
+// it with the arguments. The constructor's own result is dropped. The same
+// as "@@NewBSLObject@@" (Struct_NewBSLObject) with pointed-to arguments.
 void Struct_Construct(RValue* result, KVObjectBase* self, KVObjectBase* other, const RValue* constructor,
                       int32_t argc, RValue** args);
 
@@ -82,7 +83,8 @@ void Method_SetBoundOtherIsCallerSelf(bool callerSelf);
 // Runs a method object with contiguous argument values: its native function
 // or compiled function. Bytecode methods need the bytecode engine and
 // extension functions the extension interface; neither is part of this
-// build, and calling one raises an error saying so. Returns 0.
+// build, and calling one raises an error saying so. Returns 2 while a
+// script exception is unwinding bytecode frames, else 0.
 int32_t Method_Invoke(KVObjectBase* self, KVObjectBase* other, RValue* result, CScriptRef* method, int32_t count,
                       RValue* values);
 // Calls an extension function. No extension package can be loaded yet: the

@@ -1,10 +1,8 @@
 #include "runtime/script_ref.h"
 
-#include <cstddef>
-#include <vector>
-
 #include "runtime/function_registry.h"
 #include "runtime/gc.h"
+#include "runtime/script_calls.h"
 #include "runtime/script_lookup.h"
 
 CScriptRef::CScriptRef(uint32_t indexedCount, uint32_t defaultMemberKind)
@@ -66,25 +64,9 @@ int32_t Method_CallAsSelf(KVObjectBase* self, RValue* result, const RValue* meth
     if (method == nullptr || RValue_Kind(method) != VALUE_OBJECT || method->obj == nullptr ||
         method->obj->Kind() != OBJECT_KIND_METHOD)
         return 1;
-    auto* ref = dynamic_cast<CScriptRef*>(method->obj);
-    if (ref == nullptr) return 1;
+    auto* ref = static_cast<CScriptRef*>(method->obj);
     KVObjectBase* target = self;
     if (RValue_Kind(&ref->m_boundSelf) == VALUE_OBJECT && ref->m_boundSelf.obj != nullptr)
         target = ref->m_boundSelf.obj;
-    if (argc < 0) argc = 0;
-
-    if (ref->m_builtinFunction != nullptr) {
-        GC_PushRoot(target);
-        // Self is any object here; built-ins that need an instance check its kind.
-        ref->m_builtinFunction(result, reinterpret_cast<CInstance*>(target), reinterpret_cast<CInstance*>(self),
-                               argc, args);
-        GC_PopRoots(1);
-    } else if (ref->m_compiledFunction != nullptr) {
-        std::vector<RValue*> pointers(static_cast<size_t>(argc));
-        for (int32_t i = 0; i < argc; ++i) pointers[static_cast<size_t>(i)] = &args[i];
-        GC_PushRoot(target);
-        ref->m_compiledFunction(target, self, result, argc, pointers.data());
-        GC_PopRoots(1);
-    }
-    return 0;
+    return Method_Invoke(target, self, result, ref, argc < 0 ? 0 : argc, args);
 }

@@ -14,6 +14,10 @@
 using CompiledScriptFunction = RValue* (*)(KVObjectBase* self, KVObjectBase* other, RValue* result, int32_t argc,
                                            RValue** args);
 
+// The instance-of hook of "Function" objects: 1 when the value is an
+// instance of the function, 0 when not, 2 when the function cannot tell.
+using InstanceOfHook = int32_t (*)(KVObjectBase* function, const RValue* value);
+
 class CScriptRef : public KVObjectBase {
 public:
     CScriptRef(uint32_t indexedCount, uint32_t defaultMemberKind);
@@ -28,6 +32,9 @@ public:
     RValue m_boundSelf;  // the object the method is bound to, unset when unbound
     KVObjectBase* m_staticStruct = nullptr;
     int32_t m_extensionIndex = -1;
+    // "Function" objects: what instanceof and "@@new@@" ask (null: none).
+    InstanceOfHook m_instanceOfHook = nullptr;
+    BuiltinFunction m_constructHook = nullptr;
 };
 
 // Whether a value can be called: a method, or a number naming a built-in, an
@@ -36,6 +43,5 @@ bool Method_IsCallable(const RValue* value);
 
 // Calls a method value with the object as self (and as other): a method bound
 // to an object runs on that object instead. Returns 1 without doing anything
-// when the value is no method, else 0. Native and compiled functions run here;
-// bytecode and extension functions need their own call paths.
+// when the value is no method, else Method_Invoke's result.
 int32_t Method_CallAsSelf(KVObjectBase* self, RValue* result, const RValue* method, int32_t argc, RValue* args);

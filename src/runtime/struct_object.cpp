@@ -2,13 +2,16 @@
 
 #include "runtime/gc.h"
 #include "runtime/object_base.h"
+#include "runtime/object_runtime.h"
+#include "runtime/property_model.h"
 
 KVObjectBase* Struct_CreatePlain(RValue* out)
 {
-    KVObjectBase* prototype = Prototype_SharedStruct();
+    KVObjectBase* prototype = Prototype_CreateFunction();
     KVObjectBase* object = Struct_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-    object->m_flags |= OBJECT_FLAG_EXTENSIBLE;
+    object->m_flags = OBJECT_FLAG_EXTENSIBLE;
     object->m_className = "struct";
+    Object_SetDefaultHooks(object);
     object->m_prototype = prototype;
     GC_WriteBarrier(object, prototype);
     RValue_SetObject(out, object);

@@ -6,5 +6,6 @@
 class KVObjectBase;
 
 // Makes the output a new struct under the shared struct prototype (made on
-// first use), extensible, with the class name "struct". Returns the struct.
+// first use): extensible, the default property hooks, the class name
+// "struct". Returns the struct.
 KVObjectBase* Struct_CreatePlain(RValue* out);

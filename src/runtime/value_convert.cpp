@@ -15,6 +15,7 @@
 
 #include "runtime/error.h"
 #include "runtime/object_base.h"
+#include "runtime/primitive_conversions.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/rvalue.h"
 
@@ -115,16 +116,6 @@ const char* StringText(const RValue* v) { return v->str ? v->str->text : nullptr
 
 int32_t Low32(const RValue* v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v->i64))); }
 
-bool EqualsIgnoringCase(const char* text, const char* word)
-{
-    for (; *word; ++text, ++word) {
-        char c = *text;
-        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-        if (c != *word) return false;
-    }
-    return *text == '\0';
-}
-
 // Truncation toward zero; NaN and reals outside the int32 range give the
 // smallest int32.
 int32_t RealToInt32(double d)
@@ -220,10 +211,8 @@ bool RValue_ToBool(const RValue* v)
     case VALUE_STRING: {
         const char* text = StringText(v);
         if (text == nullptr) return false;
-        double number;
-        if (String_ParseNumber(text, &number)) return number > 0.5;
-        if (EqualsIgnoringCase(text, "true")) return true;
-        if (EqualsIgnoringCase(text, "false")) return false;
+        bool parsed = false;
+        if (String_ParseBool(text, &parsed)) return parsed;
         Error_Raise("unable to convert string \"%s\" to bool", text);
         return false;
     }

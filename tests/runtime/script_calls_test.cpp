@@ -8,6 +8,7 @@
 
 #include "runtime/array.h"
 #include "runtime/object_base.h"
+#include "runtime/object_runtime_builtins.h"
 #include "runtime/script_call_builtins.h"
 #include "runtime/script_ref.h"
 #include "runtime/struct_object.h"
@@ -87,6 +88,7 @@ protected:
         CompiledGameTest::SetUp();
         Function_Add("twelve", Twelve, 0, true);
         ScriptCalls_RegisterBuiltins();
+        ObjectRuntime_RegisterOperators();
         s_whoSelf = s_whoOther = nullptr;
         s_whoArgc = -1;
         s_vec2Self.index = 100000;

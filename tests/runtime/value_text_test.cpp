@@ -207,7 +207,8 @@ TEST_F(ValueTextTest, ObjectsWithoutToStringWriteNothing)
     Value s = ObjectValue(&structObject);
     Value i = ObjectValue(&instance);
     EXPECT_EQ(RValue_ToDisplayText(s.get()), "");
-    EXPECT_EQ(RValue_ToDisplayText(i.get()), "");
+    // An instance inherits the shared struct prototype's "toString".
+    EXPECT_EQ(RValue_ToDisplayText(i.get()), "{  }");
     Value array = ArrayOf({s, Value::Int32(2)});
     EXPECT_EQ(RValue_ToDisplayText(array.get()), "[ ,2 ]");
 }

@@ -416,7 +416,9 @@ json_object* JSON_FromRValue(const char* key, const RValue* value)
     return ValueToJson(&filtered.value);
 }
 
-json_object* JSON_FromStruct(KVObjectBase* object)
+json_object* JSON_FromStruct(KVObjectBase* object) { return Struct_ToJson(object); }
+
+json_object* Struct_ToJson(KVObjectBase* object)
 {
     JsonPtr out(json_object_new_object());
     int32_t chain = 0;

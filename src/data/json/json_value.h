@@ -75,6 +75,8 @@ json_object* JSON_FromRValue(const char* key, const RValue* value);
 // A JSON object of an object's variables and then its prototypes' (the
 // nearer one wins a repeated name); unset cells, methods and the statics
 // marker are left out; members come in the order the variable map holds them.
+json_object* Struct_ToJson(KVObjectBase* object);
+// The same, under the name the JSON writers use.
 json_object* JSON_FromStruct(KVObjectBase* object);
 // A JSON object of a ds_map's entries in the map's iteration order; keys
 // that are not strings are written as their value text.
