@@ -12,6 +12,7 @@
 #include "data/files/file_roots.h"
 #include "data/files/file_builtins.h"
 #include "data/maths/function_math.h"
+#include "net/sockets/network_builtins.h"
 #include "runner/background_table.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
@@ -77,6 +78,7 @@ void Runner_RegisterModules()
     // Rebinds the ds_*_write/ds_*_read rows in place, so it follows the family.
     Function_AddModuleRoutine(BUILTIN_MODULE_DS, &DS_RegisterTextFormBuiltins);
     Function_AddModuleRoutine(BUILTIN_MODULE_BUFFERS, &Buffer_InitLocks);
+    Function_AddModuleRoutine(BUILTIN_MODULE_NETWORKING, &Function_Networking_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ObjectRuntime_RegisterOperators);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ScriptCalls_RegisterBuiltins);
 }

@@ -1,22 +1,8 @@
 #include "runner/timing.h"
 
-#include <time.h>
-
-#include <atomic>
-
 #include "runtime/console.h"
 
 namespace {
-
-int64_t SystemMicroseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000 + now.tv_nsec / 1000;
-}
-
-std::atomic<TimingClockSource> s_source{&SystemMicroseconds};
-std::atomic<int64_t> s_origin{0};
 
 // Linux has no process-wide timer period to request: the scheduler already
 // wakes sleepers at high resolution. The request is still recorded, with the
@@ -31,11 +17,11 @@ int32_t s_sleepMargin = 10;
 
 }  // namespace
 
-void Timing_Init() { s_origin.store(s_source.load()()); }
-
-int64_t Timing_GetMicroseconds() { return s_source.load()() - s_origin.load(); }
-
-void Timing_SetClockSource(TimingClockSource source) { s_source.store(source ? source : &SystemMicroseconds); }
+void Timing_Init()
+{
+    Timing_Start();
+    Timing_SetSleepMarginSource(&Timing_GetSleepMargin);
+}
 
 TimerCapabilities Timing_GetCapabilities() { return kCapabilities; }
 

@@ -1,19 +1,15 @@
-// The engine's microsecond clock and the scheduler-resolution switch.
-//
-// The clock counts from Timing_Init (the start of the engine) on a monotonic
-// source. Tests install their own source so that nothing depends on the wall
-// clock.
+// The runner's side of timing: starting the engine's microsecond clock
+// (platform/system/clock.h) and the scheduler-resolution switch with the sleep
+// margin it caps.
 #pragma once
 
 #include <cstdint>
 
-// Starts the clock: the current reading of the source becomes time 0.
+#include "platform/system/clock.h"
+
+// Starts the clock (the current reading becomes time 0) and hands it the
+// runner's sleep margin.
 void Timing_Init();
-// Microseconds since Timing_Init.
-int64_t Timing_GetMicroseconds();
-// A monotonic microsecond source; null restores the system's monotonic clock.
-using TimingClockSource = int64_t (*)();
-void Timing_SetClockSource(TimingClockSource source);
 
 // The range of periods the platform timer accepts, in ms.
 struct TimerCapabilities {

@@ -1,0 +1,3 @@
+#include "net/async/http_requests.h"
+
+void HttpThreads_Reap() {}
