@@ -6,6 +6,7 @@
 #include "runtime/gc.h"
 #include "runtime/instance.h"
 #include "runtime/memory_manager.h"
+#include "runtime/murmur_hash.h"
 #include "runtime/object_base.h"
 #include "runtime/object_def.h"
 #include "runtime/object_runtime.h"
@@ -24,50 +25,11 @@ BuiltinVariableRow s_rows[BUILTIN_VARIABLE_CAPACITY];
 int32_t s_count = 0;
 int32_t s_boundary = -1;
 
-// MurmurHash3, x86 32-bit, seed 0.
-uint32_t Murmur3(const char* text)
-{
-    const auto* data = reinterpret_cast<const uint8_t*>(text);
-    size_t length = std::strlen(text);
-    const uint32_t c1 = 0xcc9e2d51, c2 = 0x1b873593;
-    uint32_t h = 0;
-    size_t blocks = length / 4;
-    for (size_t i = 0; i < blocks; ++i) {
-        uint32_t k;
-        std::memcpy(&k, data + i * 4, 4);
-        k *= c1;
-        k = (k << 15) | (k >> 17);
-        k *= c2;
-        h ^= k;
-        h = (h << 13) | (h >> 19);
-        h = h * 5 + 0xe6546b64;
-    }
-    const uint8_t* tail = data + blocks * 4;
-    uint32_t k = 0;
-    switch (length & 3) {
-    case 3: k ^= static_cast<uint32_t>(tail[2]) << 16; [[fallthrough]];
-    case 2: k ^= static_cast<uint32_t>(tail[1]) << 8; [[fallthrough]];
-    case 1:
-        k ^= tail[0];
-        k *= c1;
-        k = (k << 15) | (k >> 17);
-        k *= c2;
-        h ^= k;
-    }
-    h ^= static_cast<uint32_t>(length);
-    h ^= h >> 16;
-    h *= 0x85ebca6b;
-    h ^= h >> 13;
-    h *= 0xc2b2ae35;
-    h ^= h >> 16;
-    return h;
-}
-
 // The key of a name: bit 31 cleared; 0 marks an empty slot, so a name whose
 // hash is 0 is keyed as 1.
 uint32_t KeyOf(const char* name)
 {
-    uint32_t hash = Murmur3(name) & 0x7FFFFFFF;
+    uint32_t hash = MurmurHash3_32(name, std::strlen(name), 0) & 0x7FFFFFFF;
     return hash == 0 ? 1 : hash;
 }
 

@@ -169,3 +169,17 @@ int64_t GC_LastStepTime();
 // the report on the debug console and lets the caller go on.
 bool GC_IsMainThread();
 void GC_AssertMainThread(const char* text);
+
+// Removes one entry from the root stack, never below empty: the clean-up when
+// an error leaves a region that pushed a root.
+void GC_PopRootGuard();
+
+// Keeps an object on the collector's root stack for a scope, also when a
+// raised error leaves it.
+class GCRootScope {
+public:
+    explicit GCRootScope(KVObjectBase* object) { GC_PushRoot(object); }
+    ~GCRootScope() { GC_PopRootGuard(); }
+    GCRootScope(const GCRootScope&) = delete;
+    GCRootScope& operator=(const GCRootScope&) = delete;
+};

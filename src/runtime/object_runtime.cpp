@@ -36,22 +36,6 @@ bool s_pending = false;
 bool s_unwinding = false;
 const BytecodeExceptionHooks* s_hooks = nullptr;
 
-struct ScopedValue {
-    RValue value;
-    ScopedValue() { RValue_InitUndefined(&value); }
-    ~ScopedValue() { RValue_Release(&value); }
-    ScopedValue(const ScopedValue&) = delete;
-    ScopedValue& operator=(const ScopedValue&) = delete;
-};
-
-class RootScope {
-public:
-    explicit RootScope(KVObjectBase* object) { GC_PushRoot(object); }
-    ~RootScope() { GC_PopRootGuard(); }
-    RootScope(const RootScope&) = delete;
-    RootScope& operator=(const RootScope&) = delete;
-};
-
 // Sets the pending-new counter to 1 around a constructor call and restores
 // it on every exit.
 class PendingNewScope {
@@ -150,7 +134,7 @@ KVObjectBase* NewErrorPrototype()
     prototype->m_flags = OBJECT_FLAG_EXTENSIBLE;
     prototype->m_className = "[[Error]]";
     Object_SetDefaultHooks(prototype);
-    RootScope root(prototype);
+    GCRootScope root(prototype);
     KVObjectBase* toString = Function_CreateObject(ErrorToString, 0, false);
     Struct_SetObject(prototype, "toString", toString, PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);
     return prototype;
@@ -202,7 +186,7 @@ void WriteArray(RValue* result, KVObjectBase* self, int32_t count, const RValue*
         OwnerScope() { g_CurrentOwnerToken = 0; }
         ~OwnerScope() { g_CurrentOwnerToken = saved; }
     } owner;
-    RootScope root(self);
+    GCRootScope root(self);
     for (int32_t n = 0; n < count; ++n) {
         int32_t i = lastFirst ? count - 1 - n : n;
         Array_SetAt(result, values[i], self, i);
@@ -319,7 +303,7 @@ void Struct_NewBSLObject(RValue* result, KVObjectBase* self, KVObjectBase* other
 
     object->m_prototype = method->m_staticStruct;
     if (method->m_staticStruct != nullptr) GC_WriteBarrier(object, method->m_staticStruct);
-    RootScope root(object);
+    GCRootScope root(object);
     KVObjectBase* callOther = BoundSelf(method);
     if (callOther == nullptr) {
         callOther = self;
@@ -356,7 +340,7 @@ void Function_Construct(RValue* result, KVObjectBase* /*self*/, KVObjectBase* ot
             Error_Raise("Trying to construct something that does not have a constructor");
             return;
         }
-        RootScope root(function);
+        GCRootScope root(function);
         function->m_constructHook(result, reinterpret_cast<CInstance*>(function), reinterpret_cast<CInstance*>(other),
                                   count - 1, values + 1);
         return;
@@ -371,7 +355,7 @@ void Function_Construct(RValue* result, KVObjectBase* /*self*/, KVObjectBase* ot
 void Struct_NewFromPairs(RValue* result, int32_t count, const RValue* values)
 {
     KVObjectBase* object = Struct_CreatePlain(result);
-    RootScope root(object);
+    GCRootScope root(object);
     for (int32_t i = 0; i + 1 < count; i += 2) {
         const char* name = RValue_TextOrNull(&values[i]);
         if (name == nullptr) continue;
@@ -585,7 +569,7 @@ void Error_ThrowReference(const char* message)
     ScopedValue error;
     KVObjectBase* object = Struct_CreatePlain(&error.value);
     {
-        RootScope root(object);
+        GCRootScope root(object);
         object->m_flags = OBJECT_FLAG_EXTENSIBLE;
         object->m_className = "Error";
         // The engine leaves "Error" objects without a prototype; one that

@@ -16,15 +16,6 @@
 
 namespace {
 
-// A value cell released when the scope ends.
-struct ScopedValue {
-    RValue value;
-    ScopedValue() { RValue_InitUndefined(&value); }
-    ~ScopedValue() { RValue_Release(&value); }
-    ScopedValue(const ScopedValue&) = delete;
-    ScopedValue& operator=(const ScopedValue&) = delete;
-};
-
 bool IsPrimitiveKind(uint32_t kind)
 {
     switch (kind) {

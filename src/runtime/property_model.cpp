@@ -24,24 +24,6 @@ constexpr int32_t kStaticsMarkerId = 99999;
 constexpr int32_t kMaxChain = 1024;
 constexpr uint32_t kAllFlags = PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE;
 
-struct ScopedValue {
-    RValue value;
-    ScopedValue() { RValue_InitUndefined(&value); }
-    ~ScopedValue() { RValue_Release(&value); }
-    ScopedValue(const ScopedValue&) = delete;
-    ScopedValue& operator=(const ScopedValue&) = delete;
-};
-
-// Keeps an object on the collector's root stack for a scope, also when a
-// raised error leaves it.
-class RootScope {
-public:
-    explicit RootScope(KVObjectBase* object) { GC_PushRoot(object); }
-    ~RootScope() { GC_PopRootGuard(); }
-    RootScope(const RootScope&) = delete;
-    RootScope& operator=(const RootScope&) = delete;
-};
-
 bool IsClass(const KVObjectBase* object, const char* name)
 {
     return object->m_className != nullptr && std::strcmp(object->m_className, name) == 0;
@@ -115,7 +97,7 @@ void RunAccessor(CScriptRef* method, KVObjectBase* self, RValue* out, RValue* ar
     const RValue* native = Struct_FindMember(method, CALL_CPP_BUILTIN_MEMBER);
     if (native == nullptr || RValue_Kind(native) != VALUE_PTR || native->ptr == nullptr) return;
     auto function = reinterpret_cast<CppBuiltinAccessor>(native->ptr);
-    RootScope root(self);
+    GCRootScope root(self);
     function(self, 0, argument != nullptr ? argument : out);
 }
 
@@ -146,7 +128,7 @@ int32_t DeclaredCount(KVObjectBase* method)
 // flags 7.
 void WriteElement(KVObjectBase* holder, int32_t index, const RValue* value)
 {
-    RootScope root(holder);
+    GCRootScope root(holder);
     RValue* cell = holder->GetOrAddVariable(index);
     RValue_Assign(cell, value);
     cell->flags = kAllFlags;
@@ -252,7 +234,7 @@ void KVObjectBase_GetOwnProperty(KVObjectBase* object, RValue* out, const char* 
 int32_t KVObjectBase_PutProperty(KVObjectBase* object, const char* name, RValue* value, bool throwFlag)
 {
     if (object == nullptr || name == nullptr || value == nullptr) return throwFlag ? PUT_REFUSED_THROW : PUT_REFUSED;
-    RootScope root(object);
+    GCRootScope root(object);
     const int32_t refused = throwFlag ? PUT_REFUSED_THROW : PUT_REFUSED;
     ScopedValue current;
     Object_NearestGetHook(object)(object, &current.value, name);
@@ -515,7 +497,7 @@ void Arguments_Create(RValue* out, KVObjectBase* method, int32_t count, const RV
 {
     if (count < 0 || values == nullptr) count = 0;
     KVObjectBase* arguments = Struct_CreatePlain(out);
-    RootScope root(arguments);
+    GCRootScope root(arguments);
     arguments->m_flags = OBJECT_FLAG_EXTENSIBLE;
     arguments->m_getHook = Arguments_GetProperty;
     arguments->m_className = "Arguments";

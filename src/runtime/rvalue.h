@@ -130,6 +130,15 @@ inline void RValue_Release(RValue* v)
 inline void RValue_ReleaseTemp(RValue* v) { RValue_Release(v); }
 inline void RValue_ReleaseLocal(RValue* v) { RValue_Release(v); }
 
+// A value cell released when the scope ends (also when an error leaves it).
+struct ScopedValue {
+    RValue value;
+    ScopedValue() { RValue_InitUndefined(&value); }
+    ~ScopedValue() { RValue_Release(&value); }
+    ScopedValue(const ScopedValue&) = delete;
+    ScopedValue& operator=(const ScopedValue&) = delete;
+};
+
 // --- Conversions (value_convert.cpp) ---
 bool RValue_ToBool(const RValue* v);
 int32_t RValue_ToInt32(const RValue* v);

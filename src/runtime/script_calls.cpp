@@ -46,16 +46,6 @@ private:
     RValue m_value;
 };
 
-// Pops one collector root on every exit; on the exception path through the
-// guard that compiled code runs there.
-class RootScope {
-public:
-    explicit RootScope(KVObjectBase* object) { GC_PushRoot(object); }
-    ~RootScope() { GC_PopRootGuard(); }
-    RootScope(const RootScope&) = delete;
-    RootScope& operator=(const RootScope&) = delete;
-};
-
 CScriptRef* MethodOf(const RValue* value)
 {
     if (RValue_Kind(value) != VALUE_OBJECT || value->obj == nullptr || value->obj->Kind() != OBJECT_KIND_METHOD)
@@ -347,13 +337,13 @@ int32_t Method_Invoke(KVObjectBase* self, KVObjectBase* other, RValue* result, C
         return 0;
     }
     if (method->m_builtinFunction != nullptr) {
-        RootScope root(self);
+        GCRootScope root(self);
         // Self is any object here; built-ins that need an instance check its kind.
         method->m_builtinFunction(result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other),
                                   count, values);
     } else if (method->m_compiledFunction != nullptr) {
         std::vector<RValue*> pointers = Pointers(count, values);
-        RootScope root(self);
+        GCRootScope root(self);
         method->m_compiledFunction(self, other, result, count, pointers.data());
     } else if (method->m_extensionIndex >= 0) {
         Extension_CallFunction(self, other, method->m_extensionIndex, count, values, result);

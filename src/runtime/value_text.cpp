@@ -114,15 +114,6 @@ struct VisitedEntry {
     int32_t m_position;
 };
 
-// A value cell released (and set to undefined) when it goes out of scope.
-struct ScopedValue {
-    ScopedValue() { RValue_InitUndefined(&value); }
-    ~ScopedValue() { RValue_Release(&value); }
-    ScopedValue(const ScopedValue&) = delete;
-    ScopedValue& operator=(const ScopedValue&) = delete;
-    RValue value;
-};
-
 // --- Text by kind ---
 
 void AppendReal(const TextCursor& cursor, double d)

@@ -26,14 +26,6 @@ constexpr int32_t kMaxChain = 1024;
 
 bool s_noInstance = false;
 
-class RootScope {
-public:
-    explicit RootScope(KVObjectBase* object) { GC_PushRoot(object); }
-    ~RootScope() { GC_PopRootGuard(); }
-    RootScope(const RootScope&) = delete;
-    RootScope& operator=(const RootScope&) = delete;
-};
-
 // Restores the access context's container on every exit.
 class ContainerScope {
 public:
@@ -261,7 +253,7 @@ bool RefusedByManagedChecks(CInstance* instance, int32_t id, const RValue* value
 // Writes an instance's own cell, with no checks.
 void AssignOwn(CInstance* instance, int32_t id, int32_t arrayIndex, const RValue* value)
 {
-    RootScope root(instance);
+    GCRootScope root(instance);
     Variable_AssignIndexed(instance->OwnVariable(id), value, instance, arrayIndex);
 }
 
@@ -293,7 +285,7 @@ bool Variable_GetOnObject(KVObjectBase* object, int32_t id, int32_t arrayIndex, 
             RValue_InitUnset(out);
             return false;
         }
-        RootScope root(object);
+        GCRootScope root(object);
         cell = object->OwnVariable(id);
         RValue_Release(cell);
         cell->flags = 0;
@@ -418,7 +410,7 @@ bool Variable_SetOnObject(KVObjectBase* object, int32_t id, int32_t arrayIndex, 
     if (RefusedByManagedChecks(instance, id, value)) return true;
     if (instance != nullptr && Variable_BuiltIn_IsInstanceVariable(id))
         return Variable_BuiltIn_SetOnInstance(instance, id, arrayIndex, const_cast<RValue*>(value));
-    RootScope root(object);
+    GCRootScope root(object);
     RValue* cell = object->FindVariable(id);
     if (cell == nullptr) {
         int32_t hops = 0;
@@ -488,7 +480,7 @@ bool Variable_SetGlobal(int32_t id, int32_t arrayIndex, const RValue* value)
 {
     KVObjectBase* global = GC_GlobalObject();
     if (global == nullptr) return false;
-    RootScope root(global);
+    GCRootScope root(global);
     if (global->m_variableMap == nullptr || global->m_variableMap->count == 0) return false;
     RValue* cell = global->OwnVariable(id);
     const bool wasUnset = RValue_Kind(cell) == VALUE_UNSET;

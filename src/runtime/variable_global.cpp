@@ -36,15 +36,6 @@ bool ReadInt(ITypedBuffer* buffer, int32_t* out)
     return ok;
 }
 
-// Keeps the global object on the root stack while a value is assigned to it.
-class RootScope {
-public:
-    explicit RootScope(KVObjectBase* object) { GC_PushRoot(object); }
-    ~RootScope() { GC_PopRootGuard(); }
-    RootScope(const RootScope&) = delete;
-    RootScope& operator=(const RootScope&) = delete;
-};
-
 // A corrupt or cut state: the reason goes to the error console and the load
 // stops; the game goes on.
 bool RefuseCorrupt(const char* reason)
@@ -184,7 +175,7 @@ bool Variable_ReadGlobals(ITypedBuffer* buffer, bool loadEverything)
         }
         uint32_t kind = RValue_Kind(&value);
         if (global != nullptr && (loadEverything || (kind != VALUE_OBJECT && kind != VALUE_ACCESSOR))) {
-            RootScope root(global);
+            GCRootScope root(global);
             if (HoldsVariables(global)) {
                 RValue* cell = Object_GetOrAddVariable(global, id);
                 bool wasUnset = RValue_Kind(cell) == VALUE_UNSET;

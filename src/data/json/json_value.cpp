@@ -67,15 +67,6 @@ struct TokenerFree {
     void operator()(json_tokener* tokener) const { json_tokener_free(tokener); }
 };
 
-// A value cell released when the scope ends.
-struct ScopedValue {
-    RValue value;
-    ScopedValue() { RValue_InitUndefined(&value); }
-    ~ScopedValue() { RValue_Release(&value); }
-    ScopedValue(const ScopedValue&) = delete;
-    ScopedValue& operator=(const ScopedValue&) = delete;
-};
-
 // An entry of the visited set for the scope's duration.
 class VisitScope {
 public:
@@ -99,15 +90,6 @@ public:
     ~WriteDepthScope() { --s_writeDepth; }
     WriteDepthScope(const WriteDepthScope&) = delete;
     WriteDepthScope& operator=(const WriteDepthScope&) = delete;
-};
-
-// The write barrier's container while an object or array is filled.
-class RootScope {
-public:
-    explicit RootScope(KVObjectBase* object) { GC_PushRoot(object); }
-    ~RootScope() { GC_PopRoot(); }
-    RootScope(const RootScope&) = delete;
-    RootScope& operator=(const RootScope&) = delete;
 };
 
 bool IsMethodValue(const RValue* value)
@@ -358,7 +340,7 @@ void ObjectToValue(RValue* out, json_object* json)
 {
     KVObjectBase* object = NewPlainStruct();
     RValue_SetObject(out, object);
-    RootScope root(object);
+    GCRootScope root(object);
     json_object_iterator it = json_object_iter_begin(json);
     json_object_iterator end = json_object_iter_end(json);
     for (; !json_object_iter_equal(&it, &end); json_object_iter_next(&it)) {
@@ -372,7 +354,7 @@ void ObjectToValue(RValue* out, json_object* json)
 void ArrayToValue(RValue* out, json_object* json)
 {
     RValue_SetNewArray(out);
-    RootScope root(out->arr->holder);
+    GCRootScope root(out->arr->holder);
     int32_t count = static_cast<int32_t>(json_object_array_length(json));
     // Last element first: the first store gives the array its full length.
     for (int32_t i = count - 1; i >= 0; --i) {
