@@ -7,8 +7,10 @@
 #include "runner/command_line.h"
 #include "runner/data_file.h"
 #include "runner/timing.h"
+#include "runner/world_loaders.h"
 #include "runtime/console.h"
 #include "runtime/error.h"
+#include "runtime/instance_lists.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/script_table.h"
 
@@ -37,7 +39,13 @@ std::vector<int32_t> ReadCodeList(const ChunkSpan& c, const char* field)
 
 bool Skip(const ChunkSpan&) { return true; }
 
-bool LoadHeader(const ChunkSpan& c) { return LoadGame_ReadHeader(c.view, c.payload, c.length); }
+bool LoadHeader(const ChunkSpan& c)
+{
+    if (!LoadGame_ReadHeader(c.view, c.payload, c.length)) return false;
+    // New instances continue from the file's last id.
+    Instance_SetLastId(static_cast<int32_t>(Game_Header().lastInstanceId));
+    return true;
+}
 
 bool s_scriptsLoaded = false;
 
@@ -135,12 +143,12 @@ const LoaderRow kLoaders[] = {
     {TagOf("SHDR"), &Skip},  // shaders
     {TagOf("FONT"), &Skip},  // fonts
     {TagOf("TMLN"), &Skip},  // timelines
-    {TagOf("OBJT"), &Skip},  // objects
+    {TagOf("OBJT"), &Object_Load},
     {TagOf("FEDS"), &Skip},  // filters and effects
     {TagOf("ACRV"), &Skip},  // animation curves
     {TagOf("SEQN"), &Skip},  // sequences
     {TagOf("TAGS"), &Skip},  // asset tags
-    {TagOf("ROOM"), &Skip},  // rooms
+    {TagOf("ROOM"), &Room_Load},
     {TagOf("TPAG"), &LoadTexturePages},
     {TagOf("TXTR"), &LoadTextures},
     {TagOf("AUDO"), &Skip},  // audio data
@@ -169,6 +177,7 @@ void ChunkLoaders_Reset()
     s_optionFlags = 0;
     s_windowColour = 0xFFFFFF;
     s_scriptsLoaded = false;
+    World_FreeLoaded();
 }
 
 bool ChunkLoaders_Dispatch(uint32_t tag, const ChunkSpan& chunk)

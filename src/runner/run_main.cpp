@@ -9,6 +9,7 @@
 #include "runner/startup.h"
 #include "runner/timing.h"
 #include "runtime/console.h"
+#include "runtime/object_event_lists.h"
 #include "runtime/runner_hooks.h"
 
 namespace {
@@ -21,6 +22,8 @@ void Run_Start()
     RunnerState& state = Runner_State();
     if (!state.running) state.running = true;
     Run_Variables().debuggerPause = false;
+    // The objects are complete now: each event phase gets its object list.
+    Object_BuildEventLists();
     s_frameStart = Timing_GetMicroseconds();
     Window_ProcessMessages();
     g_pMainConsole->Output("**********************************.\n");

@@ -1,3 +1,5 @@
+#include "runner/event_builtins.h"
+#include "runner/instance_builtins.h"
 #include "runner/startup.h"
 
 #include <clocale>
@@ -81,6 +83,8 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_NETWORKING, &Function_Networking_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ObjectRuntime_RegisterOperators);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ScriptCalls_RegisterBuiltins);
+    Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Instance_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Event_Init);
 }
 
 void Runner_AssertMainThread(const char* message)

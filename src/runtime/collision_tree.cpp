@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "runtime/instance.h"
+#include "runtime/instance_lists.h"
 #include "runtime/object_def.h"
 
 namespace {
@@ -113,3 +114,33 @@ void CInstance::UpdateCollisionTree(const BoundingBox& /*oldBox*/)
     CollisionTree_Get(CollisionTree_SpaceOf(this))->Insert(this, minimum, maximum);
     m_instFlags |= INSTANCE_FLAG_IN_COLLISION_TREE;
 }
+
+namespace {
+int32_t s_rebuildCount = 0;
+}  // namespace
+
+void CollisionTree_FreeAll()
+{
+    CRoom* room = Room_Current();
+    if (room != nullptr) {
+        for (CInstance* i = room->m_pFirstActive; i != nullptr; i = i->m_pNext) i->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
+        for (CInstance* i = room->m_pFirstDeactivated; i != nullptr; i = i->m_pNext)
+            i->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
+    }
+    for (RTree& tree : s_trees) tree.Clear();
+    s_dirty.clear();
+}
+
+void CollisionTree_Rebuild(bool clearParticipation)
+{
+    ++s_rebuildCount;
+    CRoom* room = Room_Current();
+    if (room == nullptr) return;
+    if (clearParticipation)
+        for (CInstance* i = room->m_pFirstActive; i != nullptr; i = i->m_pNext)
+            if (i->m_pObject != nullptr) i->m_pObject->m_flags &= ~OBJECT_DEF_FILLED;
+    for (CInstance* i = room->m_pFirstActive; i != nullptr; i = i->m_pNext)
+        if ((i->m_instFlags & INSTANCE_FLAG_DESTROYED) == 0) i->MarkCollisionDirty();
+}
+
+int32_t CollisionTree_RebuildCount() { return s_rebuildCount; }

@@ -53,3 +53,13 @@ void CollisionTree_FlushPending();
 void CollisionTree_Reset();
 // The instances whose entry must be refreshed, most recently marked first.
 const std::vector<CInstance*>& CollisionTree_DirtyList();
+
+// Deletes every tree's entries (the instances forget they were filed), as a
+// large batch of removals does before the instances go.
+void CollisionTree_FreeAll();
+// Files every active instance of the current room again; with
+// clearParticipation the objects' participation flags are cleared first.
+void CollisionTree_Rebuild(bool clearParticipation);
+// How many times the trees were rebuilt since start (a batch removal
+// rebuilds them once).
+int32_t CollisionTree_RebuildCount();

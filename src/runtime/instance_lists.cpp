@@ -3,13 +3,39 @@
 #include <algorithm>
 #include <unordered_map>
 
+#include <memory>
+
+#include "runtime/code_object.h"
+#include "runtime/collision_tree.h"
 #include "runtime/instance.h"
+#include "runtime/instance_events.h"
 #include "runtime/object_def.h"
 #include "runtime/pending_changes.h"
 
 namespace {
 CRoom* s_currentRoom = nullptr;
 std::unordered_map<int32_t, CInstance*> s_ids;
+std::vector<std::unique_ptr<CRoom>> s_rooms;
+int32_t s_lastId = 100000;
+int32_t s_destroyedCount = 0;
+int32_t s_firstRoom = -1;
+bool s_firstRoomEntered = false;
+// A batch of removals bigger than this rebuilds the collision trees once
+// instead of taking each entry out.
+constexpr int32_t kBatchRemoval = 250;
+
+// The current room points at `room` for the scope (events that run while a
+// room is cleared or filled see it as the current room).
+class CurrentRoomScope {
+public:
+    explicit CurrentRoomScope(CRoom* room) : m_saved(s_currentRoom) { s_currentRoom = room; }
+    ~CurrentRoomScope() { s_currentRoom = m_saved; }
+    CurrentRoomScope(const CurrentRoomScope&) = delete;
+    CurrentRoomScope& operator=(const CurrentRoomScope&) = delete;
+
+private:
+    CRoom* m_saved;
+};
 
 bool Visible(const CInstance* instance)
 {
@@ -37,6 +63,201 @@ void CRoom::Unlink(CInstance* instance, CInstance** first, CInstance** last)
     instance->m_pPrevious = nullptr;
 }
 
+CRoom::~CRoom()
+{
+    RemoveAll();
+    if (s_currentRoom == this) s_currentRoom = nullptr;
+}
+
+void CRoom::Reset()
+{
+    RemoveAll();
+    m_caption.clear();
+    m_speed = 30;
+    m_width = 640;
+    m_height = 480;
+    m_persistent = false;
+    m_enableViews = false;
+    m_clearViewportBackground = false;
+    m_clearDisplayBuffer = false;
+    for (RoomView& view : m_views) view = RoomView{};
+    m_creationOrder.clear();
+}
+
+void CRoom::Dispose(CInstance* instance)
+{
+    Run_RemovePendingInstance(instance);
+    if (InstanceIdMap_Find(instance->m_id) == instance) InstanceIdMap_Remove(instance->m_id);
+    delete instance;
+}
+
+void CRoom::RemoveAll()
+{
+    while (m_pFirstActive != nullptr) {
+        CInstance* instance = m_pFirstActive;
+        RemoveInstance(instance);
+        Dispose(instance);
+    }
+    while (m_pFirstDeactivated != nullptr) {
+        CInstance* instance = m_pFirstDeactivated;
+        RemoveInstance(instance);
+        Dispose(instance);
+    }
+    m_activeCount = 0;
+    m_deactivatedCount = 0;
+}
+
+void CRoom::Clear()
+{
+    CurrentRoomScope scope(this);
+    constexpr uint32_t kNoCleanUp = INSTANCE_FLAG_UI_SPACE | INSTANCE_FLAG_PERSISTENT | INSTANCE_FLAG_DESTROYED;
+    constexpr uint32_t kCleanedUp = 0x80;
+    std::vector<CInstance*> all;
+    for (CInstance* i = m_pFirstActive; i != nullptr; i = i->m_pNext) all.push_back(i);
+    for (CInstance* i = m_pFirstDeactivated; i != nullptr; i = i->m_pNext) all.push_back(i);
+    for (CInstance* instance : all) {
+        if (instance->m_instFlags & kNoCleanUp) continue;
+        const bool onDeactivated = (instance->m_instFlags & INSTANCE_FLAG_ON_DEACTIVATED_LIST) != 0;
+        if (!onDeactivated && (instance->m_instFlags & INSTANCE_FLAG_DEACTIVATED)) continue;
+        instance->m_instFlags |= kCleanedUp;
+        Instance_PerformEvent(instance, instance, EVENT_CLEANUP, 0);
+    }
+    // Persistent instances leave the room but stay in the id table, for the
+    // next room to take over; every other instance is deleted.
+    for (CInstance* instance : all) {
+        RemoveInstance(instance);
+        if (instance->m_instFlags & INSTANCE_FLAG_PERSISTENT) continue;
+        Dispose(instance);
+    }
+    Reset();
+    m_placedInstances.clear();
+    m_pCreationCode = nullptr;
+}
+
+void CRoom::CopyFrom(const CRoom* source, bool reset, bool makeInstances)
+{
+    if (reset) Reset();
+    if (source == nullptr) return;
+    m_name = source->m_name;
+    m_caption = source->m_caption;
+    m_width = source->m_width;
+    m_height = source->m_height;
+    m_speed = source->m_speed;
+    m_persistent = source->m_persistent;
+    m_pCreationCode = source->m_pCreationCode;
+    m_physicsWorld = source->m_physicsWorld;
+    m_physicsGravityX = source->m_physicsGravityX;
+    m_physicsGravityY = source->m_physicsGravityY;
+    m_physicsPixToMeters = source->m_physicsPixToMeters;
+    m_enableViews = source->m_enableViews;
+    m_clearViewportBackground = source->m_clearViewportBackground;
+    m_clearDisplayBuffer = source->m_clearDisplayBuffer;
+    m_entryVersion = source->m_entryVersion;
+    for (int32_t k = 0; k < ROOM_VIEW_COUNT; ++k) {
+        m_views[k] = source->m_views[k];
+        // Cameras arrive with the camera manager; until then a view has none.
+        m_views[k].cameraID = -1;
+    }
+    m_placedInstances = source->m_placedInstances;
+
+    const bool sourceIsFirst = s_firstRoom >= 0 && Room_Get(s_firstRoom) == source;
+    if (!source->m_creationOrder.empty() && !s_firstRoomEntered && sourceIsFirst)
+        m_creationOrder = source->m_creationOrder;
+    if (makeInstances) {
+        CurrentRoomScope scope(this);
+        for (const RoomPlacedInstance& record : source->m_placedInstances) {
+            if (record.objectIndex < 0 || InstanceIdMap_Find(record.id) != nullptr) continue;
+            auto* instance = new CInstance(static_cast<float>(record.x), static_cast<float>(record.y), record.id,
+                                           record.objectIndex, true);
+            instance->m_pCreationCode = Code_Get(record.creationCode);
+            instance->m_pPreCreateCode = Code_Get(record.preCreationCode);
+            instance->SetImageXScale(record.xscale);
+            instance->SetImageYScale(record.yscale);
+            instance->m_imageSpeed = record.imageSpeed;
+            instance->m_imageIndex = static_cast<float>(record.imageIndex);
+            instance->m_imageBlend = record.colour & 0xFFFFFF;
+            instance->m_imageAlpha = static_cast<float>(record.colour >> 24) / 255.0f;
+            instance->SetImageAngle(record.angle);
+            if (instance->m_pObject != nullptr && instance->m_pObject->m_usesPhysics) instance->InitPhysics(this);
+            AddInstance(instance);
+            Instance_AddToIdTable(instance);
+            instance->MarkCollisionDirty();
+            if (s_firstRoomEntered || !sourceIsFirst) m_creationOrder.push_back(record.id);
+        }
+    }
+    if (sourceIsFirst) s_firstRoomEntered = true;
+}
+
+CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex)
+{
+    auto* instance = new CInstance(x, y, ++s_lastId, objectIndex, true);
+    if (instance->m_pObject != nullptr && instance->m_pObject->m_usesPhysics) instance->InitPhysics(this);
+    AddInstance(instance);
+    Instance_AddToIdTable(instance);
+    // An object whose ancestor collides takes part in collisions too.
+    if (CObjectDef* object = instance->m_pObject; object != nullptr && !object->TakesPartInCollisions()) {
+        for (CObjectDef* a = object->m_pParent; a != nullptr; a = a->m_pParent)
+            if (a->TakesPartInCollisions()) {
+                object->m_flags |= OBJECT_DEF_FILLED;
+                break;
+            }
+    }
+    instance->MarkCollisionDirty();
+    return instance;
+}
+
+CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t objectIndex)
+{
+    CInstance* instance = CreateInstance(x, y, objectIndex);
+    instance->m_depth = depth;
+    return instance;
+}
+
+int32_t CRoom::AddPlacedInstance(float x, float y, int32_t objectIndex)
+{
+    RoomPlacedInstance record;
+    record.x = static_cast<int32_t>(x);
+    record.y = static_cast<int32_t>(y);
+    record.objectIndex = objectIndex;
+    record.id = ++s_lastId;
+    m_placedInstances.push_back(record);
+    if (!s_firstRoomEntered && s_firstRoom >= 0 && Room_Get(s_firstRoom) == this) m_creationOrder.push_back(record.id);
+    return record.id;
+}
+
+void CRoom::RemoveDestroyedInstances(bool /*includeCurrentFrame*/)
+{
+    // Destroys that wait for a confirmed rollback frame arrive with the
+    // rollback layer; until then nothing is ever pending.
+    const bool batch = s_destroyedCount > kBatchRemoval;
+    if (batch) CollisionTree_FreeAll();
+    if (s_destroyedCount > 0) {
+        for (CInstance** first : {&m_pFirstActive, &m_pFirstDeactivated}) {
+            for (CInstance* instance = *first; instance != nullptr && s_destroyedCount > 0;) {
+                CInstance* next = instance->m_pNext;
+                if (instance->m_instFlags & INSTANCE_FLAG_DESTROYED) {
+                    RemoveInstance(instance);
+                    Dispose(instance);
+                    --s_destroyedCount;
+                }
+                instance = next;
+            }
+        }
+    }
+    if (batch) CollisionTree_Rebuild(false);
+    s_destroyedCount = 0;
+}
+
+void CRoom::RunPersistentCleanUp()
+{
+    CurrentRoomScope scope(this);
+    for (CInstance* instance = m_pFirstActive; instance != nullptr;) {
+        CInstance* next = instance->m_pNext;
+        if (instance->m_instFlags & INSTANCE_FLAG_PERSISTENT) Instance_PerformEvent(instance, instance, EVENT_CLEANUP, 0);
+        instance = next;
+    }
+}
+
 void CRoom::AddInstance(CInstance* instance)
 {
     Link(instance, &m_pFirstActive, &m_pLastActive);
@@ -48,6 +269,7 @@ void CRoom::RemoveInstance(CInstance* instance)
 {
     if (instance->m_instFlags & INSTANCE_FLAG_ON_DEACTIVATED_LIST) {
         Unlink(instance, &m_pFirstDeactivated, &m_pLastDeactivated);
+        --m_deactivatedCount;
         instance->m_instFlags &= ~INSTANCE_FLAG_ON_DEACTIVATED_LIST;
     } else if (instance->m_instFlags & INSTANCE_FLAG_PLACED) {
         Unlink(instance, &m_pFirstActive, &m_pLastActive);
@@ -66,10 +288,12 @@ void CRoom::ApplyActivationChanges()
             Unlink(instance, &m_pFirstActive, &m_pLastActive);
             --m_activeCount;
             Link(instance, &m_pFirstDeactivated, &m_pLastDeactivated);
+            ++m_deactivatedCount;
             instance->m_instFlags |= INSTANCE_FLAG_ON_DEACTIVATED_LIST;
             if (instance->m_pObject != nullptr) instance->m_pObject->RemoveInstance(instance);
         } else if (!deactivated && onDeactivatedList) {
             Unlink(instance, &m_pFirstDeactivated, &m_pLastDeactivated);
+            --m_deactivatedCount;
             Link(instance, &m_pFirstActive, &m_pLastActive);
             ++m_activeCount;
             instance->m_instFlags &= ~INSTANCE_FLAG_ON_DEACTIVATED_LIST;
@@ -81,6 +305,52 @@ void CRoom::ApplyActivationChanges()
 
 CRoom* Room_Current() { return s_currentRoom; }
 void Room_SetCurrent(CRoom* room) { s_currentRoom = room; }
+
+CRoom* Room_Get(int32_t index)
+{
+    if (index < 0 || index >= static_cast<int32_t>(s_rooms.size())) return nullptr;
+    return s_rooms[static_cast<size_t>(index)].get();
+}
+
+int32_t Room_Add(CRoom* room)
+{
+    s_rooms.emplace_back(room);
+    return static_cast<int32_t>(s_rooms.size()) - 1;
+}
+
+int32_t Room_Count() { return static_cast<int32_t>(s_rooms.size()); }
+
+void Room_FreeAll()
+{
+    for (auto& room : s_rooms)
+        if (room.get() == s_currentRoom) s_currentRoom = nullptr;
+    s_rooms.clear();
+    s_firstRoom = -1;
+    s_firstRoomEntered = false;
+}
+
+void Room_SetFirstRoom(int32_t index)
+{
+    s_firstRoom = index;
+    s_firstRoomEntered = false;
+}
+
+bool Room_FirstRoomEntered() { return s_firstRoomEntered; }
+
+void Instance_Destroy(CInstance* instance, bool performEvent)
+{
+    if (instance == nullptr || (instance->m_instFlags & INSTANCE_FLAG_DESTROYED)) return;
+    if (performEvent) Instance_PerformEvent(instance, instance, EVENT_DESTROY, 0);
+    Instance_PerformEvent(instance, instance, EVENT_CLEANUP, 0);
+    if (instance->m_instFlags & INSTANCE_FLAG_DESTROYED) return;
+    instance->m_instFlags |= INSTANCE_FLAG_DESTROYED;
+    ++s_destroyedCount;
+}
+
+int32_t Instance_DestroyedCount() { return s_destroyedCount; }
+
+void Instance_SetLastId(int32_t id) { s_lastId = id; }
+int32_t Instance_GetLastId() { return s_lastId; }
 
 void Instance_AddToIdTable(CInstance* instance)
 {

@@ -1,45 +1,154 @@
 // Where instances are kept while a room runs: the room's active and
 // deactivated lists (linked through each instance's next and previous
 // links), the id map from instance id to instance, and the iterator over the
-// instances an id names. This is the least working form until the world
-// subsystem brings rooms; the names stay.
+// instances an id names; the stored rooms (one per room asset) and the
+// running room made from one of them, with instance creation and removal.
 #pragma once
 
 #include <cstddef>
 #include <cstdint>
+#include <string>
 #include <vector>
 
 class CInstance;
 class CPhysicsWorld;
 
+class CCode;
+
+// One view of a room.
+struct RoomView {
+    bool visible = false;
+    float xview = 0.0f, yview = 0.0f, wview = 640.0f, hview = 480.0f;
+    int32_t xport = 0, yport = 0, wport = 640, hport = 480;
+    float angle = 0.0f;
+    int32_t hborder = 32, vborder = 32;
+    int32_t hspeed = -1, vspeed = -1;
+    int32_t object = -1;
+    int32_t surfaceId = -1;
+    int32_t cameraID = -1;
+};
+
+constexpr int32_t ROOM_VIEW_COUNT = 8;
+
+// A placed instance as the room's entry gives it; the code fields hold
+// positions in the code table once loaded (-1 none).
+struct RoomPlacedInstance {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t objectIndex = -1;
+    int32_t id = 0;
+    int32_t creationCode = -1;
+    float xscale = 1.0f;
+    float yscale = 1.0f;
+    float imageSpeed = 1.0f;
+    int32_t imageIndex = 0;
+    uint32_t colour = 0xFFFFFFFFu;
+    float angle = 0.0f;
+    int32_t preCreationCode = -1;
+};
+
 class CRoom {
 public:
+    CRoom() { Reset(); }
+    ~CRoom();
+    CRoom(const CRoom&) = delete;
+    CRoom& operator=(const CRoom&) = delete;
+
+    // Defaults on the room and its views; every instance of both lists is
+    // removed and deleted; no creation order.
+    void Reset();
+    // Frees a running room's state: CleanUp on the instances that are not
+    // persistent, then every instance leaves the room, then Reset.
+    void Clear();
+    // Copies a stored room into this one; with makeInstances every placed
+    // record whose id no live instance has becomes an instance.
+    void CopyFrom(const CRoom* source, bool reset, bool makeInstances);
+
+    // New instances with the next id, at the end of the active list, in the
+    // id table and the object's lists.
+    CInstance* CreateInstance(float x, float y, int32_t objectIndex);
+    CInstance* CreateInstanceAtDepth(float x, float y, float depth, int32_t objectIndex);
     // Appends the instance to the active list and marks it placed (flag 0x4).
     void AddInstance(CInstance* instance);
     // Unlinks the instance from whichever list holds it.
     void RemoveInstance(CInstance* instance);
+    // Takes out and deletes every instance flagged destroyed (more than 250
+    // at once: the collision trees are dropped first and rebuilt once).
+    void RemoveDestroyedInstances(bool includeCurrentFrame);
     // Moves the instances whose activation changed during the stage between
     // the active and the deactivated list (flag 0x80000 records the latter).
     void ApplyActivationChanges();
+    // Appends a placed-instance record with the next id; returns the id.
+    int32_t AddPlacedInstance(float x, float y, int32_t objectIndex);
+    // CleanUp on every persistent active instance (game end).
+    void RunPersistentCleanUp();
+
+    std::string m_name;
+    std::string m_caption;
+    int32_t m_speed = 30;
+    int32_t m_width = 640;
+    int32_t m_height = 480;
+    bool m_persistent = false;
+    bool m_enableViews = false;
+    bool m_clearViewportBackground = false;
+    bool m_clearDisplayBuffer = false;
+    RoomView m_views[ROOM_VIEW_COUNT];
+    CCode* m_pCreationCode = nullptr;
+    bool m_physicsWorld = false;
+    int32_t m_physicsGravityX = 0;
+    int32_t m_physicsGravityY = 0;
+    float m_physicsPixToMeters = 0.1f;
+    int32_t m_entryVersion = 1;
+    std::vector<int32_t> m_creationOrder;
+    std::vector<RoomPlacedInstance> m_placedInstances;
 
     CInstance* m_pFirstActive = nullptr;
     CInstance* m_pLastActive = nullptr;
     int32_t m_activeCount = 0;
     CInstance* m_pFirstDeactivated = nullptr;
     CInstance* m_pLastDeactivated = nullptr;
+    int32_t m_deactivatedCount = 0;
     // The room's physics world, or none.
     CPhysicsWorld* m_pPhysicsWorld = nullptr;
 
 private:
     void Link(CInstance* instance, CInstance** first, CInstance** last);
     void Unlink(CInstance* instance, CInstance** first, CInstance** last);
+    void RemoveAll();
+    void Dispose(CInstance* instance);
 };
 
 // The running room, or null.
 CRoom* Room_Current();
 void Room_SetCurrent(CRoom* room);
 
+// --- Stored rooms ---
+
+// The stored room of an index, or null.
+CRoom* Room_Get(int32_t index);
+// Files a stored room (the table owns it); returns its index.
+int32_t Room_Add(CRoom* room);
+int32_t Room_Count();
+void Room_FreeAll();
+// Whether the first room of the room order was entered already; the creation
+// order of that room is kept from its entry until then.
+void Room_SetFirstRoom(int32_t index);
+bool Room_FirstRoomEntered();
+
+// --- Destruction ---
+
+// Performs Destroy (with performEvent) and CleanUp, flags the instance
+// destroyed and counts it for the next removal. An instance already
+// destroyed is left alone.
+void Instance_Destroy(CInstance* instance, bool performEvent);
+// Instances flagged destroyed since the last removal.
+int32_t Instance_DestroyedCount();
+
 // --- Instance ids ---
+
+// The last instance id handed out; new instances take the next one.
+void Instance_SetLastId(int32_t id);
+int32_t Instance_GetLastId();
 
 // Files the instance under its id (replacing an entry of the same id).
 void Instance_AddToIdTable(CInstance* instance);

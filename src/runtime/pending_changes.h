@@ -29,6 +29,7 @@ void PendingChanges_Clear();
 // Takes an instance out of every pending collection (an instance being freed).
 void Run_RemovePendingInstance(CInstance* instance);
 
-// The frame loop's step counter: raised once per step of motion.
+// The event stamp counter: every event phase takes its value as its stamp
+// and raises it; an instance records it when made.
 int64_t Run_GetStepCounter();
 void Run_SetStepCounter(int64_t step);

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 #include <fstream>
+#include <functional>
 
 namespace brennik::datafile {
 
@@ -150,6 +151,20 @@ void DataFileWriter::AddEmptyAssetChunks()
     for (const char* tag : {"SOND", "AGRP", "SPRT", "BGND", "PATH", "SHDR", "FONT", "TMLN", "OBJT", "ROOM", "TGIN",
                             "AUDO", "EMBI", "LANG", "ACRV", "SEQN", "TAGS", "FEDS", "PSEM", "PSYS", "EXTN"})
         AddRawChunk(tag, empty);
+}
+
+int32_t DataFileWriter::AddObject(const ObjectEntry& entry)
+{
+    m_objects.emplace_back(true, entry);
+    return static_cast<int32_t>(m_objects.size()) - 1;
+}
+
+void DataFileWriter::AddObjectGap() { m_objects.emplace_back(false, ObjectEntry{}); }
+
+int32_t DataFileWriter::AddRoom(const RoomEntry& entry)
+{
+    m_rooms.push_back(entry);
+    return static_cast<int32_t>(m_rooms.size()) - 1;
 }
 
 void DataFileWriter::Omit(const std::string& tag) { m_omit.push_back(tag); }
@@ -355,7 +370,157 @@ std::vector<uint8_t> DataFileWriter::Build() const
     }
 
     // --- raw chunks ---
-    for (const auto& [tag, payload] : m_raw) chunks.push_back(Chunk{tag, payload, {}});
+    for (const auto& [tag, payload] : m_raw) {
+        if ((tag == "OBJT" && !m_objects.empty()) || (tag == "ROOM" && !m_rooms.empty())) continue;
+        chunks.push_back(Chunk{tag, payload, {}});
+    }
+
+    // --- OBJT ---
+    if (!m_objects.empty()) {
+        Chunk c{"OBJT", {}, {}};
+        auto n = static_cast<uint32_t>(m_objects.size());
+        c.U32(n);
+        c.Zeros(4 * n);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!m_objects[i].first) continue;
+            const ObjectEntry& o = m_objects[i].second;
+            c.LocalAt(4 + 4 * i, "OBJT", c.Size());
+            c.String(o.name, true);
+            c.U32(static_cast<uint32_t>(o.sprite));
+            c.U32(o.visible);
+            c.U32(o.managed);
+            c.U32(o.solid);
+            c.U32(static_cast<uint32_t>(o.depth));
+            c.U32(o.persistent);
+            c.U32(static_cast<uint32_t>(o.parent));
+            c.U32(static_cast<uint32_t>(o.mask));
+            if (header.version >= 6) {
+                auto f32 = [&](float v) {
+                    uint32_t bits;
+                    std::memcpy(&bits, &v, 4);
+                    c.U32(bits);
+                };
+                c.U32(o.usesPhysics);
+                c.U32(0);  // sensor
+                c.U32(1);  // shape
+                f32(0.5f);  // density
+                f32(0.1f);  // restitution
+                c.U32(0);   // group
+                f32(0.1f);  // linear damping
+                f32(0.1f);  // angular damping
+                c.U32(static_cast<uint32_t>(o.shapePoints.size()));
+                if (header.version >= 9) {
+                    f32(o.friction);
+                    c.U32(1);  // awake
+                    c.U32(0);  // kinematic
+                }
+                for (auto& [x, y] : o.shapePoints) {
+                    f32(x);
+                    f32(y);
+                }
+            }
+            // Event types 0 .. the highest used, each a list of entries.
+            int32_t types = 0;
+            for (const ObjectEvent& e : o.events) types = std::max(types, e.type + 1);
+            uint32_t typeList = c.Size();
+            c.U32(static_cast<uint32_t>(types));
+            c.Zeros(4 * static_cast<size_t>(types));
+            for (int32_t t = 0; t < types; ++t) {
+                std::vector<const ObjectEvent*> ofType;
+                for (const ObjectEvent& e : o.events)
+                    if (e.type == t) ofType.push_back(&e);
+                uint32_t list = c.Size();
+                c.LocalAt(typeList + 4 + 4 * static_cast<uint32_t>(t), "OBJT", list);
+                c.U32(static_cast<uint32_t>(ofType.size()));
+                c.Zeros(4 * ofType.size());
+                for (size_t k = 0; k < ofType.size(); ++k) {
+                    uint32_t entry = c.Size();
+                    c.LocalAt(list + 4 + 4 * static_cast<uint32_t>(k), "OBJT", entry);
+                    c.U32(static_cast<uint32_t>(ofType[k]->number));
+                    c.U32(1);  // one action
+                    c.LocalAt(c.Size(), "OBJT", entry + 12);
+                    // The action record: its code index at +32.
+                    c.Zeros(32);
+                    c.U32(static_cast<uint32_t>(ofType[k]->codeRow));
+                }
+            }
+        }
+        chunks.push_back(std::move(c));
+    }
+
+    // --- ROOM ---
+    if (!m_rooms.empty()) {
+        Chunk c{"ROOM", {}, {}};
+        auto n = static_cast<uint32_t>(m_rooms.size());
+        c.U32(n);
+        c.Zeros(4 * n);
+        auto f32At = [&](uint32_t at, float v) {
+            uint32_t bits;
+            std::memcpy(&bits, &v, 4);
+            c.PutU32(at, bits);
+        };
+        // An offset list (count, then offsets) of records written by `put`.
+        auto list = [&](uint32_t field, size_t count, const std::function<void(size_t)>& put) {
+            uint32_t at = c.Size();
+            c.LocalAt(field, "ROOM", at);
+            c.U32(static_cast<uint32_t>(count));
+            c.Zeros(4 * count);
+            for (size_t k = 0; k < count; ++k) {
+                c.LocalAt(at + 4 + 4 * static_cast<uint32_t>(k), "ROOM", c.Size());
+                put(k);
+            }
+        };
+        for (uint32_t i = 0; i < n; ++i) {
+            const RoomEntry& r = m_rooms[i];
+            uint32_t e = c.Size();
+            c.LocalAt(4 + 4 * i, "ROOM", e);
+            c.Zeros(100);
+            c.StringAt(e, r.name);
+            c.StringAt(e + 4, r.caption, true);
+            c.PutU32(e + 8, static_cast<uint32_t>(r.width));
+            c.PutU32(e + 12, static_cast<uint32_t>(r.height));
+            c.PutU32(e + 16, static_cast<uint32_t>(r.speed));
+            c.PutU32(e + 20, r.persistent);
+            c.PutU32(e + 32, static_cast<uint32_t>(r.creationCode));
+            c.PutU32(e + 36, r.flags | static_cast<uint32_t>(static_cast<uint16_t>(r.entryVersion)) << 16);
+            c.PutU32(e + 60, r.physicsWorld);
+            f32At(e + 80, r.gravityX);
+            f32At(e + 84, r.gravityY);
+            f32At(e + 88, r.pixToMeters);
+            list(e + 40, 0, [](size_t) {});
+            list(e + 44, r.views.size(), [&](size_t k) {
+                const RoomViewEntry& v = r.views[k];
+                for (int32_t word : {static_cast<int32_t>(v.enabled), v.x, v.y, v.w, v.h, v.portX, v.portY, v.portW,
+                                     v.portH, v.hborder, v.vborder, v.hspeed, v.vspeed, v.object})
+                    c.U32(static_cast<uint32_t>(word));
+            });
+            list(e + 48, r.instances.size(), [&](size_t k) {
+                const PlacedInstanceEntry& p = r.instances[k];
+                uint32_t at = c.Size();
+                c.Zeros(48);
+                c.PutU32(at, static_cast<uint32_t>(p.x));
+                c.PutU32(at + 4, static_cast<uint32_t>(p.y));
+                c.PutU32(at + 8, static_cast<uint32_t>(p.object));
+                c.PutU32(at + 12, static_cast<uint32_t>(p.id));
+                c.PutU32(at + 16, static_cast<uint32_t>(p.creationCode));
+                f32At(at + 20, p.xscale);
+                f32At(at + 24, p.yscale);
+                f32At(at + 28, p.imageSpeed);
+                c.PutU32(at + 32, static_cast<uint32_t>(p.imageIndex));
+                c.PutU32(at + 36, p.colour);
+                f32At(at + 40, p.angle);
+                c.PutU32(at + 44, static_cast<uint32_t>(p.preCreationCode));
+            });
+            list(e + 52, 0, [](size_t) {});
+            if (r.entryVersion >= 4) {
+                uint32_t at = c.Size();
+                c.LocalAt(e + 56, "ROOM", at);
+                c.U32(static_cast<uint32_t>(r.creationOrder.size()));
+                for (int32_t id : r.creationOrder) c.U32(static_cast<uint32_t>(id));
+            }
+        }
+        chunks.push_back(std::move(c));
+    }
 
     // --- TPAG, TXTR ---
     if (!m_texturePages.empty() || !m_textures.empty()) {

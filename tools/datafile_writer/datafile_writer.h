@@ -42,6 +42,72 @@ struct ScriptEntry {
     bool globalInit = false;  // listed in "GLOB"
 };
 
+// An object entry of "OBJT". Each event names the code entry (script list
+// row) its one action runs, or -1 for an event without code.
+struct ObjectEvent {
+    int32_t type;
+    int32_t number;
+    int32_t codeRow = -1;
+};
+
+struct ObjectEntry {
+    std::string name{};  // "" writes offset 0
+    int32_t sprite = -1;
+    bool visible = true;
+    bool managed = false;
+    bool solid = false;
+    int32_t depth = 0;
+    bool persistent = false;
+    int32_t parent = -1;
+    int32_t mask = -1;
+    bool usesPhysics = false;
+    float friction = 0.2f;
+    std::vector<std::pair<float, float>> shapePoints{};
+    std::vector<ObjectEvent> events{};
+};
+
+struct RoomViewEntry {
+    bool enabled = false;
+    int32_t x = 0, y = 0, w = 640, h = 480;
+    int32_t portX = 0, portY = 0, portW = 640, portH = 480;
+    int32_t hborder = 32, vborder = 32, hspeed = -1, vspeed = -1;
+    int32_t object = -1;
+};
+
+struct PlacedInstanceEntry {
+    int32_t x = 0;
+    int32_t y = 0;
+    int32_t object = 0;
+    int32_t id = 0;
+    int32_t creationCode = -1;
+    float xscale = 1.0f;
+    float yscale = 1.0f;
+    float imageSpeed = 1.0f;
+    int32_t imageIndex = 0;
+    uint32_t colour = 0xFFFFFFFFu;
+    float angle = 0.0f;
+    int32_t preCreationCode = -1;
+};
+
+struct RoomEntry {
+    std::string name{};
+    std::string caption{};
+    int32_t width = 640;
+    int32_t height = 480;
+    int32_t speed = 30;
+    bool persistent = false;
+    int32_t creationCode = -1;
+    uint16_t flags = 0;  // 1 views enabled, 2 clear view ports, 4 keep the display buffer
+    int16_t entryVersion = 1;
+    std::vector<RoomViewEntry> views{};
+    std::vector<PlacedInstanceEntry> instances{};
+    std::vector<int32_t> creationOrder{};  // entry version 4 and later
+    bool physicsWorld = false;
+    float gravityX = 0.0f;
+    float gravityY = 10.0f;
+    float pixToMeters = 0.1f;
+};
+
 // Where the chunk lies in the built file, for a damage callback.
 struct ChunkPlace {
     uint32_t header;   // offset of the tag
@@ -79,6 +145,13 @@ public:
     // The option chunk (newer layout, version 2).
     void SetOptions(uint64_t flags, uint32_t windowColour = 0xFFFFFF,
                     const std::vector<std::pair<std::string, std::string>>& constants = {});
+
+    // Object and room entries; once one is added the chunk is written from
+    // them (an empty raw chunk of the tag is then left out).
+    int32_t AddObject(const ObjectEntry& entry);
+    // An index with no entry (offset 0).
+    void AddObjectGap();
+    int32_t AddRoom(const RoomEntry& entry);
 
     // A chunk of any tag with a raw payload, written before "STRG" in the
     // order added. Raw payloads may name strings: Text() gives the offset
@@ -129,6 +202,8 @@ private:
     uint32_t m_windowColour = 0xFFFFFF;
     std::vector<std::pair<std::string, std::string>> m_constants;
     std::vector<std::pair<std::string, std::vector<uint8_t>>> m_raw;
+    std::vector<std::pair<bool, ObjectEntry>> m_objects;  // false: a gap
+    std::vector<RoomEntry> m_rooms;
     std::vector<std::string> m_omit;
     std::vector<std::pair<std::string, std::function<void(std::vector<uint8_t>&, const ChunkPlace&)>>> m_damage;
     int32_t m_formDelta = 0;

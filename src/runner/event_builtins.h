@@ -1,0 +1,16 @@
+// The script built-ins that run object events by hand, queue an
+// asynchronous event, and read and set the running instance's alarms.
+#pragma once
+
+#include "runtime/builtin_signature.h"
+
+void F_EventInherited(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_EventPerform(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_EventPerformAsync(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_EventUser(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_EventPerformObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_AlarmSet(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_AlarmGet(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+
+// Registers the built-ins above.
+void Function_Event_Init();

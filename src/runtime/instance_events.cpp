@@ -1,0 +1,84 @@
+#include "runtime/instance_events.h"
+
+#include "runtime/code_object.h"
+#include "runtime/error.h"
+#include "runtime/instance.h"
+#include "runtime/instance_lists.h"
+#include "runtime/object_def.h"
+#include "runtime/pending_changes.h"
+
+namespace {
+CurrentEvent s_current;
+
+// Restores the running event on every exit, a thrown script error included.
+class CurrentEventScope {
+public:
+    explicit CurrentEventScope(const CurrentEvent& event) : m_saved(s_current) { s_current = event; }
+    ~CurrentEventScope() { s_current = m_saved; }
+    CurrentEventScope(const CurrentEventScope&) = delete;
+    CurrentEventScope& operator=(const CurrentEventScope&) = delete;
+
+private:
+    CurrentEvent m_saved;
+};
+}  // namespace
+
+bool PerformEvent(CInstance* self, CInstance* other, CObjectDef* object, int32_t type, int32_t number)
+{
+    if (self == nullptr || object == nullptr) return true;
+    CEvent* event = object->GetEvent(type, number);
+    if (event == nullptr || event->m_pCode == nullptr) return true;
+    CurrentEventScope scope(CurrentEvent{type, number, event->m_owner});
+    Code_Execute(self, other, event->m_pCode, nullptr, 0);
+    return true;
+}
+
+bool Instance_PerformEvent(CInstance* self, CInstance* other, int32_t type, int32_t number)
+{
+    if (self == nullptr) return true;
+    return PerformEvent(self, other, self->m_pObject, type, number);
+}
+
+void Instance_PerformEventAll(int32_t type, int32_t number)
+{
+    CRoom* room = Room_Current();
+    if (room == nullptr) return;
+    const int64_t stamp = Event_TakeStamp();
+    for (CInstance* instance = room->m_pFirstActive; instance != nullptr;) {
+        CInstance* next = instance->m_pNext;
+        if (Event_Passes(instance, stamp)) Instance_PerformEvent(instance, instance, type, number);
+        instance = next;
+    }
+}
+
+const CurrentEvent& Event_Current() { return s_current; }
+
+void Event_Inherited(CInstance* self, CInstance* other)
+{
+    const CObjectDef* running = Object_FindByIndex(s_current.objectIndex);
+    if (running == nullptr) {
+        Error_Raise("Attempt to dispatch event on non-instance object");
+        return;
+    }
+    CObjectDef* parent = Object_FindByIndex(running->m_parentIndex);
+    if (parent == nullptr || running->m_parentIndex < 0) return;
+    PerformEvent(self, other, parent, s_current.type, s_current.number);
+}
+
+bool Event_Perform(CInstance* self, CInstance* other, int32_t type, int32_t number)
+{
+    return Instance_PerformEvent(self, other, type, number);
+}
+
+int64_t Event_TakeStamp()
+{
+    const int64_t stamp = Run_GetStepCounter();
+    Run_SetStepCounter(stamp + 1);
+    return stamp;
+}
+
+bool Event_Passes(const CInstance* instance, int64_t stamp)
+{
+    constexpr uint32_t kSkipped = INSTANCE_FLAG_DESTROYED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_BEING_DESTROYED;
+    return (instance->m_instFlags & kSkipped) == 0 && instance->m_creationStep <= stamp;
+}
