@@ -5,6 +5,7 @@
 #include "platform/window/platform_window.h"
 #include "runner/data_file.h"
 #include "runner/runner_state.h"
+#include "runner/window_procedure.h"
 #include "runtime/console.h"
 #include "runtime/runner_hooks.h"
 
@@ -33,6 +34,14 @@ void Window_Create(int32_t width, int32_t height)
     if (s_window->sdl == nullptr) g_pDebugConsole->Output("Headless window without a video driver: %s\n", error.c_str());
     else g_pDebugConsole->Output("Window: %d by %d on the %s video driver\n", width, height, s_window->videoDriver.c_str());
     Window_SetCaption(header.caption.c_str(), true);
+    WindowProcState& proc = Window_ProcState();
+    proc.resizable = desc.resizable;
+    proc.fullscreen = desc.fullscreen;
+    proc.clientWidth = width;
+    proc.clientHeight = height;
+    // A hidden (headless) window never receives focus; it still counts as
+    // the active window so that input injected into it is read.
+    proc.focus = desc.headless || PlatformWindow_HasFocus(s_window);
 }
 
 void Window_Destroy()
@@ -55,6 +64,7 @@ void Window_ProcessMessages()
 {
     if (!Runner_IsMainThread()) return;
     bool quit = PlatformWindow_PumpEvents();
+    Window_DispatchQueuedMessages(s_window);
     if (Runner_QuitRequested()) {
         Runner_ClearQuitRequest();
         quit = true;

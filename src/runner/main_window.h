@@ -16,6 +16,7 @@ PlatformWindow* Window_Main();
 void Window_SetCaption(const char* caption, bool force);
 const char* Window_GetCaption();
 
-// Drains the window system's queue on the main thread (nothing elsewhere).
+// Drains the window system's queue on the main thread (nothing elsewhere),
+// running each message through the window procedure.
 // A quit request clears the running flag and sets the quit-received flag.
 void Window_ProcessMessages();

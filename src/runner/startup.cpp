@@ -20,6 +20,8 @@
 #include "runner/data_file.h"
 #include "runner/game_speed.h"
 #include "runner/graphics_device.h"
+#include "runner/input_builtins.h"
+#include "runner/input_state.h"
 #include "runner/main_window.h"
 #include "runner/run_main.h"
 #include "runner/runner_state.h"
@@ -85,6 +87,7 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ScriptCalls_RegisterBuiltins);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Instance_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Event_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Input_Init);
 }
 
 void Runner_AssertMainThread(const char* message)
@@ -112,6 +115,7 @@ bool Runner_InitSubsystems()
         Error_ResetState();
         GC_SetGameSpeedSource(&GameSpeed_GetFPS);
         Variable_BuiltIn_Init();
+        IO_RegisterVariables();
         Runner_RegisterModules();
         Window_ProcessMessages();
     } catch (const KVBSLException& exception) {
@@ -144,6 +148,7 @@ void Runner_StartGame()
         if (!InitGraphics()) return;
 
         DebugStep("IO Init\n");
+        IO_Init();
         DebugStep("Process Messages\n");
         Window_ProcessMessages();
         // No splash image is drawn: a headless run skips it, and the desktop
@@ -223,6 +228,8 @@ namespace {
 void FreeSubsystems()
 {
     try {
+        IO_Free();
+        Keyboard_ReleaseSynthetic();
         Function_Clear();
         Background_FreeAll();
         GR_Texture_FreeAll();

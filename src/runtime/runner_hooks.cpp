@@ -6,6 +6,7 @@
 
 #include "runtime/asset_names.h"
 #include "runtime/console.h"
+#include "runtime/object_def.h"
 
 namespace {
 
@@ -139,7 +140,16 @@ void Runner_ExitProcess(int code)
     std::exit(code);
 }
 
-void IO_Clear() {}
+namespace {
+void (*s_ioClear)() = nullptr;
+}  // namespace
+
+void IO_Clear()
+{
+    if (s_ioClear) s_ioClear();
+}
+
+void Runner_SetIOClearRoutine(void (*routine)()) { s_ioClear = routine; }
 
 int ErrorDialog_Show(const char* text, bool allowIgnore)
 {
@@ -248,6 +258,12 @@ const char* Event_GetName(int32_t type, int32_t number)
     }
 }
 
-const char* Object_GetName(int32_t objectIndex) { return NameOrUndefined(objectIndex, 0); }
+const char* Object_GetName(int32_t objectIndex)
+{
+    // The loaded object table knows its names before any asset resolver.
+    if (const CObjectDef* object = Object_FindByIndex(objectIndex); object != nullptr && !object->m_name.empty())
+        return object->m_name.c_str();
+    return NameOrUndefined(objectIndex, 0);
+}
 const char* Room_GetName(int32_t roomIndex) { return NameOrUndefined(roomIndex, 3); }
 const char* TimeLine_GetName(int32_t timelineIndex) { return NameOrUndefined(timelineIndex, 7); }

@@ -52,8 +52,10 @@ void Runner_SetFreeSubsystemsRoutine(void (*routine)());
 
 // --- Input ---
 
-// Drops all keyboard and mouse state.
+// Drops all keyboard and mouse state, through the routine the input state
+// installs (nothing until then).
 void IO_Clear();
+void Runner_SetIOClearRoutine(void (*routine)());
 
 // --- Dialogs and message boxes ---
 

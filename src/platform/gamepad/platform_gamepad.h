@@ -1,0 +1,57 @@
+// Four controller slots in the shape the engine's gamepad backend reads:
+// a 16-bit button word, two 8-bit triggers and four signed 16-bit stick
+// values with up positive. SDL game controllers fill the slots in the order
+// they are opened. The engine reads through IGamepadSlots so that tests put
+// a fake in its place.
+#pragma once
+
+#include <cstdint>
+
+struct GamepadSlotState {
+    uint16_t buttons = 0;
+    uint8_t leftTrigger = 0;
+    uint8_t rightTrigger = 0;
+    int16_t leftX = 0;
+    int16_t leftY = 0;
+    int16_t rightX = 0;
+    int16_t rightY = 0;
+};
+
+// Button word bits.
+enum : uint16_t {
+    GAMEPAD_SLOT_DPAD_UP = 0x0001,
+    GAMEPAD_SLOT_DPAD_DOWN = 0x0002,
+    GAMEPAD_SLOT_DPAD_LEFT = 0x0004,
+    GAMEPAD_SLOT_DPAD_RIGHT = 0x0008,
+    GAMEPAD_SLOT_START = 0x0010,
+    GAMEPAD_SLOT_BACK = 0x0020,
+    GAMEPAD_SLOT_LEFT_THUMB = 0x0040,
+    GAMEPAD_SLOT_RIGHT_THUMB = 0x0080,
+    GAMEPAD_SLOT_LEFT_SHOULDER = 0x0100,
+    GAMEPAD_SLOT_RIGHT_SHOULDER = 0x0200,
+    GAMEPAD_SLOT_A = 0x1000,
+    GAMEPAD_SLOT_B = 0x2000,
+    GAMEPAD_SLOT_X = 0x4000,
+    GAMEPAD_SLOT_Y = 0x8000,
+};
+
+constexpr int kGamepadSlotCount = 4;
+
+class IGamepadSlots {
+public:
+    virtual ~IGamepadSlots() = default;
+    // Whether the backend is available at all.
+    virtual bool IsLoaded() = 0;
+    // False when no controller is in the slot (or the slot is out of range).
+    virtual bool GetState(int slot, GamepadSlotState* state) = 0;
+    // The kind of controller: 1 a standard gamepad. False when unknown.
+    virtual bool GetSubtype(int slot, int* subtype) = 0;
+    // Motor speeds 0..65535.
+    virtual void SetVibration(int slot, uint16_t left, uint16_t right) = 0;
+    // Re-reads which controllers are attached.
+    virtual void Refresh() = 0;
+};
+
+// The SDL backend; not loaded when SDL's controller subsystem cannot start.
+IGamepadSlots* PlatformGamepad_CreateSDL();
+void PlatformGamepad_Destroy(IGamepadSlots* slots);

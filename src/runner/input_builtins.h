@@ -1,0 +1,36 @@
+// Script-facing input built-ins and the keyboard_* variables: argument
+// reading and results only; the state lives in input_state.
+#pragma once
+
+#include <cstdint>
+
+class CInstance;
+struct RValue;
+
+// Registers the direct keyboard built-ins, the mouse button checks and the
+// per-device mouse checks (interaction family).
+void Function_Input_Init();
+// Adds keyboard_key, keyboard_lastkey, keyboard_lastchar and keyboard_string
+// to the global built-in variables.
+void IO_RegisterVariables();
+// At shutdown: sends a key-up for every key that keyboard_key_press left
+// down, so no synthesised key stays down after the game ends.
+void Keyboard_ReleaseSynthetic();
+// Whether keyboard_key_press holds the key down.
+bool Keyboard_IsSyntheticDown(int32_t key);
+
+void F_KeyboardCheckDirect(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_KeyboardKeyPress(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_KeyboardKeyRelease(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_KeyboardGetNumlock(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_KeyboardSetNumlock(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_MouseCheckButton(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_MouseCheckButtonPressed(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_MouseCheckButtonReleased(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DeviceMouseCheckButton(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DeviceMouseCheckButtonPressed(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DeviceMouseCheckButtonReleased(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_KeyboardVirtualShow(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_KeyboardVirtualHide(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_KeyboardVirtualStatus(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_KeyboardVirtualHeight(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
