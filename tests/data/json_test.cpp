@@ -73,13 +73,6 @@ std::string ParseError(const char* text)
     return RaisedMessage([&] { Call(F_JsonParse, {Value::String(text)}); });
 }
 
-Value ObjectValue(KVObjectBase* object)
-{
-    Value v;
-    RValue_SetObject(v.get(), object);
-    return v;
-}
-
 KVObjectBase* NewStruct()
 {
     KVObjectBase* object = Struct_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
@@ -117,7 +110,7 @@ Value MethodValue(BuiltinFunction function)
 {
     auto* method = new CScriptRef(0, VALUE_UNSET);
     method->m_builtinFunction = function;
-    return ObjectValue(method);
+    return Value::Object(method);
 }
 
 // The map a json_decode result names.
@@ -143,7 +136,7 @@ Value Decode(const char* text) { return Call(F_JsonDecode, {Value::String(text)}
 TEST_F(JsonTest, StructMembersComeInTheVariableMapsOrderWithRealsWrittenAsDoubles)
 {
     KVObjectBase* object = NewStruct();
-    Value holder = ObjectValue(object);
+    Value holder = Value::Object(object);
     SetMember(object, "a", Value::Real(5));
     SetMember(object, "b", Value::Int32(5));
     SetMember(object, "zeta", Value::String("z"));
@@ -212,7 +205,7 @@ TEST_F(JsonTest, ScalarsAndEngineOnlyValuesTakeTheirTextForms)
 TEST_F(JsonTest, ContainersAlreadyBeingWrittenBecomeNull)
 {
     KVObjectBase* object = NewStruct();
-    Value holder = ObjectValue(object);
+    Value holder = Value::Object(object);
     SetMember(object, "self", holder);
     EXPECT_EQ(Stringify(holder), "{\"self\":null}");
 
@@ -222,7 +215,7 @@ TEST_F(JsonTest, ContainersAlreadyBeingWrittenBecomeNull)
 
     // The same struct twice side by side is no cycle.
     KVObjectBase* leaf = NewStruct();
-    Value leafValue = ObjectValue(leaf);
+    Value leafValue = Value::Object(leaf);
     SetMember(leaf, "x", Value::Int32(1));
     EXPECT_EQ(Stringify(ArrayOf({leafValue, leafValue})), "[{\"x\":1},{\"x\":1}]");
 }
@@ -230,12 +223,12 @@ TEST_F(JsonTest, ContainersAlreadyBeingWrittenBecomeNull)
 TEST_F(JsonTest, StructsSkipMethodsUnsetCellsAndTheStaticsMarkerAndOwnMembersHideInheritedOnes)
 {
     KVObjectBase* prototype = NewStruct();
-    Value protoHolder = ObjectValue(prototype);
+    Value protoHolder = Value::Object(prototype);
     SetMember(prototype, "shared", Value::String("inherited"));
     SetMember(prototype, "onlyProto", Value::Int32(2));
 
     KVObjectBase* object = NewStruct();
-    Value holder = ObjectValue(object);
+    Value holder = Value::Object(object);
     object->m_prototype = prototype;
     SetMember(object, "shared", Value::String("own"));
     SetMember(object, "fn", MethodValue([](RValue*, CInstance*, CInstance*, int, RValue*) {}));
@@ -258,7 +251,7 @@ TEST_F(JsonTest, StructsSkipMethodsUnsetCellsAndTheStaticsMarkerAndOwnMembersHid
 TEST_F(JsonTest, PrettyFormIndentsTwoSpacesPerLevel)
 {
     KVObjectBase* object = NewStruct();
-    Value holder = ObjectValue(object);
+    Value holder = Value::Object(object);
     SetMember(object, "list", ArrayOf({Value::Int32(1), Value::Int32(2)}));
     EXPECT_EQ(Stringify(holder, true), "{\n  \"list\":[\n    1,\n    2\n  ]\n}");
     EXPECT_EQ(Stringify(ArrayOf({}), true), "[\n]");
@@ -465,7 +458,7 @@ TEST_F(JsonTest, StringifyFilterSeesParentsBeforeChildren)
 {
     s_keys.clear();
     KVObjectBase* object = NewStruct();
-    Value holder = ObjectValue(object);
+    Value holder = Value::Object(object);
     SetMember(object, "list", ArrayOf({Value::Real(1), Value::Real(2)}));
     Value text = Call(F_JsonStringify, {holder, Value::Bool(false), MethodValue(RecordKeyFilter)});
     EXPECT_EQ(s_keys, (std::vector<std::string>{"", "list", "0", "1"}));

@@ -31,13 +31,6 @@ namespace {
 
 Value R(double d) { return Value::Real(d); }
 
-Value ObjectValue(KVObjectBase* object)
-{
-    Value value;
-    RValue_SetObject(value.get(), object);
-    return value;
-}
-
 // What the last script call saw.
 KVObjectBase* s_self = nullptr;
 KVObjectBase* s_other = nullptr;
@@ -118,8 +111,8 @@ TEST_F(MethodBuiltinsTest, UnboundMethodsOfAnIndexAreMadeOnce)
         EXPECT_EQ(Method_UnboundCache().Find(static_cast<int32_t>(f)), first->obj);
     }
     // Bound ones are new every time.
-    Value boundOnce = Method(ObjectValue(a), R(100000));
-    Value boundTwice = Method(ObjectValue(a), R(100000));
+    Value boundOnce = Method(Value::Object(a), R(100000));
+    Value boundTwice = Method(Value::Object(a), R(100000));
     EXPECT_NE(boundOnce->obj, boundTwice->obj);
     // A script's method value makes a new method each time, unbound too.
     Value unbound = Method(Value::Undefined(), R(100000));
@@ -137,21 +130,21 @@ TEST_F(MethodBuiltinsTest, CachedMethodsSurviveCollections)
 
 TEST_F(MethodBuiltinsTest, BoundMethodsRunOnTheirObject)
 {
-    Value bound = Method(ObjectValue(a), R(100000));
+    Value bound = Method(Value::Object(a), R(100000));
     Value result;
     Method_CallValue(b, nullptr, result.get(), 0, bound.get(), nullptr);
     EXPECT_EQ(s_self, a);
     EXPECT_EQ(s_other, b);
 
     // Rebinding a script's method keeps its function, on the new self.
-    Value rebound = Method(ObjectValue(b), bound);
+    Value rebound = Method(Value::Object(b), bound);
     EXPECT_NE(rebound->obj, bound->obj);
     Method_CallValue(a, nullptr, result.get(), 0, rebound.get(), nullptr);
     EXPECT_EQ(s_self, b);
 
     // A built-in's method is given back as it is, whatever the context.
     Value builtin = Method(Value::Undefined(), R(0));
-    EXPECT_EQ(Method(ObjectValue(a), builtin)->obj, builtin->obj);
+    EXPECT_EQ(Method(Value::Object(a), builtin)->obj, builtin->obj);
 
     EXPECT_EQ(RaisedMessage([&] { Method(R(100123), R(100000)); }), "Unable to find instance for id 100123");
 }
@@ -184,7 +177,7 @@ TEST_F(MethodBuiltinsTest, IndexesThatNameNothingGiveUndefined)
         Value result = Method(Value::Undefined(), R(f));
         EXPECT_EQ(result.kind(), VALUE_UNDEFINED) << f;
     }
-    EXPECT_EQ(Method(Value::Undefined(), ObjectValue(a)).kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(Method(Value::Undefined(), Value::Object(a)).kind(), VALUE_UNDEFINED);
 }
 
 TEST_F(MethodBuiltinsTest, AFunctionIndexIsCallableWhereAMethodIs)
@@ -199,7 +192,7 @@ TEST_F(MethodBuiltinsTest, AFunctionIndexIsCallableWhereAMethodIs)
 
 TEST_F(MethodBuiltinsTest, GetIndexAndGetSelf)
 {
-    Value script = Method(ObjectValue(a), R(100001));
+    Value script = Method(Value::Object(a), R(100001));
     Value index = CallBuiltin(F_MethodGetIndex, {script});
     ASSERT_EQ(index.kind(), VALUE_REF);
     EXPECT_EQ(Ref_TypeCode(index.get()), REFTYPE_SCRIPT);
@@ -307,9 +300,9 @@ TEST_F(MethodBuiltinsTest, AWeakReferenceDiesWithItsTarget)
 
 TEST_F(MethodBuiltinsTest, AnyAliveLooksAtAWindowOfWeakReferences)
 {
-    Value live = CallBuiltin(F_WeakRefCreate, {ObjectValue(a)});
+    Value live = CallBuiltin(F_WeakRefCreate, {Value::Object(a)});
     auto* deadRef = new CWeakRef();
-    Value dead = ObjectValue(deadRef);
+    Value dead = Value::Object(deadRef);
 
     struct Case {
         std::vector<Value> args;

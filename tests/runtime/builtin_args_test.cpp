@@ -59,22 +59,6 @@ protected:
     }
 };
 
-Value Raw(uint32_t kind, int64_t payload)
-{
-    Value v;
-    v->i64 = payload;
-    v->flags = 0;
-    v->kind = kind;
-    return v;
-}
-
-Value ObjectValue(KVObjectBase* object)
-{
-    Value v;
-    RValue_InitObject(v.get(), object);
-    return v;
-}
-
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 
 // --- Numeric readers ---
@@ -138,8 +122,8 @@ TEST_F(BuiltinArgsTest, NumericReadersConvertEachKindByTheirOwnRules)
         {"int64 2^32+7", [] { return Value::Int64((int64_t{1} << 32) + 7); }, Reader::I32, 7.0, nullptr},
         {"int64 2^32+7", [] { return Value::Int64((int64_t{1} << 32) + 7); }, Reader::B, 1.0, nullptr},
         {"ref", [] { return Value::Ref(REFTYPE_SPRITE, 12); }, Reader::R, 12.0, nullptr},
-        {"ptr", [] { return Raw(VALUE_PTR, 0x10); }, Reader::B, 1.0, nullptr},
-        {"null ptr", [] { return Raw(VALUE_PTR, 0); }, Reader::B, 0.0, nullptr},
+        {"ptr", [] { return Value::Raw(VALUE_PTR, 0x10); }, Reader::B, 1.0, nullptr},
+        {"null ptr", [] { return Value::Raw(VALUE_PTR, 0); }, Reader::B, 0.0, nullptr},
         // Number text: a string that starts with a digit.
         {"\"12\"", [] { return Value::String("12"); }, Reader::I32, 12.0, nullptr},
         {"\"0x1F\"", [] { return Value::String("0x1F"); }, Reader::R, 31.0, nullptr},
@@ -160,11 +144,11 @@ TEST_F(BuiltinArgsTest, NumericReadersConvertEachKindByTheirOwnRules)
          "test_builtin argument 2 incorrect type (undefined) expecting a Number (KVGR)"},
         {"undefined", [] { return Value::Undefined(); }, Reader::I64, 0,
          "test_builtin argument 2 incorrect type (undefined) expecting a Number"},
-        {"ptr", [] { return Raw(VALUE_PTR, 0x10); }, Reader::U32, 0,
+        {"ptr", [] { return Value::Raw(VALUE_PTR, 0x10); }, Reader::U32, 0,
          "test_builtin argument 2 incorrect type (ptr) expecting a Number (KVGU32)"},
-        {"iterator", [] { return Raw(VALUE_ITERATOR, 0); }, Reader::B, 0,
+        {"iterator", [] { return Value::Raw(VALUE_ITERATOR, 0); }, Reader::B, 0,
          "test_builtin argument 2 incorrect type (iterator) expecting a Boolean (KVGB)"},
-        {"null", [] { return Raw(VALUE_NULL, 0); }, Reader::F, 0,
+        {"null", [] { return Value::Raw(VALUE_NULL, 0); }, Reader::F, 0,
          "test_builtin argument 2 incorrect type (null) expecting a Number (KVGF)"},
     };
     for (const NumericCase& c : cases) {
@@ -200,7 +184,7 @@ TEST_F(BuiltinArgsTest, NumberTextThatIsNotANumberReadsAsNaN)
 TEST_F(BuiltinArgsTest, AnInstanceArgumentReadsAsItsId)
 {
     CInstance instance(100123);
-    Value v = ObjectValue(&instance);
+    Value v = Value::Object(&instance);
     EXPECT_EQ(KVGI32(v.get(), 0), 100123);
     EXPECT_EQ(KVGU32(v.get(), 0), 100123u);
     EXPECT_EQ(KVGF(v.get(), 0), 100123.0f);
@@ -244,9 +228,9 @@ TEST_F(BuiltinArgsTest, TheTextReaderGivesAStringsTextOrAnyValuesTextForm)
         EXPECT_STREQ(KVGS(v.get(), 0), c.expected);
     }
     // A string record without text reads as empty.
-    Value empty = Raw(VALUE_STRING, 0);
+    Value empty = Value::Raw(VALUE_STRING, 0);
     EXPECT_STREQ(KVGS(empty.get(), 0), "");
-    EXPECT_EQ(Run({Value::Real(1), Raw(VALUE_VEC3, 0)}, [](RValue* args, int) { KVGS(args, 1); }),
+    EXPECT_EQ(Run({Value::Real(1), Value::Raw(VALUE_VEC3, 0)}, [](RValue* args, int) { KVGS(args, 1); }),
               "test_builtin argument 2 incorrect type (vec3) expecting a String (KVGS)");
 }
 
@@ -289,9 +273,9 @@ TEST_F(BuiltinArgsTest, StructReaderTellsInstancesFromOtherKinds)
     KVObjectBase plain(OBJECT_KIND_STRUCT);
     CInstance instance(100001);
     KVObjectBase* got = nullptr;
-    EXPECT_EQ(Run({ObjectValue(&plain)}, [&](RValue* args, int) { got = Arg_GetStruct(args, 0); }), "");
+    EXPECT_EQ(Run({Value::Object(&plain)}, [&](RValue* args, int) { got = Arg_GetStruct(args, 0); }), "");
     EXPECT_EQ(got, &plain);
-    EXPECT_EQ(Run({ObjectValue(&instance)}, [](RValue* args, int) { Arg_GetStruct(args, 0); }),
+    EXPECT_EQ(Run({Value::Object(&instance)}, [](RValue* args, int) { Arg_GetStruct(args, 0); }),
               "test_builtin argument 1 cannot be an instance");
     EXPECT_EQ(Run({Value::Real(4)}, [](RValue* args, int) { Arg_GetStruct(args, 0); }),
               "test_builtin argument 1 incorrect type (number) needs to be a struct");
@@ -300,7 +284,7 @@ TEST_F(BuiltinArgsTest, StructReaderTellsInstancesFromOtherKinds)
 TEST_F(BuiltinArgsTest, PointerReaders)
 {
     int target = 0;
-    Value pointer = Raw(VALUE_PTR, reinterpret_cast<int64_t>(&target));
+    Value pointer = Value::Raw(VALUE_PTR, reinterpret_cast<int64_t>(&target));
     EXPECT_EQ(Arg_GetPointer(pointer.get(), 0), &target);
     EXPECT_EQ(Run({Value::Real(1)}, [](RValue* args, int) { Arg_GetPointer(args, 0); }),
               "test_builtin argument 1 incorrect type (number) expecting a Pointer");
@@ -325,7 +309,7 @@ TEST_F(BuiltinArgsTest, PointerReaders)
     EXPECT_EQ(RaisedMessage([&] { Arg_GetPtrValue(undefined.get()); }), "PTR argument is undefined");
     Value unset = Value::Unset();
     EXPECT_EQ(RaisedMessage([&] { Arg_GetPtrValue(unset.get()); }), "PTR argument is unset");
-    Value vec = Raw(VALUE_VEC4, 0);
+    Value vec = Value::Raw(VALUE_VEC4, 0);
     EXPECT_EQ(RaisedMessage([&] { Arg_GetPtrValue(vec.get()); }), "PTR argument incorrect type 8");
 }
 
@@ -408,7 +392,7 @@ TEST_F(BuiltinArgsTest, CallableReaderTurnsFunctionIndexesIntoMethods)
         found = cell != nullptr;
         if (cell) got = *cell;
     };
-    std::vector<Value> args = {ObjectValue(&method), Value::Real(1.0), Value::String("fn"), Value::Real(57.0)};
+    std::vector<Value> args = {Value::Object(&method), Value::Real(1.0), Value::String("fn"), Value::Real(57.0)};
     EXPECT_EQ(Run(args, [&](RValue* a, int) { read(a, 0); }), "");
     ASSERT_TRUE(found);
     EXPECT_EQ(got.obj, &method);

@@ -23,13 +23,6 @@ using brennik::test::RaisedMessage;
 using brennik::test::ScriptImage;
 using brennik::test::Value;
 
-Value ObjectValue(KVObjectBase* object)
-{
-    Value value;
-    RValue_SetObject(value.get(), object);
-    return value;
-}
-
 // A frame that pops on every exit, as compiled functions keep theirs.
 struct Frame {
     explicit Frame(const char* name) { StackTrace_Push(&frame, name, 0); }
@@ -431,7 +424,7 @@ TEST_F(WithBlockTest, EachTargetVisitsItsInstances)
         {"a destroyed instance", Value::Real(100004), 0, {}},
         {"an id that names nothing", Value::Real(123456), 0, {}},
         {"a numeric string", Value::String("100001"), 1, {first}},
-        {"a struct", ObjectValue(b), 1, {b}},
+        {"a struct", Value::Object(b), 1, {b}},
     };
     for (Case& c : cases) {
         int32_t begun = 99;

@@ -38,23 +38,6 @@ private:
     bool m_saved;
 };
 
-// A value of any kind with a raw payload (vectors, pointers, null records).
-Value Raw(uint32_t kind, int64_t payload)
-{
-    Value v;
-    v->i64 = payload;
-    v->flags = 0;
-    v->kind = kind;
-    return v;
-}
-
-Value ObjectValue(KVObjectBase* object)
-{
-    Value v;
-    RValue_InitObject(v.get(), object);
-    return v;
-}
-
 Value NewArray()
 {
     Value v;
@@ -272,8 +255,8 @@ protected:
         s_struct = nullptr;
         RuntimeTest::TearDown();
     }
-    static Value Instance() { return ObjectValue(s_instance); }
-    static Value Struct() { return ObjectValue(s_struct); }
+    static Value Instance() { return Value::Object(s_instance); }
+    static Value Struct() { return Value::Object(s_struct); }
 };
 
 TEST_F(ValueConvertTest, ToBoolByKind)
@@ -291,10 +274,10 @@ TEST_F(ValueConvertTest, ToBoolByKind)
             {"numeric text 0.5", [] { return Value::String("0.5"); }, false, ""},
             {"other word", [] { return Value::String("yes"); }, false, "unable to convert string \"yes\" to bool"},
             {"truer", [] { return Value::String("truer"); }, false, "unable to convert string \"truer\" to bool"},
-            {"null string record", [] { return Raw(VALUE_STRING, 0); }, false, ""},
+            {"null string record", [] { return Value::Raw(VALUE_STRING, 0); }, false, ""},
             {"array", [] { return NewArray(); }, false, "bool argument is array"},
-            {"null pointer", [] { return Raw(VALUE_PTR, 0); }, false, ""},
-            {"pointer", [] { return Raw(VALUE_PTR, 0x1000); }, true, ""},
+            {"null pointer", [] { return Value::Raw(VALUE_PTR, 0); }, false, ""},
+            {"pointer", [] { return Value::Raw(VALUE_PTR, 0x1000); }, true, ""},
             {"struct", [] { return Struct(); }, true, ""},
             {"undefined", [] { return Value::Undefined(); }, false, ""},
             {"int32 1", [] { return Value::Int32(1); }, true, ""},
@@ -303,8 +286,8 @@ TEST_F(ValueConvertTest, ToBoolByKind)
             {"ref index 3", [] { return Value::Ref(REFTYPE_SPRITE, 3); }, true, ""},
             {"ref index 0", [] { return Value::Ref(REFTYPE_SPRITE, 0); }, false, ""},
             {"unset", [] { return Value::Unset(); }, false, "bool argument is unset"},
-            {"vec3", [] { return Raw(VALUE_VEC3, 0); }, false, "bool argument incorrect type 4"},
-            {"iterator", [] { return Raw(VALUE_ITERATOR, 0); }, false, "bool argument incorrect type 14"},
+            {"vec3", [] { return Value::Raw(VALUE_VEC3, 0); }, false, "bool argument incorrect type 4"},
+            {"iterator", [] { return Value::Raw(VALUE_ITERATOR, 0); }, false, "bool argument incorrect type 14"},
         },
         RValue_ToBool);
 }
@@ -324,19 +307,19 @@ TEST_F(ValueConvertTest, ToInt32ByKind)
             {"bool", [] { return Value::Bool(true); }, 1, ""},
             {"text 1_000", [] { return Value::String("1_000"); }, 1000, ""},
             {"text 12abc", [] { return Value::String("12abc"); }, 12, "unable to convert string \"12abc\" to integer"},
-            {"null string record", [] { return Raw(VALUE_STRING, 0); }, 0, ""},
+            {"null string record", [] { return Value::Raw(VALUE_STRING, 0); }, 0, ""},
             {"array", [] { return NewArray(); }, 0, "I32 argument is array"},
             {"int32", [] { return Value::Int32(-7); }, -7, ""},
             {"int64 low bits", [] { return Value::Int64(INT64_C(0x100000005)); }, 5, ""},
             {"int64 0xFFFFFFFF", [] { return Value::Int64(INT64_C(0xFFFFFFFF)); }, -1, ""},
-            {"pointer low bits", [] { return Raw(VALUE_PTR, INT64_C(0x700000010)); }, 0x10, ""},
+            {"pointer low bits", [] { return Value::Raw(VALUE_PTR, INT64_C(0x700000010)); }, 0x10, ""},
             {"ref", [] { return Value::Ref(REFTYPE_SPRITE, 7); }, 7, ""},
             {"undefined", [] { return Value::Undefined(); }, 0, "I32 argument is undefined"},
             {"instance", [] { return Instance(); }, 100123, ""},
             {"struct", [] { return Struct(); }, 0, "I32 argument incorrect type 6"},
-            {"null object", [] { return Raw(VALUE_OBJECT, 0); }, 0, "I32 argument incorrect type 6"},
+            {"null object", [] { return Value::Raw(VALUE_OBJECT, 0); }, 0, "I32 argument incorrect type 6"},
             {"unset", [] { return Value::Unset(); }, 0, "I32 argument is unset"},
-            {"null kind", [] { return Raw(VALUE_NULL, 0); }, 0, "I32 argument incorrect type 12"},
+            {"null kind", [] { return Value::Raw(VALUE_NULL, 0); }, 0, "I32 argument incorrect type 12"},
         },
         RValue_ToInt32);
 }
@@ -357,14 +340,14 @@ TEST_F(ValueConvertTest, ToInt64ByKind)
              "unable to convert string \"0xff_ff\" to int64"},
             {"array", [] { return NewArray(); }, 0, "INT64 argument is array"},
             {"int64", [] { return Value::Int64(kInt64Min); }, kInt64Min, ""},
-            {"pointer", [] { return Raw(VALUE_PTR, INT64_C(0x700000010)); }, INT64_C(0x700000010), ""},
+            {"pointer", [] { return Value::Raw(VALUE_PTR, INT64_C(0x700000010)); }, INT64_C(0x700000010), ""},
             {"undefined", [] { return Value::Undefined(); }, 0, "I64 argument is undefined"},
             {"instance", [] { return Instance(); }, 100123, ""},
             {"struct", [] { return Struct(); }, 0, "I64 argument incorrect type 6"},
             {"int32 sign-extended", [] { return Value::Int32(-7); }, -7, ""},
             {"ref", [] { return Value::Ref(REFTYPE_BUFFER, 9); }, 9, ""},
             {"unset", [] { return Value::Unset(); }, 0, "I64 argument is unset"},
-            {"vec4", [] { return Raw(VALUE_VEC4, 0); }, 0, "I64 argument incorrect type 8"},
+            {"vec4", [] { return Value::Raw(VALUE_VEC4, 0); }, 0, "I64 argument incorrect type 8"},
         },
         RValue_ToInt64);
 }
@@ -380,7 +363,7 @@ TEST_F(ValueConvertTest, ToRealByKind)
             {"text ref", [] { return Value::String("ref "); }, 0.0, "unable to convert string \"ref \" to number"},
             {"text 1_000", [] { return Value::String("1_000"); }, 1.0, "unable to convert string \"1_000\" to number"},
             {"text 12abc", [] { return Value::String("12abc"); }, 12.0, "unable to convert string \"12abc\" to number"},
-            {"null string record", [] { return Raw(VALUE_STRING, 0); }, 0.0, ""},
+            {"null string record", [] { return Value::Raw(VALUE_STRING, 0); }, 0.0, ""},
             {"instance", [] { return Instance(); }, 100123.0, ""},
             {"struct", [] { return Struct(); }, 0.0, "REAL argument incorrect type struct"},
             {"int32", [] { return Value::Int32(-7); }, -7.0, ""},
@@ -389,7 +372,7 @@ TEST_F(ValueConvertTest, ToRealByKind)
             {"unset", [] { return Value::Unset(); }, 0.0, "REAL argument is unset"},
             {"undefined", [] { return Value::Undefined(); }, 0.0, "REAL argument incorrect type undefined"},
             {"array", [] { return NewArray(); }, 0.0, "REAL argument incorrect type array"},
-            {"pointer", [] { return Raw(VALUE_PTR, 0x1000); }, 0.0, "REAL argument incorrect type ptr"},
+            {"pointer", [] { return Value::Raw(VALUE_PTR, 0x1000); }, 0.0, "REAL argument incorrect type ptr"},
         },
         RValue_ToReal);
 }

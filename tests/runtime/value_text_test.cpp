@@ -25,22 +25,6 @@ namespace {
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
 
-Value Raw(uint32_t kind, int64_t payload)
-{
-    Value v;
-    v->i64 = payload;
-    v->flags = 0;
-    v->kind = kind;
-    return v;
-}
-
-Value ObjectValue(KVObjectBase* object)
-{
-    Value v;
-    RValue_InitObject(v.get(), object);
-    return v;
-}
-
 Value ArrayOf(std::initializer_list<Value> elements)
 {
     Value array;
@@ -109,23 +93,23 @@ TEST_F(ValueTextTest, ScalarKinds)
     CheckTexts({
         {"top-level string unquoted", [] { return Value::String("ab"); }, "ab"},
         {"empty string", [] { return Value::String(""); }, ""},
-        {"null string record", [] { return Raw(VALUE_STRING, 0); }, ""},
+        {"null string record", [] { return Value::Raw(VALUE_STRING, 0); }, ""},
         {"int32", [] { return Value::Int32(-5); }, "-5"},
         {"int64", [] { return Value::Int64(INT64_C(9007199254740993)); }, "9007199254740993"},
         {"int64 min", [] { return Value::Int64(std::numeric_limits<int64_t>::min()); }, "-9223372036854775808"},
         {"bool true", [] { return Value::Bool(true); }, "1"},
         {"bool false", [] { return Value::Bool(false); }, "0"},
-        {"bool NaN payload", [] { return Raw(VALUE_BOOL, 0x7FF8000000000000); }, "1"},
+        {"bool NaN payload", [] { return Value::Raw(VALUE_BOOL, 0x7FF8000000000000); }, "1"},
         {"undefined", [] { return Value::Undefined(); }, "undefined"},
-        {"null pointer", [] { return Raw(VALUE_PTR, 0); }, "null"},
-        {"null object", [] { return Raw(VALUE_OBJECT, 0); }, "null"},
-        {"vec3", [] { return Raw(VALUE_VEC3, 0); }, ""},
-        {"accessor", [] { return Raw(VALUE_ACCESSOR, 0x1000); }, ""},
-        {"null kind", [] { return Raw(VALUE_NULL, 0); }, ""},
-        {"iterator", [] { return Raw(VALUE_ITERATOR, 0); }, ""},
+        {"null pointer", [] { return Value::Raw(VALUE_PTR, 0); }, "null"},
+        {"null object", [] { return Value::Raw(VALUE_OBJECT, 0); }, "null"},
+        {"vec3", [] { return Value::Raw(VALUE_VEC3, 0); }, ""},
+        {"accessor", [] { return Value::Raw(VALUE_ACCESSOR, 0x1000); }, ""},
+        {"null kind", [] { return Value::Raw(VALUE_NULL, 0); }, ""},
+        {"iterator", [] { return Value::Raw(VALUE_ITERATOR, 0); }, ""},
     });
 
-    Value pointer = Raw(VALUE_PTR, 0x1234);
+    Value pointer = Value::Raw(VALUE_PTR, 0x1234);
     EXPECT_EQ(RValue_ToDisplayText(pointer.get()), "0x1234");
 }
 
@@ -172,8 +156,8 @@ TEST_F(ValueTextTest, ArraysQuoteTheirStringsAndSeparateWithCommas)
         {"nested",
          [] { return ArrayOf({ArrayOf({Value::Int32(1), Value::Real(2.5)}), Value::String("x")}); },
          "[ [ 1,2.50 ],\"x\" ]"},
-        {"null string element", [] { return ArrayOf({Raw(VALUE_STRING, 0), Value::Undefined()}); }, "[ ,undefined ]"},
-        {"null array record", [] { return Raw(VALUE_ARRAY, 0); }, "\"Warning: recursive array found\""},
+        {"null string element", [] { return ArrayOf({Value::Raw(VALUE_STRING, 0), Value::Undefined()}); }, "[ ,undefined ]"},
+        {"null array record", [] { return Value::Raw(VALUE_ARRAY, 0); }, "\"Warning: recursive array found\""},
     });
 }
 
@@ -204,8 +188,8 @@ TEST_F(ValueTextTest, ObjectsWithoutToStringWriteNothing)
 {
     KVObjectBase structObject(OBJECT_KIND_STRUCT);
     CInstance instance(100001);
-    Value s = ObjectValue(&structObject);
-    Value i = ObjectValue(&instance);
+    Value s = Value::Object(&structObject);
+    Value i = Value::Object(&instance);
     EXPECT_EQ(RValue_ToDisplayText(s.get()), "");
     // An instance inherits the shared struct prototype's "toString".
     EXPECT_EQ(RValue_ToDisplayText(i.get()), "{  }");

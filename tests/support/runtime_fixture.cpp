@@ -89,4 +89,20 @@ Value Value::Ref(int32_t typeCode, int32_t index)
     return v;
 }
 
+Value Value::Raw(uint32_t kind, int64_t payload)
+{
+    Value v;
+    v->i64 = payload;
+    v->flags = 0;
+    v->kind = kind;
+    return v;
+}
+
+Value Value::Object(KVObjectBase* object)
+{
+    Value v;
+    RValue_SetObject(v.get(), object);
+    return v;
+}
+
 }  // namespace brennik::test

@@ -36,6 +36,10 @@ public:
     static Value Undefined();
     static Value Unset();
     static Value Ref(int32_t typeCode, int32_t index);
+    // A value of any kind with a raw payload (vectors, pointers, null records).
+    static Value Raw(uint32_t kind, int64_t payload);
+    // An object value (struct, instance or method).
+    static Value Object(KVObjectBase* object);
 
     RValue* get() { return &m_value; }
     const RValue* get() const { return &m_value; }
