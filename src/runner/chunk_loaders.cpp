@@ -11,6 +11,7 @@
 #include "runtime/console.h"
 #include "runtime/error.h"
 #include "runtime/instance_lists.h"
+#include "runtime/object_event_lists.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/script_table.h"
 
@@ -44,6 +45,9 @@ bool LoadHeader(const ChunkSpan& c)
     if (!LoadGame_ReadHeader(c.view, c.payload, c.length)) return false;
     // New instances continue from the file's last id.
     Instance_SetLastId(static_cast<int32_t>(Game_Header().lastInstanceId));
+    // Bit 57 of the header's 64-bit option word asks for the collision pairs
+    // even when no object needs them.
+    Object_SetCollisionPairsRequested(((Game_Header().field92 >> 57) & 1) != 0);
     return true;
 }
 

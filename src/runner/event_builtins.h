@@ -12,5 +12,10 @@ void F_EventPerformObject(RValue* result, CInstance* self, CInstance* other, int
 void F_AlarmSet(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_AlarmGet(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 
+void F_ExtensionExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ExtensionGetOptionValue(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ExternalDefine(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ExternalCall(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+
 // Registers the built-ins above.
 void Function_Event_Init();

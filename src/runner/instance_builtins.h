@@ -9,7 +9,9 @@
 // An instance at depth in the current room: Pre Create, then Create. Null
 // (after "Creating instance for non-existing object: %d") for an object that
 // does not exist, or without a current room.
-CInstance* Instance_CreateAtDepth(float x, float y, int32_t depth, int32_t objectIndex);
+// With `variables` (a struct value), its variables are copied into the
+// instance between Pre Create and Create.
+CInstance* Instance_CreateAtDepth(float x, float y, int32_t depth, int32_t objectIndex, RValue* variables = nullptr);
 // Destroys every instance the id names (Destroy event when asked, Clean Up
 // always); removed from the room after the stage.
 void Instance_DestroyById(CInstance* self, CInstance* other, int32_t id, bool runDestroyEvent);
@@ -18,11 +20,38 @@ bool Instance_ExistsById(CInstance* self, CInstance* other, int32_t id);
 // The number of active instances the id names.
 int32_t Instance_Number(CInstance* self, CInstance* other, int32_t id);
 
+// The layer an id or name names in the current room, as the layer system
+// will answer it. Rooms have no layers yet: every look-up misses.
+void* Layer_FindById(int32_t layerId);
+void* Layer_FindByName(const char* name);
+
+// The game's allow-deprecated-functions option (instance_change and the
+// like refuse to run without it).
+void Instance_SetAllowDeprecated(bool allow);
+
+// The nearest / furthest active instance of an object (or of all, -3) to a
+// point by squared distance; null when there is none.
+CInstance* Instance_Nearest(float x, float y, int32_t id);
+CInstance* Instance_Furthest(float x, float y, int32_t id);
+// Activates the instances an id names (see instance_activate_object).
+void Instance_ActivateById(CInstance* self, CInstance* other, int32_t id, int32_t space);
+
 void F_InstanceCreateDepth(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_InstanceDestroy(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_InstanceExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_InstanceNumber(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_InstanceFind(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_InstanceCreateLayer(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_InstanceNearest(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_InstanceFurthest(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_InstanceCopy(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_InstanceChange(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_InstanceDeactivateAll(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_InstanceDeactivateObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_InstanceDeactivateRegion(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_InstanceActivateAll(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_InstanceActivateObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_InstanceActivateRegion(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 // Registers the built-ins above.
 void Function_Instance_Init();

@@ -1,6 +1,12 @@
 #include "runner/step_phases.h"
 
+#include <cmath>
+#include <memory>
 #include <vector>
+
+#include "runtime/bounding_box.h"
+#include "runtime/code_object.h"
+#include "runtime/error.h"
 
 #include "net/async/async_events.h"
 #include "runtime/instance.h"
@@ -36,6 +42,19 @@ bool AcceptedAsyncEvent(int32_t number)
     return number != 65 && (number < 76 || number > 79);
 }
 
+// Set while an instance is outside the room, so Outside Room fires once per exit.
+constexpr uint32_t kOutsideRoomLatch = 0x2000;
+
+bool HasShape(const CInstance* instance) { return instance->m_spriteIndex >= 0 || instance->m_maskIndex >= 0; }
+
+// The bounding box in whole numbers, refreshed when stale.
+BoundingBox WholeBox(CInstance* instance)
+{
+    if (instance->m_instFlags & INSTANCE_FLAG_BBOX_DIRTY) instance->RefreshBoundingBox();
+    const BoundingBox& b = instance->m_bbox;
+    return BoundingBox{std::trunc(b.left), std::trunc(b.top), std::trunc(b.right), std::trunc(b.bottom)};
+}
+
 void PerformAsync(int32_t eventNumber, int32_t /*map*/, void* /*user*/) { Run_DispatchAsyncEvent(eventNumber); }
 
 }  // namespace
@@ -58,6 +77,190 @@ void Run_StepEvents(int32_t number)
 {
     const int64_t stamp = Event_TakeStamp();
     RunListedEvent(EVENT_STEP, number, stamp, [](CInstance*) { return true; });
+}
+
+// Cameras come with a later part of the engine; until then no view has one,
+// so a view's extent is empty and it has no corners.
+bool View_GetCameraExtent(const RoomView& /*view*/, BoundingBox* /*extent*/) { return false; }
+
+void Run_BoundaryEvents()
+{
+    CRoom* room = Room_Current();
+    if (room == nullptr) return;
+    const auto width = static_cast<float>(room->m_width);
+    const auto height = static_cast<float>(room->m_height);
+    auto pointOutside = [&](const CInstance* i) { return i->m_x < 0 || i->m_x > width || i->m_y < 0 || i->m_y > height; };
+
+    RunListedEvent(EVENT_OTHER, EVENT_OTHER_OUTSIDE_ROOM, Event_TakeStamp(), [&](CInstance* i) {
+        bool outside;
+        if (HasShape(i)) {
+            const BoundingBox b = WholeBox(i);
+            outside = b.right < 0 || b.left > width || b.bottom < 0 || b.top > height;
+        } else {
+            outside = pointOutside(i);
+        }
+        if (!outside) {
+            i->m_instFlags &= ~kOutsideRoomLatch;
+            return false;
+        }
+        const bool fire = (i->m_instFlags & kOutsideRoomLatch) == 0;
+        i->m_instFlags |= kOutsideRoomLatch;
+        return fire;
+    });
+
+    RunListedEvent(EVENT_OTHER, EVENT_OTHER_INTERSECT_BOUNDARY, Event_TakeStamp(), [&](CInstance* i) {
+        if (i->m_instFlags & INSTANCE_FLAG_UI_SPACE) return false;
+        if (!HasShape(i)) return pointOutside(i);
+        const BoundingBox b = WholeBox(i);
+        return b.left < 0 || b.right > width || b.top < 0 || b.bottom > height;
+    });
+
+    if (!room->m_enableViews) return;
+    for (int32_t k = 0; k < ROOM_VIEW_COUNT; ++k) {
+        const RoomView& view = room->m_views[k];
+        if (!view.visible) continue;
+        BoundingBox e{};
+        View_GetCameraExtent(view, &e);
+        RunListedEvent(EVENT_OTHER, EVENT_OTHER_OUTSIDE_VIEW + k, Event_TakeStamp(), [&](CInstance* i) {
+            if (i->m_instFlags & INSTANCE_FLAG_UI_SPACE) return false;
+            if (HasShape(i)) {
+                const BoundingBox b = WholeBox(i);
+                return b.right < e.left || b.left > e.right || b.bottom < e.top || b.top > e.bottom;
+            }
+            return i->m_x < e.left || i->m_x > e.right || i->m_y < e.top || i->m_y > e.bottom;
+        });
+    }
+    for (int32_t k = 0; k < ROOM_VIEW_COUNT; ++k) {
+        const RoomView& view = room->m_views[k];
+        if (!view.visible) continue;
+        BoundingBox e{};
+        View_GetCameraExtent(view, &e);
+        RunListedEvent(EVENT_OTHER, EVENT_OTHER_BOUNDARY_VIEW + k, Event_TakeStamp(), [&](CInstance* i) {
+            if ((i->m_instFlags & INSTANCE_FLAG_UI_SPACE) || !HasShape(i)) return false;
+            const BoundingBox b = WholeBox(i);
+            if (b.right < e.left || b.left > e.right || b.bottom < e.top || b.top > e.bottom) return false;
+            return b.right >= e.right || b.left <= e.left || b.bottom >= e.bottom || b.top <= e.top;
+        });
+    }
+}
+
+namespace {
+std::vector<std::unique_ptr<CTimeLine>> s_timelines;
+bool (*s_roomChangePending)() = nullptr;
+}  // namespace
+
+void Timeline_SetRoomChangeQuery(bool (*roomChangePending)()) { s_roomChangePending = roomChangePending; }
+
+int32_t CTimeLine::FindMomentAtOrAfter(double time) const
+{
+    for (size_t i = 0; i < m_moments.size(); ++i)
+        if (m_moments[i].time >= time) return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t CTimeLine::FindMomentAtOrBefore(double time) const
+{
+    for (size_t i = m_moments.size(); i-- > 0;)
+        if (m_moments[i].time <= time) return static_cast<int32_t>(i);
+    return -1;
+}
+
+int32_t TimeLine_Add(CTimeLine* timeline)
+{
+    s_timelines.emplace_back(timeline);
+    return static_cast<int32_t>(s_timelines.size()) - 1;
+}
+
+CTimeLine* TimeLine_Get(int32_t index)
+{
+    if (index < 0 || index >= static_cast<int32_t>(s_timelines.size())) return nullptr;
+    return s_timelines[static_cast<size_t>(index)].get();
+}
+
+void TimeLine_FreeAll() { s_timelines.clear(); }
+
+void Timeline_PerformMoment(CInstance* instance, int32_t timelineIndex, int32_t momentIndex)
+{
+    if (s_roomChangePending != nullptr && s_roomChangePending()) return;
+    CTimeLine* timeline = TimeLine_Get(timelineIndex);
+    if (timeline == nullptr || momentIndex < 0 || momentIndex >= static_cast<int32_t>(timeline->m_moments.size()))
+        return;
+    const TimeLineMoment& moment = timeline->m_moments[static_cast<size_t>(momentIndex)];
+    if (moment.code == nullptr) return;
+    ErrorContext context;
+    context.kind = ERROR_CONTEXT_TIMELINE;
+    context.number = static_cast<int32_t>(moment.time);
+    context.objectIndex = timelineIndex;
+    ErrorContextScope scope(context);
+    try {
+        Code_Execute(instance, instance, moment.code, nullptr, 0);
+    } catch (const KVBSLException& exception) {
+        Runner_UnhandledException(exception);
+    }
+}
+
+void Run_TimelineStep()
+{
+    CRoom* room = Room_Current();
+    if (room == nullptr) return;
+    const int64_t stamp = Event_TakeStamp();
+    for (CInstance* instance = room->m_pFirstActive; instance != nullptr;) {
+        CInstance* next = instance->m_pNext;
+        CInstancePath* record = instance->m_pPath;
+        CTimeLine* timeline = record != nullptr ? TimeLine_Get(record->timelineIndex) : nullptr;
+        if (!Event_Passes(instance, stamp) || !(instance->m_instFlags & INSTANCE_FLAG_TIMELINE_RUNNING) ||
+            timeline == nullptr || timeline->m_moments.empty()) {
+            instance = next;
+            continue;
+        }
+        const int32_t index = record->timelineIndex;
+        const double p = record->timelinePosition;
+        const double v = record->timelineSpeed;
+        // Which moments run: by index, as the walk is over the sorted list.
+        std::vector<int32_t> moments;
+        const int32_t count = static_cast<int32_t>(timeline->m_moments.size());
+        auto timeOf = [&](int32_t m) { return timeline->m_moments[static_cast<size_t>(m)].time; };
+        if (v > 0) {
+            for (int32_t m = timeline->FindMomentAtOrAfter(p); m >= 0 && m < count && timeOf(m) < p + v; ++m)
+                moments.push_back(m);
+        } else if (v < 0) {
+            for (int32_t m = timeline->FindMomentAtOrBefore(p); m >= 0 && timeOf(m) > p + v; --m) moments.push_back(m);
+        } else {
+            const double from = record->timelinePositionPrevious;
+            for (int32_t m = timeline->FindMomentAtOrAfter(from); m >= 0 && m < count && timeOf(m) < p; ++m)
+                moments.push_back(m);
+        }
+        bool moved = false;
+        for (int32_t m : moments) {
+            Timeline_PerformMoment(instance, index, m);
+            // A moment's code may end the timeline or free the record.
+            record = instance->m_pPath;
+            if (record == nullptr) break;
+            if (record->timelinePosition != static_cast<float>(p)) moved = true;
+        }
+        if (record != nullptr) {
+            if (!moved) record->timelinePosition = static_cast<float>(p + v);
+            record->timelinePositionPrevious = static_cast<float>(p);
+            if (instance->m_instFlags & INSTANCE_FLAG_TIMELINE_LOOPS) {
+                const double last = std::trunc(timeOf(count - 1));
+                if (v >= 0 && record->timelinePosition > last) record->timelinePosition = 0.0f;
+                else if (v < 0 && record->timelinePosition < 0) record->timelinePosition = static_cast<float>(last);
+            }
+        }
+        instance = next;
+    }
+}
+
+void TimeSource_UpdateAll()
+{
+    // Time sources are a subsystem of their own, still to come: no roots yet.
+}
+
+void Run_JoystickEvents()
+{
+    // The legacy joystick interface answers through the gamepad back end,
+    // which is being written; until it offers a legacy joystick query no
+    // joystick is present and the phase fires nothing.
 }
 
 void Run_EndStage()

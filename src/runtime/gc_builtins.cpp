@@ -7,25 +7,32 @@
 #include "runtime/function_registry.h"
 #include "runtime/gc.h"
 #include "runtime/instance.h"
+#include "runtime/instance_lists.h"
 #include "runtime/object_base.h"
 #include "runtime/variable_map.h"
 #include "runtime/variable_names.h"
 #include "runtime/weak_ref.h"
 
 namespace {
-// The object a target argument names: a struct or instance value, or -1 self
-// and -2 other. Instance ids and object indexes need the instance iterator.
+// The object a target argument names: a struct or instance value; -1 self
+// and -2 other (which may be structs); -5 the global struct; otherwise the
+// first instance the id names (an instance id, or an object index and its
+// descendants' instances).
 KVObjectBase* TargetOf(const RValue* value, CInstance* self, CInstance* other)
 {
     if (RValue_Kind(value) == VALUE_OBJECT) return value->obj;
     uint32_t kind = RValue_Kind(value);
     if (kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_BOOL && kind != VALUE_REF)
         return nullptr;
-    switch (RValue_ToInt32(value)) {
-    case -1: return self;
-    case -2: return other;
-    default: return nullptr;
+    const int32_t id = RValue_ToInt32(value);
+    switch (id) {
+    case INSTANCE_ID_SELF: return self;
+    case INSTANCE_ID_OTHER: return other;
+    case INSTANCE_ID_GLOBAL: return GC_GlobalObject();
+    default: break;
     }
+    CInstanceIterator instances(id, self, other);
+    return instances.Get();
 }
 }  // namespace
 

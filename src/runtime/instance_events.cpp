@@ -29,7 +29,19 @@ bool PerformEvent(CInstance* self, CInstance* other, CObjectDef* object, int32_t
     CEvent* event = object->GetEvent(type, number);
     if (event == nullptr || event->m_pCode == nullptr) return true;
     CurrentEventScope scope(CurrentEvent{type, number, event->m_owner});
-    Code_Execute(self, other, event->m_pCode, nullptr, 0);
+    ErrorContext context;
+    context.kind = type;
+    context.number = number;
+    context.objectIndex = self->m_pObject != nullptr ? self->m_pObject->m_index : object->m_index;
+    ErrorContextScope errorScope(context);
+    // A script error that no try block in the handler caught ends here, not
+    // in whoever runs the phase: the game's handler (or the fatal report)
+    // takes it.
+    try {
+        Code_Execute(self, other, event->m_pCode, nullptr, 0);
+    } catch (const KVBSLException& exception) {
+        Runner_UnhandledException(exception);
+    }
     return true;
 }
 

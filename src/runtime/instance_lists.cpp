@@ -7,6 +7,8 @@
 
 #include "runtime/code_object.h"
 #include "runtime/collision_tree.h"
+#include "runtime/gc.h"
+#include "runtime/with_instances.h"
 #include "runtime/instance.h"
 #include "runtime/instance_events.h"
 #include "runtime/object_def.h"
@@ -37,11 +39,6 @@ private:
     CRoom* m_saved;
 };
 
-bool Visible(const CInstance* instance)
-{
-    return (instance->m_instFlags & (INSTANCE_FLAG_DESTROYED | INSTANCE_FLAG_DEACTIVATED |
-                                     INSTANCE_FLAG_BEING_DESTROYED)) == 0;
-}
 }  // namespace
 
 void CRoom::Link(CInstance* instance, CInstance** first, CInstance** last)
@@ -304,7 +301,57 @@ void CRoom::ApplyActivationChanges()
 }
 
 CRoom* Room_Current() { return s_currentRoom; }
-void Room_SetCurrent(CRoom* room) { s_currentRoom = room; }
+namespace {
+// What with-blocks and the "method" built-in see of the running room.
+class RoomInstanceSource final : public WithInstanceSource {
+public:
+    bool ActiveInstances(std::vector<KVObjectBase*>* out) override
+    {
+        if (s_currentRoom == nullptr) return false;
+        for (CInstance* i = s_currentRoom->m_pFirstActive; i != nullptr; i = i->m_pNext) out->push_back(i);
+        return true;
+    }
+    KVObjectBase* FindById(int32_t id) override { return InstanceIdMap_Find(id); }
+    uint32_t Flags(const KVObjectBase* instance) override
+    {
+        if (instance == nullptr || instance->m_kind != OBJECT_KIND_INSTANCE) return 0;
+        return static_cast<const CInstance*>(instance)->m_instFlags;
+    }
+    bool ObjectExists(int32_t objectIndex) override { return Object_Exists(objectIndex); }
+    void ObjectInstances(int32_t objectIndex, std::vector<KVObjectBase*>* out) override
+    {
+        if (const CObjectDef* object = Object_FindByIndex(objectIndex))
+            out->insert(out->end(), object->m_instances.begin(), object->m_instances.end());
+    }
+    void PendingObjectChanges(std::vector<KVObjectBase*>* out) override
+    {
+        const std::vector<CInstance*>& changed = PendingChanges_Get().objectChanged;
+        out->insert(out->end(), changed.begin(), changed.end());
+    }
+    void PendingActivations(std::vector<KVObjectBase*>* out) override
+    {
+        std::vector<CInstance*> pending(PendingChanges_Get().activationChanged.begin(),
+                                        PendingChanges_Get().activationChanged.end());
+        std::sort(pending.begin(), pending.end(), [](const CInstance* a, const CInstance* b) { return a->m_id < b->m_id; });
+        out->insert(out->end(), pending.begin(), pending.end());
+    }
+    bool IsInstanceOf(const KVObjectBase* instance, int32_t objectIndex) override
+    {
+        if (instance == nullptr || instance->m_kind != OBJECT_KIND_INSTANCE) return false;
+        const CObjectDef* object = static_cast<const CInstance*>(instance)->m_pObject;
+        return object != nullptr && (object->m_index == objectIndex || object->HasAncestor(objectIndex));
+    }
+};
+RoomInstanceSource s_roomSource;
+}  // namespace
+
+void Room_SetCurrent(CRoom* room)
+{
+    s_currentRoom = room;
+    // The room's lists become what with-blocks walk, unless a source of
+    // another kind was installed on purpose.
+    if (room != nullptr && WithInstances_Source() == nullptr) WithInstances_Install(&s_roomSource);
+}
 
 CRoom* Room_Get(int32_t index)
 {
@@ -377,40 +424,120 @@ std::vector<CInstance*> InstanceIdMap_TakeAll()
     return all;
 }
 
-CInstanceIterator::CInstanceIterator(int32_t id, CInstance* self, CInstance* other)
+CInstanceIterator::CInstanceIterator(int32_t id, KVObjectBase* self, KVObjectBase* other, bool includeDeactivated)
+    : m_id(id), m_includeDeactivated(includeDeactivated)
 {
-    if (id == INSTANCE_ID_SELF) {
-        if (self != nullptr) m_candidates.push_back(self);
-    } else if (id == INSTANCE_ID_OTHER) {
-        if (other != nullptr) m_candidates.push_back(other);
+    if (id == INSTANCE_ID_SELF || id == INSTANCE_ID_OTHER || id == INSTANCE_ID_GLOBAL) {
+        m_single = id == INSTANCE_ID_SELF ? self : id == INSTANCE_ID_OTHER ? other : GC_GlobalObject();
+        m_state = kSingle;
     } else if (id == INSTANCE_ID_ALL) {
-        if (s_currentRoom != nullptr)
-            for (CInstance* i = s_currentRoom->m_pFirstActive; i != nullptr; i = i->m_pNext)
-                if (i->m_instFlags & INSTANCE_FLAG_PLACED) m_candidates.push_back(i);
+        if (s_currentRoom == nullptr) return;
+        m_roomNode = s_currentRoom->m_pFirstActive;
+        m_state = kRoomList;
     } else if (id >= INSTANCE_ID_FIRST) {
-        if (CInstance* instance = InstanceIdMap_Find(id)) m_candidates.push_back(instance);
-    } else if (id >= 0) {
-        if (CObjectDef* object = Object_FindByIndex(id)) m_candidates = object->m_instances;
-        for (CInstance* instance : PendingChanges_Get().objectChanged) {
-            const CObjectDef* now = instance->m_pObject;
-            const bool matches = now != nullptr && (now->m_index == id || now->HasAncestor(id));
-            if (matches && std::find(m_candidates.begin(), m_candidates.end(), instance) == m_candidates.end())
-                m_candidates.push_back(instance);
-        }
+        m_single = InstanceIdMap_Find(id);
+        if (m_single != nullptr && !Wanted(static_cast<CInstance*>(m_single))) m_single = nullptr;
+        m_state = kSingle;
+    } else {
+        m_objectDef = Object_FindByIndex(id);
+        if (m_objectDef == nullptr) return;
+        m_state = kAllInstances;
     }
+}
+
+bool CInstanceIterator::Qualifies(const CInstance* instance) const
+{
+    const CObjectDef* object = instance->m_pObject;
+    return object != nullptr && (object->m_index == m_id || object->HasAncestor(m_id));
+}
+
+bool CInstanceIterator::Wanted(const CInstance* instance) const
+{
+    uint32_t skipped = INSTANCE_FLAG_DESTROYED | INSTANCE_FLAG_BEING_DESTROYED;
+    if (!m_includeDeactivated) skipped |= INSTANCE_FLAG_DEACTIVATED;
+    return (instance->m_instFlags & skipped) == 0;
 }
 
 CInstance* CInstanceIterator::Get()
 {
-    while (m_position < m_candidates.size()) {
-        CInstance* instance = m_candidates[m_position];
-        if (Visible(instance)) return instance;
-        ++m_position;
+    for (;;) {
+        switch (m_state) {
+        case kSingle:
+            if (m_single == nullptr) return nullptr;
+            // Self, other and global may be structs or the global object:
+            // only instances come back.
+            if (m_single->m_kind != OBJECT_KIND_INSTANCE) return nullptr;
+            return static_cast<CInstance*>(m_single);
+        case kRoomList:
+            while (m_roomNode != nullptr && !Wanted(m_roomNode)) m_roomNode = m_roomNode->m_pNext;
+            return m_roomNode;
+        case kAllInstances: {
+            const std::vector<CInstance*>& all = m_objectDef->m_instances;
+            while (m_position < all.size() && !Wanted(all[m_position])) ++m_position;
+            if (m_position < all.size()) return all[m_position];
+            m_state = kObjectChanged;
+            m_position = 0;
+            break;
+        }
+        case kObjectChanged: {
+            const std::vector<CInstance*>& changed = PendingChanges_Get().objectChanged;
+            while (m_position < changed.size()) {
+                CInstance* instance = changed[m_position];
+                // One already in the object's lists came through them.
+                const bool listed = std::find(m_objectDef->m_instances.begin(), m_objectDef->m_instances.end(),
+                                              instance) != m_objectDef->m_instances.end();
+                if (!listed && Wanted(instance) && Qualifies(instance)) return instance;
+                ++m_position;
+            }
+            m_state = kPending;
+            m_position = 0;
+            m_pending.assign(PendingChanges_Get().activationChanged.begin(),
+                             PendingChanges_Get().activationChanged.end());
+            std::sort(m_pending.begin(), m_pending.end(),
+                      [](const CInstance* a, const CInstance* b) { return a->m_id < b->m_id; });
+            break;
+        }
+        case kPending:
+            while (m_position < m_pending.size()) {
+                CInstance* instance = m_pending[m_position];
+                if ((instance->m_instFlags & INSTANCE_FLAG_ON_DEACTIVATED_LIST) && Wanted(instance) &&
+                    Qualifies(instance))
+                    return instance;
+                ++m_position;
+            }
+            m_state = m_includeDeactivated && s_currentRoom != nullptr ? kDeactivated : kDone;
+            m_position = 0;
+            break;
+        case kDeactivated:
+            if (!m_deactivatedStarted) {
+                m_deactivatedStarted = true;
+                m_deactivatedNode = s_currentRoom->m_pFirstDeactivated;
+            }
+            while (m_deactivatedNode != nullptr &&
+                   (!Wanted(m_deactivatedNode) || !Qualifies(m_deactivatedNode) ||
+                    // Those whose activation is pending came in the stage before.
+                    PendingChanges_Get().activationChanged.count(m_deactivatedNode) != 0))
+                m_deactivatedNode = m_deactivatedNode->m_pNext;
+            return m_deactivatedNode;
+        default:
+            return nullptr;
+        }
     }
-    return nullptr;
 }
 
 void CInstanceIterator::Next()
 {
-    if (m_position < m_candidates.size()) ++m_position;
+    switch (m_state) {
+    case kSingle: m_single = nullptr; break;
+    case kRoomList:
+        if (m_roomNode != nullptr) m_roomNode = m_roomNode->m_pNext;
+        break;
+    case kAllInstances:
+    case kObjectChanged:
+    case kPending: ++m_position; break;
+    case kDeactivated:
+        if (m_deactivatedNode != nullptr) m_deactivatedNode = m_deactivatedNode->m_pNext;
+        break;
+    default: break;
+    }
 }

@@ -12,6 +12,8 @@
 
 class CInstance;
 class CPhysicsWorld;
+class CObjectDef;
+class KVObjectBase;
 
 class CCode;
 
@@ -169,19 +171,39 @@ constexpr int32_t INSTANCE_ID_NOONE = -4;
 constexpr int32_t INSTANCE_ID_GLOBAL = -5;
 constexpr int32_t INSTANCE_ID_FIRST = 100000;
 
-// The instances an id names: self, other, every active instance of the
-// current room, the instances of an object and its descendants (then those
-// whose change to it is pending), or the instance with that id. Only
-// instances that are neither destroyed, being destroyed nor deactivated are
-// visited.
+// The instances an id names. -1 self, -2 other and -5 the global instance
+// are returned as they are. -3 walks the current room's active list; an
+// object index (any value below 100000, other negatives included) walks the
+// object's all-instances list (its own and its descendants' instances), then
+// the instances whose change to a matching object is pending, then those
+// whose activation is pending, and with includeDeactivated last the room's
+// deactivated list; an id of 100000 and above is the instance with that id.
+// Every walk but the three singles passes over destroyed and
+// destroy-pending instances, and over deactivated ones unless they were
+// asked for. The iterator reads the lists as they stand at each step.
 class CInstanceIterator {
 public:
-    CInstanceIterator(int32_t id, CInstance* self, CInstance* other);
-    // The current instance, or null when none is left.
+    CInstanceIterator(int32_t id, KVObjectBase* self, KVObjectBase* other, bool includeDeactivated = false);
+    // The current instance, or null when none is left; twice without Next
+    // gives the same instance.
     CInstance* Get();
     void Next();
 
 private:
-    std::vector<CInstance*> m_candidates;
+    enum : int32_t { kSingle = -1, kRoomList = -2, kAllInstances = 0, kObjectChanged = 1, kPending = 2, kDeactivated = 3, kDone = 4 };
+    bool Qualifies(const CInstance* instance) const;
+    bool Wanted(const CInstance* instance) const;
+
+    KVObjectBase* m_single = nullptr;
+    CInstance* m_roomNode = nullptr;
+    CInstance* m_deactivatedNode = nullptr;
+    bool m_deactivatedStarted = false;
+    const CObjectDef* m_objectDef = nullptr;
+    int32_t m_id = 0;
+    int32_t m_state = kDone;
     size_t m_position = 0;
+    bool m_includeDeactivated = false;
+    // The activation-pending instances, in id order (the pending set keeps
+    // none of its own).
+    std::vector<CInstance*> m_pending;
 };

@@ -85,7 +85,7 @@ void CObjectDef::AddInstance(CInstance* instance)
 {
     m_ownInstances.push_back(instance);
     for (CObjectDef* object = this; object != nullptr; object = object->m_pParent)
-        object->m_instances.insert(object->m_instances.begin(), instance);
+        object->m_instances.push_back(instance);
 }
 
 void CObjectDef::RemoveInstance(CInstance* instance)

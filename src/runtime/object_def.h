@@ -41,6 +41,11 @@ constexpr int32_t EVENT_KEYRELEASE = 10;
 constexpr int32_t EVENT_CLEANUP = 12;
 constexpr int32_t EVENT_GESTURE = 13;
 constexpr int32_t EVENT_PRECREATE = 14;
+// Other event numbers of the boundary phase (views add their index 0..7).
+constexpr int32_t EVENT_OTHER_OUTSIDE_ROOM = 0;
+constexpr int32_t EVENT_OTHER_INTERSECT_BOUNDARY = 1;
+constexpr int32_t EVENT_OTHER_OUTSIDE_VIEW = 40;
+constexpr int32_t EVENT_OTHER_BOUNDARY_VIEW = 50;
 // Step event numbers.
 constexpr int32_t EVENT_STEP_NORMAL = 0;
 constexpr int32_t EVENT_STEP_BEGIN = 1;
@@ -80,7 +85,7 @@ public:
     bool HasEvent(int32_t type, int32_t number) const { return GetEvent(type, number) != nullptr; }
 
     // Appends the instance to the object's own list and to the all-instances
-    // lists of the object and every ancestor (those lists newest first).
+    // lists of the object and every ancestor.
     void AddInstance(CInstance* instance);
     // Takes the instance out of all of those lists.
     void RemoveInstance(CInstance* instance);
@@ -112,7 +117,8 @@ public:
     bool m_usesPhysics = false;
     // The physics shape (kind, points in pixels) and body settings.
     CPhysicsFixture m_physics;
-    // Instances of this object and of its descendants, newest first.
+    // Instances of this object and of its descendants, in the order they were
+    // added.
     std::vector<CInstance*> m_instances;
     // Instances of this object alone, in creation order.
     std::vector<CInstance*> m_ownInstances;

@@ -5,11 +5,13 @@
 
 #include "data/containers/ds_map_index.h"
 #include "net/async/async_events.h"
+#include "runner/command_line.h"
 #include "runner/event_builtins.h"
 #include "runner/instance_builtins.h"
 #include "runner/step_phases.h"
 #include "runtime/collision_tree.h"
 #include "runtime/error.h"
+#include "runtime/function_registry.h"
 #include "runtime/instance.h"
 #include "runtime/instance_events.h"
 #include "runtime/instance_lists.h"
@@ -292,6 +294,60 @@ TEST_F(WorldStepTest, InstanceBuiltinsCreateCountFindAndDestroy)
     EXPECT_FALSE(RValue_ToBool(result.get()));
     Run_EndStage();
     EXPECT_EQ(InstanceIdMap_Find(id), nullptr);
+}
+
+}  // namespace
+
+namespace {
+
+using brennik::test::Value;
+
+double CallReal(void (*builtin)(RValue*, CInstance*, CInstance*, int, RValue*), std::vector<double> args)
+{
+    std::vector<Value> values;
+    for (double a : args) values.push_back(Value::Real(a));
+    std::vector<RValue> raw;
+    for (Value& v : values) raw.push_back(*v.get());
+    Value result;
+    builtin(result.get(), nullptr, nullptr, static_cast<int>(raw.size()), raw.data());
+    return RValue_Kind(result.get()) == VALUE_REAL ? RValue_ToReal(result.get()) : -99.0;
+}
+
+TEST_F(WorldStepTest, ExternalDefineChecksItsArgumentsAndNoLibraryCanBeDefinedYet)
+{
+    Error_SetSuppressed(true);
+    const struct {
+        std::vector<double> args;
+        const char* error;
+    } cases[] = {
+        {{0, 0, 0, 0}, "Wrong number of arguments to external_define()"},
+        {{0, 0, 0, 0, 2, 0}, "Wrong number of arguments to external_define()"},
+        {std::vector<double>{0, 0, 0, 0, 17, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0},
+         "DLL functions can have at most 16 arguments"},
+        {{0, 0, 0, 0, 6, 0, 0, 1, 0, 0, 0}, "DLL functions with more than 4 arguments cannot have string arguments"},
+        {{0, 0, 0, 0, 6, 0, 0, 0, 0, 0, 0}, "Error defining an external function."},
+    };
+    for (const auto& c : cases) {
+        EXPECT_EQ(CallReal(F_ExternalDefine, c.args), -1.0);
+        EXPECT_STREQ(Error_LastText(), c.error) << c.args.size() << " arguments";
+        Error_ClearPending();
+    }
+    EXPECT_EQ(CallReal(F_ExternalCall, {3, 1}), -1.0);
+    EXPECT_EQ(CallReal(F_ExtensionGetOptionValue, {0}), -99.0) << "undefined";
+    EXPECT_STREQ(Error_LastText(), "extension_get_option_value() - requires two arguments to be passed in");
+    Error_ClearPending();
+    Error_SetSuppressed(false);
+
+    int32_t index = -1;
+    Function_Clear();
+    Runner_Options().steam = true;
+    Function_Event_Init();
+    EXPECT_FALSE(Function_Find("external_call", &index)) << "started with -steam";
+    EXPECT_TRUE(Function_Find("extension_exists", &index));
+    Function_Clear();
+    Runner_Options().steam = false;
+    Function_Event_Init();
+    EXPECT_TRUE(Function_Find("external_call", &index));
 }
 
 }  // namespace

@@ -202,6 +202,8 @@ std::vector<uint8_t> DataFileWriter::Build() const
             c.PutU32(60, static_cast<uint32_t>(header.windowWidth));
             c.PutU32(64, static_cast<uint32_t>(header.windowHeight));
             c.PutU32(68, header.infoFlags);
+            c.PutU32(92, static_cast<uint32_t>(header.optionWord));
+            c.PutU32(96, static_cast<uint32_t>(header.optionWord >> 32));
         }
         if (header.version >= 10) c.StringAt(100, header.caption, true);
         if (header.version >= 12) {
