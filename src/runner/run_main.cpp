@@ -1,57 +1,289 @@
 #include "runner/run_main.h"
 
-#include <thread>
+#include <algorithm>
+#include <cmath>
 
+#include "data/buffers/buffer_table.h"
+#include "net/sockets/network_process.h"
 #include "runner/game_speed.h"
+#include "runner/game_state.h"
 #include "runner/graphics_device.h"
-#include "runner/main_window.h"
+#include "runner/input_phases.h"
+#include "runner/input_state.h"
+#include "runner/job_manager.h"
 #include "runner/runner_state.h"
 #include "runner/startup.h"
+#include "runner/step_phases.h"
 #include "runner/timing.h"
-#include "runtime/console.h"
-#include "runtime/object_event_lists.h"
+#include "runtime/error.h"
+#include "runtime/gc.h"
+#include "runtime/instance.h"
+#include "runtime/instance_events.h"
+#include "runtime/instance_lists.h"
+#include "runtime/memory_manager.h"
+#include "runtime/object_def.h"
+#include "runtime/pending_changes.h"
 #include "runtime/runner_hooks.h"
 
 namespace {
-int64_t s_frameStart = 0;
-int64_t s_lastFrameEnd = 0;
+
+struct FrameClock {
+    int64_t previousReading = 0;
+    int64_t frameStart = 0;
+    int64_t secondStart = 0;
+    int32_t framesThisSecond = 0;
+    int32_t fps = 0;
+    int64_t frameCounter = 0;
+    int64_t gameFrames = 0;
+    int64_t lastFrameEnd = -1;
+    int64_t deltaTime = 0;
+    int64_t frameWorkTime = -1;
+    int32_t targetFps = 60;
+    bool fixedStep = false;
+    int32_t swapInterval = 0;
+    int64_t lastWait = 0;
+};
+
+FrameClock s_clock;
+FrameSettings s_settings;
+GameFrameHook s_gameFrameHook = nullptr;
+uint8_t s_gameFrameContext = 0;
+
+constexpr int64_t kMaxBudget = 1000000;
+
+bool RoomChangePending() { return Run_GetRoomState() != ROOM_STATE_NONE; }
+
+// After a stage: the clean-up, then whether the step has to stop.
+bool EndStage()
+{
+    UpdateActiveLists();
+    return RoomChangePending();
+}
+
+// The frame rate to hand back to the caller: the game speed.
+int32_t GameSpeedAsInt() { return static_cast<int32_t>(GameSpeed_GetSpeed()); }
+
+void CountFrame(int64_t now)
+{
+    s_clock.frameStart = now;
+    s_clock.secondStart = std::min(s_clock.secondStart, now);
+    // fps turns over when the clock passes a whole second, not a second
+    // after the previous turn.
+    if (now / 1000000 > s_clock.secondStart / 1000000) {
+        s_clock.fps = s_clock.framesThisSecond;
+        s_clock.framesThisSecond = 0;
+        s_clock.secondStart = now;
+    }
+    ++s_clock.framesThisSecond;
+    ++s_clock.frameCounter;
+}
+
+void MoveInstances(CRoom* room)
+{
+    // Instances made by the handlers of this loop move from the next step on.
+    std::vector<CInstance*> active;
+    for (CInstance* i = room->m_pFirstActive; i != nullptr; i = i->m_pNext) active.push_back(i);
+    const int64_t stepBefore = Run_GetStepCounter();
+    Run_SetStepCounter(stepBefore + 1);
+    for (CInstance* instance : active) {
+        if (instance->m_instFlags & INSTANCE_FLAGS_GONE) continue;
+        instance->ApplyFrictionAndGravity();
+        if (instance->AdvancePath() && instance->m_creationStep <= stepBefore)
+            Instance_PerformEvent(instance, instance, EVENT_OTHER, 8);
+        instance->SetPosition(instance->m_x + instance->m_hspeed, instance->m_y + instance->m_vspeed);
+    }
+}
+
 }  // namespace
 
-void Run_Start()
+FrameSettings& Run_FrameSettings() { return s_settings; }
+
+void Run_SetTimingMethod(int32_t method)
 {
-    RunnerState& state = Runner_State();
-    if (!state.running) state.running = true;
-    Run_Variables().debuggerPause = false;
-    // The objects are complete now: each event phase gets its object list.
-    Object_BuildEventLists();
-    s_frameStart = Timing_GetMicroseconds();
-    Window_ProcessMessages();
-    g_pMainConsole->Output("**********************************.\n");
-    g_pMainConsole->Output("Entering main loop.\n");
-    g_pMainConsole->Output("**********************************.\n");
-    s_lastFrameEnd = Timing_GetMicroseconds();
+    s_settings.timingMethod = method;
+    GameSpeed_SetTimingMethod(method);
 }
 
-void Run_Frame()
+int64_t Run_FrameBudget(int64_t spent, int32_t targetFps, bool fixedStep)
 {
-    RunnerState& state = Runner_State();
-    s_frameStart = Timing_GetMicroseconds();
-    GameSpeed_Advance();
-    GR_D3D_StartFrame();
-    GR_D3D_EndFrame(true);
+    if (!fixedStep || targetFps <= 0) return 0;
+    // Single precision, as the frame has always been paced.
+    const float left = std::max(0.0f, 1000000.0f / static_cast<float>(targetFps) - static_cast<float>(spent));
+    const float truncated = std::trunc(left);
+    return static_cast<int64_t>(std::trunc(std::min(truncated, static_cast<float>(kMaxBudget))));
+}
+
+int64_t Run_ApplyDisplayPacing(int64_t budget, int32_t targetFps, bool fixedStep)
+{
+    if (s_settings.syncOverride) return budget;
+    if (s_settings.timingMethod != 1 && s_settings.timingMethod != 3) return budget;
+    s_clock.swapInterval = s_settings.verticalSync ? 1 : 0;
+    if (!s_settings.verticalSync || !fixedStep || targetFps <= 0) return budget;
+    // Nearest integer, an exact half rounding down.
+    const double ratio = s_settings.refreshRate / static_cast<double>(targetFps);
+    const int32_t n = static_cast<int32_t>(std::ceil(ratio - 0.5));
+    if (n < 5) {
+        s_clock.swapInterval = std::max(s_clock.swapInterval, n);
+        return 0;
+    }
+    return budget;
+}
+
+void Run_ResetFrameClock()
+{
+    const int64_t now = Timing_GetMicroseconds();
+    s_clock = FrameClock();
+    s_clock.previousReading = now;
+    s_clock.frameStart = now;
+    s_clock.secondStart = now;
+    s_clock.lastFrameEnd = now;
+}
+
+int32_t Run_Frame()
+{
+    try {
+        RunnerState& state = Runner_State();
+        Nursery_Reset();
+
+        int64_t now = Timing_GetMicroseconds();
+        s_clock.previousReading = now;
+        s_clock.frameStart = std::min(s_clock.frameStart, now);
+
+        GameSpeed_Advance();
+        if (GameSpeed_IsFixedStep()) {
+            s_clock.targetFps = static_cast<int32_t>(GameSpeed_GetFPS());
+            s_clock.fixedStep = true;
+        } else {
+            s_clock.targetFps = 60;
+            s_clock.fixedStep = false;
+        }
+
+        int64_t budget = Run_FrameBudget(now - s_clock.frameStart, s_clock.targetFps, s_clock.fixedStep);
+        s_clock.lastWait = 0;
+        if (s_settings.frameWaitEnabled && s_settings.timingMethod != 2) {
+            budget = Run_ApplyDisplayPacing(budget, s_clock.targetFps, s_clock.fixedStep);
+            if (JobManager* jobs = JobManager_Get()) budget = jobs->RunWhileWaiting(budget);
+            s_clock.lastWait = budget;
+            Timing_Delay(budget, true);
+        }
+        if (!state.running) return 60;
+
+        // The next frame's budget counts from here.
+        now = Timing_GetMicroseconds();
+        CountFrame(now);
+
+        int32_t result = GameSpeedAsInt();
+        {
+            Buffer_CreateLocks();
+            MutexGuard frameLock(g_pBufferMutex);
+            if (Run_Variables().debuggerPause) return result;
+
+            GC_SetFrameTiming(s_clock.frameStart, s_clock.frameWorkTime);
+            GR_D3D_StartFrame();
+            Run_GameFrame();
+            GR_D3D_EndFrame(Run_GetRoomState() < 0 && Run_Variables().drawingEnabled);
+            s_clock.frameWorkTime = Timing_GetMicroseconds() - s_clock.frameStart;
+
+            if (Run_ProcessRoomState()) return 60;
+        }
+
+        now = Timing_GetMicroseconds();
+        int64_t interval;
+        if (s_clock.lastFrameEnd < 0)
+            interval = 1000000 / (s_clock.targetFps > 0 ? s_clock.targetFps : 60);
+        else
+            interval = now - s_clock.lastFrameEnd;
+        s_clock.deltaTime = interval;
+        s_clock.lastFrameEnd = now;
+        return result;
+    } catch (const KVBSLException& exception) {
+        Runner_UnhandledException(exception);
+    }
+}
+
+void Run_GameFrame()
+{
+    if (s_gameFrameHook != nullptr) {
+        s_gameFrameHook(&s_gameFrameContext);
+        return;
+    }
+    Game_ProcessPendingLoad();
+    IO_Update();
+    ++s_clock.gameFrames;
+
+    Run_Update();
+    if (RoomChangePending()) return;
+
+    if (CRoom* room = Room_Current()) room->RemoveDestroyedInstances(false);
+    if (Run_Variables().drawingEnabled) UpdateActiveLists();
+    UpdateActiveLists();
     ++Run_Variables().drawnFrames;
-    int32_t request = Run_GetRoomState();
-    if (request == -100 || request == ROOM_STATE_END_AT_ONCE) {
-        state.running = false;
-        Run_SetRoomState(ROOM_STATE_NONE);
-    }
-    // The wait: the rest of one frame at the set speed.
-    if (GameSpeed_IsFixedStep() && GameSpeed_GetSpeed() > 0.0) {
-        int64_t budget = static_cast<int64_t>(1000000.0 / GameSpeed_GetSpeed()) - (Timing_GetMicroseconds() - s_frameStart);
-        if (budget > 1000000) budget = 1000000;
-        if (budget > 0) std::this_thread::sleep_for(std::chrono::microseconds(budget));
-    }
-    s_lastFrameEnd = Timing_GetMicroseconds();
+
+    if (!RoomChangePending()) GC_Collect(-1);
 }
 
-void Run_EndGame() { Runner_State().running = false; }
+void Run_Update()
+{
+    CRoom* room = Room_Current();
+    if (room == nullptr) return;
+
+    bool timelineRunning = false;
+    for (CInstance* i = room->m_pFirstActive; i != nullptr; i = i->m_pNext) {
+        i->m_xPrevious = i->m_x;
+        i->m_yPrevious = i->m_y;
+        if (i->m_pPath != nullptr) i->m_pPath->pathPositionPrevious = i->m_pPath->pathPosition;
+        if (i->m_instFlags & INSTANCE_FLAG_TIMELINE_RUNNING) timelineRunning = true;
+    }
+
+    Run_StepEvents(EVENT_STEP_BEGIN);
+    if (EndStage()) return;
+    Network_Process();
+    if (EndStage()) return;
+    if (timelineRunning) {
+        Run_TimelineStep();
+        if (EndStage()) return;
+    }
+    TimeSource_UpdateAll();
+    if (EndStage()) return;
+    Run_AlarmEvents();
+    if (EndStage()) return;
+    Run_KeyboardEvents();
+    if (EndStage()) return;
+    Run_JoystickEvents();
+    if (EndStage()) return;
+    HandleMouse();
+    if (EndStage()) return;
+    Run_StepEvents(EVENT_STEP_NORMAL);
+    if (EndStage()) return;
+    if (Room_Current() != nullptr) MoveInstances(Room_Current());
+    if (EndStage()) return;
+    Run_BoundaryEvents();
+    if (EndStage()) return;
+    Run_ProcessAsyncQueue();
+    if (EndStage()) return;
+    Run_StepEvents(EVENT_STEP_END);
+    EndStage();
+}
+
+void UpdateActiveLists()
+{
+    PendingChangeLists& pending = PendingChanges_Get();
+    // Changes of object first, so that the removal below sees settled lists.
+    std::vector<CInstance*> changed;
+    changed.swap(pending.objectChanged);
+    for (CInstance* instance : changed) instance->ApplyObjectChange();
+    Run_EndStage();
+    pending.activationChanged.clear();
+    pending.waitingForLayer.clear();
+}
+
+int32_t Run_GetFPS() { return s_clock.fps; }
+int64_t Run_GetDeltaTime() { return s_clock.deltaTime; }
+int64_t Run_GetFrameCounter() { return s_clock.frameCounter; }
+int64_t Run_GetGameFrameCounter() { return s_clock.gameFrames; }
+void Run_SetGameFrameCounter(int64_t count) { s_clock.gameFrames = count; }
+int64_t Run_GetLastFrameWait() { return s_clock.lastWait; }
+int32_t Run_GetSwapInterval() { return s_clock.swapInterval; }
+int64_t Run_GetFrameWorkTime() { return s_clock.frameWorkTime; }
+void Run_SetGameFrameHook(GameFrameHook hook) { s_gameFrameHook = hook; }
+uint8_t* Run_GetGameFrameContext() { return &s_gameFrameContext; }

@@ -1,12 +1,68 @@
-// The least of the run module the start-up needs: starting to run, one frame
-// and the end of the game. Rooms, events and the frame's step order arrive
-// with the frame loop and the room-state machine.
+// The frame: pacing to the game speed (the budget and the wait), the game
+// frame with its phases, the step with its fixed order of event stages, and
+// the clean-up between stages. The room-state machine that runs after each
+// frame is room_state.h.
 #pragma once
 
-// Sets the running flag, pumps the window and announces the main loop.
-void Run_Start();
-// One frame: advances the game speed clock, clears and presents, waits out
-// the frame budget, and acts on an end request.
-void Run_Frame();
-// The end of the game after the frame loop.
-void Run_EndGame();
+#include <cstdint>
+
+#include "runner/room_state.h"
+
+// What the frame wait depends on besides the game speed clock.
+struct FrameSettings {
+    // display_set_timing_method: 0..3; 2 never waits.
+    int32_t timingMethod = 1;
+    // False while something else paces the frames (the wallpaper timer).
+    bool frameWaitEnabled = true;
+    double refreshRate = 60.0;
+    // The device has no swap interval to hand the pacing to, so the timed
+    // wait paces every frame unless vertical sync is asked for.
+    bool verticalSync = false;
+    bool syncOverride = false;
+};
+FrameSettings& Run_FrameSettings();
+// Sets the timing method and the game speed clock's fixed-step flag with it.
+void Run_SetTimingMethod(int32_t method);
+
+// The wait a frame has left at `targetFps` after `spent` microseconds of
+// work: 0 without a fixed step, at most one second.
+int64_t Run_FrameBudget(int64_t spent, int32_t targetFps, bool fixedStep);
+// The display's part of the wait for timing methods 1 and 3: with vertical
+// sync, a game speed that needs fewer than 5 refreshes per frame is paced by
+// presenting every n-th refresh and the timed wait drops to 0. Writes the
+// swap interval; returns the budget left for the timed wait.
+int64_t Run_ApplyDisplayPacing(int64_t budget, int32_t targetFps, bool fixedStep);
+
+// One frame; the frames per second to pace by (60 once the game has ended).
+int32_t Run_Frame();
+void Run_GameFrame();
+// The step: the event stages in their fixed order; it stops after the stage
+// in which a room change was asked for.
+void Run_Update();
+// Between stages: activation and object changes, destroyed instances, the
+// instances waiting for a layer.
+void UpdateActiveLists();
+
+// Takes the clock readings the frame loop counts from (the start of running).
+void Run_ResetFrameClock();
+// Frames completed in the last whole second of the clock.
+int32_t Run_GetFPS();
+// Microseconds between the ends of the last two frames.
+int64_t Run_GetDeltaTime();
+// Frames run since the start.
+int64_t Run_GetFrameCounter();
+// Game frames run (the count a saved game keeps).
+int64_t Run_GetGameFrameCounter();
+void Run_SetGameFrameCounter(int64_t count);
+// The timed wait of the last frame in microseconds (0: none ran).
+int64_t Run_GetLastFrameWait();
+// Presents per frame handed to the display.
+int32_t Run_GetSwapInterval();
+// From the frame start to the end of the last present; -1 before the first.
+int64_t Run_GetFrameWorkTime();
+
+// A function that replaces the game frame (the rollback layer), with the
+// address of the context byte kept for it.
+using GameFrameHook = void (*)(uint8_t* context);
+void Run_SetGameFrameHook(GameFrameHook hook);
+uint8_t* Run_GetGameFrameContext();

@@ -1,4 +1,5 @@
 #include "runner/event_builtins.h"
+#include "runner/game_flow_builtins.h"
 #include "runner/instance_builtins.h"
 #include "runner/startup.h"
 
@@ -88,6 +89,7 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Instance_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Event_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Input_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Game_Init);
 }
 
 void Runner_AssertMainThread(const char* message)
@@ -230,6 +232,9 @@ void FreeSubsystems()
     try {
         IO_Free();
         Keyboard_ReleaseSynthetic();
+        // Rooms a run left behind (a headless run never ends its game).
+        Run_SetRoomArrayLength(0);
+        Run_FreeCarriedInstances();
         Function_Clear();
         Background_FreeAll();
         GR_Texture_FreeAll();

@@ -1,5 +1,7 @@
 #include "runtime/instance_lists.h"
 
+#include "runtime/gc_object_container.h"
+
 #include <algorithm>
 #include <unordered_map>
 
@@ -8,6 +10,7 @@
 #include "runtime/code_object.h"
 #include "runtime/collision_tree.h"
 #include "runtime/gc.h"
+#include "runtime/gc_object_container.h"
 #include "runtime/with_instances.h"
 #include "runtime/instance.h"
 #include "runtime/instance_events.h"
@@ -399,9 +402,14 @@ int32_t Instance_DestroyedCount() { return s_destroyedCount; }
 void Instance_SetLastId(int32_t id) { s_lastId = id; }
 int32_t Instance_GetLastId() { return s_lastId; }
 
+// The id table holds the room's instances for the collector too: an instance
+// stays in the root container while it is in the table, so a collection never
+// frees an instance that the room still runs.
 void Instance_AddToIdTable(CInstance* instance)
 {
-    if (instance != nullptr) s_ids[instance->m_id] = instance;
+    if (instance == nullptr) return;
+    s_ids[instance->m_id] = instance;
+    GCObjectContainer_Add(instance);
 }
 
 CInstance* InstanceIdMap_Find(int32_t id)
@@ -411,7 +419,13 @@ CInstance* InstanceIdMap_Find(int32_t id)
     return it != s_ids.end() ? it->second : nullptr;
 }
 
-void InstanceIdMap_Remove(int32_t id) { s_ids.erase(id); }
+void InstanceIdMap_Remove(int32_t id)
+{
+    auto it = s_ids.find(id);
+    if (it == s_ids.end()) return;
+    GCObjectContainer_Remove(it->second);
+    s_ids.erase(it);
+}
 
 int32_t InstanceIdMap_Count() { return static_cast<int32_t>(s_ids.size()); }
 
@@ -419,7 +433,10 @@ std::vector<CInstance*> InstanceIdMap_TakeAll()
 {
     std::vector<CInstance*> all;
     all.reserve(s_ids.size());
-    for (auto& [id, instance] : s_ids) all.push_back(instance);
+    for (auto& [id, instance] : s_ids) {
+        all.push_back(instance);
+        GCObjectContainer_Remove(instance);
+    }
     s_ids.clear();
     return all;
 }

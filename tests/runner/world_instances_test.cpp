@@ -14,6 +14,7 @@
 #include "runtime/code_object.h"
 #include "runtime/console.h"
 #include "runtime/error.h"
+#include "runtime/gc.h"
 #include "runtime/gc_builtins.h"
 #include "runtime/instance.h"
 #include "runtime/instance_events.h"
@@ -408,6 +409,26 @@ TEST_F(WorldTimelineTest, MomentsRunBackwardAndStopWhenNotRunning)
     EXPECT_EQ(Steps(2), (Tags{"moment 25", "|", "moment 15", "|"})) << "the moments at 20, then at 10";
     instance->m_instFlags &= ~INSTANCE_FLAG_TIMELINE_RUNNING;
     EXPECT_EQ(Steps(1), Tags{"|"});
+}
+
+}  // namespace
+
+namespace {
+
+TEST_F(WorldInstancesTest, TheCollectorNeverFreesInstancesTheRoomRuns)
+{
+    GC_InitGlobalObject(false);
+    BuildFixture();
+    GC_Collect(4);
+    ASSERT_NE(I(100003), nullptr);
+    EXPECT_EQ(I(100003)->m_id, 100003) << "a freed instance would be read here";
+    EXPECT_EQ(Walk(-3), (Tags{"P#100001", "C#100002", "Q#100003", "P#100004"}));
+
+    Instance_Destroy(I(100004), false);
+    Run_EndStage();
+    GC_Collect(4);
+    EXPECT_EQ(Walk(-3), (Tags{"P#100001", "C#100002", "Q#100003"}));
+    GC_Shutdown();
 }
 
 }  // namespace

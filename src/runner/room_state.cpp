@@ -1,0 +1,512 @@
+#include "runner/room_state.h"
+
+#include <algorithm>
+#include <vector>
+
+#include "runner/data_file.h"
+#include "runner/game_state.h"
+#include "runner/main_window.h"
+#include "runner/run_main.h"
+#include "runner/runner_state.h"
+#include "runner/startup.h"
+#include "runner/step_phases.h"
+#include "runtime/code_object.h"
+#include "runtime/collision_tree.h"
+#include "runtime/console.h"
+#include "runtime/error.h"
+#include "runtime/gc.h"
+#include "runtime/gc_object_container.h"
+#include "runtime/instance.h"
+#include "runtime/instance_events.h"
+#include "runtime/instance_lists.h"
+#include "runtime/object_base.h"
+#include "runtime/object_def.h"
+#include "runtime/object_event_lists.h"
+#include "runtime/pending_changes.h"
+#include "runtime/runner_hooks.h"
+#include "runtime/rvalue.h"
+
+namespace {
+
+constexpr uint32_t kCarriedIntoRoom = 0x100;
+constexpr uint32_t kGoneOrDying = INSTANCE_FLAG_DESTROYED | INSTANCE_FLAG_BEING_DESTROYED;
+
+std::vector<CRoom*> s_rooms;
+int32_t s_currentIndex = -1;
+std::vector<CInstance*> s_carried;
+bool s_roomStarted = false;
+// Carried instances that only the carry put into the root container.
+std::vector<CInstance*> s_rootedByCarry;
+
+// The room holds the instance again: the carry's hold on it ends.
+void Arrived(CInstance* instance)
+{
+    auto it = std::find(s_rootedByCarry.begin(), s_rootedByCarry.end(), instance);
+    if (it == s_rootedByCarry.end()) return;
+    s_rootedByCarry.erase(it);
+    GCObjectContainer_Remove(instance);
+}
+
+bool RoomChangePending() { return Run_GetRoomState() != ROOM_STATE_NONE; }
+
+// Every instance of the current room, unless a room change is pending: the
+// events of a room being left do not run.
+void PerformAll(int32_t type, int32_t number)
+{
+    if (RoomChangePending()) return;
+    Instance_PerformEventAll(type, number);
+}
+
+void SettleRoom(bool includeCurrentFrame)
+{
+    UpdateActiveLists();
+    if (CRoom* room = Room_Current()) room->RemoveDestroyedInstances(includeCurrentFrame);
+}
+
+std::vector<CInstance*> ActiveInstances(const CRoom* room)
+{
+    std::vector<CInstance*> list;
+    for (CInstance* i = room->m_pFirstActive; i != nullptr; i = i->m_pNext) list.push_back(i);
+    return list;
+}
+
+void EnsureInObjectLists(CInstance* instance)
+{
+    CObjectDef* object = instance->m_pObject;
+    if (object == nullptr) return;
+    if (std::find(object->m_ownInstances.begin(), object->m_ownInstances.end(), instance) ==
+        object->m_ownInstances.end())
+        object->AddInstance(instance);
+}
+
+// Drops a carried instance that the game no longer keeps.
+void DeleteCarried(CInstance* instance)
+{
+    std::erase(s_rootedByCarry, instance);
+    GCObjectContainer_Remove(instance);
+    if (InstanceIdMap_Find(instance->m_id) == instance) InstanceIdMap_Remove(instance->m_id);
+    delete instance;
+}
+
+void RunCode(KVObjectBase* self, CCode* code)
+{
+    RValue result;
+    RValue_InitUndefined(&result);
+    try {
+        Code_ExecuteReportErrors(self, self, code, &result, 0);
+    } catch (...) {
+        RValue_Release(&result);
+        throw;
+    }
+    RValue_Release(&result);
+}
+
+// Pre Create, Create and the placement codes of the placed instances of a
+// room entered for the first time.
+void CreatePlacedInstances(CRoom* room)
+{
+    std::vector<int32_t> order = room->m_creationOrder;
+    // Without a creation order of its own a room makes its placed instances
+    // in the order it lists them.
+    if (order.empty())
+        for (const RoomPlacedInstance& record : room->m_placedInstances) order.push_back(record.id);
+    for (int32_t id : order) {
+        CInstance* instance = InstanceIdMap_Find(id);
+        if (instance == nullptr) continue;
+        if (instance->m_instFlags & kCarriedIntoRoom) {
+            instance->m_instFlags &= ~kCarriedIntoRoom;
+            continue;
+        }
+        if (instance->m_instFlags & kGoneOrDying) continue;
+        // Once a room change is asked for, only what stays (persistent
+        // instances or rooms) is still made.
+        auto stays = [&] {
+            return !RoomChangePending() || room->m_persistent ||
+                   (instance->m_instFlags & (INSTANCE_FLAG_PERSISTENT | INSTANCE_FLAG_UI_SPACE)) != 0;
+        };
+        if (stays()) Instance_PerformEvent(instance, instance, EVENT_PRECREATE, 0);
+        if (instance->m_pPreCreateCode != nullptr && stays()) RunCode(instance, instance->m_pPreCreateCode);
+        instance->m_instFlags |= INSTANCE_FLAG_PLACED;
+        if (stays()) Instance_PerformEvent(instance, instance, EVENT_CREATE, 0);
+        if (instance->m_pCreationCode != nullptr && stays()) RunCode(instance, instance->m_pCreationCode);
+    }
+    room->m_creationOrder.clear();
+}
+
+// A persistent room being left keeps its instances, but they leave the
+// object lists and the id table until the room is entered again.
+void ParkPersistentRoom(CRoom* room)
+{
+    constexpr uint32_t kStays = INSTANCE_FLAG_DESTROYED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_PERSISTENT |
+                                INSTANCE_FLAG_BEING_DESTROYED | INSTANCE_FLAG_UI_SPACE;
+    for (CInstance* instance : ActiveInstances(room)) {
+        if (instance->m_instFlags & kStays) continue;
+        if (instance->m_pObject != nullptr) instance->m_pObject->RemoveInstance(instance);
+        if (InstanceIdMap_Find(instance->m_id) == instance) InstanceIdMap_Remove(instance->m_id);
+        instance->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
+    }
+}
+
+void ReviveParkedRoom(CRoom* room)
+{
+    for (CInstance* instance : ActiveInstances(room)) {
+        EnsureInObjectLists(instance);
+        Instance_AddToIdTable(instance);
+        instance->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
+        instance->MarkCollisionDirty();
+    }
+    for (CInstance* i = room->m_pFirstDeactivated; i != nullptr; i = i->m_pNext)
+        i->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
+}
+
+// A carried instance goes to the front of the active list, ahead of the
+// room's own.
+void PushFront(CRoom* room, CInstance* instance)
+{
+    const std::vector<CInstance*> rest = ActiveInstances(room);
+    for (CInstance* i : rest) room->RemoveInstance(i);
+    room->AddInstance(instance);
+    for (CInstance* i : rest) room->AddInstance(i);
+}
+
+void DeleteAllRooms()
+{
+    for (CRoom*& room : s_rooms) {
+        delete room;
+        room = nullptr;
+    }
+    s_rooms.clear();
+    Room_SetCurrent(nullptr);
+    s_currentIndex = -1;
+}
+
+}  // namespace
+
+// --- Room array and order ---
+
+CRoom* Run_GetRoom(int32_t index)
+{
+    if (index < 0 || index >= static_cast<int32_t>(s_rooms.size())) return nullptr;
+    return s_rooms[index];
+}
+
+int32_t Run_RoomArrayLength() { return static_cast<int32_t>(s_rooms.size()); }
+
+void Run_SetRoomArrayLength(int32_t length)
+{
+    if (length < 0) length = 0;
+    for (size_t k = static_cast<size_t>(length); k < s_rooms.size(); ++k) {
+        if (s_rooms[k] == Room_Current()) Room_SetCurrent(nullptr);
+        delete s_rooms[k];
+    }
+    s_rooms.resize(static_cast<size_t>(length), nullptr);
+}
+
+void Run_ReplaceRoom(int32_t index, CRoom* room)
+{
+    if (index < 0) return;
+    if (index >= Run_RoomArrayLength()) Run_SetRoomArrayLength(index + 1);
+    if (s_rooms[index] != room) {
+        if (s_rooms[index] == Room_Current()) Room_SetCurrent(nullptr);
+        delete s_rooms[index];
+    }
+    s_rooms[index] = room;
+}
+
+int32_t Room_CurrentIndex() { return s_currentIndex; }
+void Room_SetCurrentIndex(int32_t index) { s_currentIndex = index; }
+
+bool Room_Exists(int32_t index) { return index >= 0 && Room_Get(index) != nullptr; }
+
+namespace {
+
+// The room order of the data file, or every room in index order when the
+// file gives none.
+std::vector<int32_t> RoomOrder()
+{
+    const std::vector<int32_t>& order = Game_Header().roomOrder;
+    if (!order.empty()) return order;
+    std::vector<int32_t> all;
+    for (int32_t k = 0; k < Room_Count(); ++k)
+        if (Room_Get(k) != nullptr) all.push_back(k);
+    return all;
+}
+
+}  // namespace
+
+int32_t Room_First()
+{
+    const std::vector<int32_t> order = RoomOrder();
+    return order.empty() ? -1 : order.front();
+}
+
+int32_t Room_Last()
+{
+    const std::vector<int32_t> order = RoomOrder();
+    return order.empty() ? -1 : order.back();
+}
+
+int32_t Room_Next(int32_t index)
+{
+    const std::vector<int32_t> order = RoomOrder();
+    auto it = std::find(order.begin(), order.end(), index);
+    if (it == order.end() || it + 1 == order.end()) return -1;
+    return *(it + 1);
+}
+
+int32_t Room_Previous(int32_t index)
+{
+    const std::vector<int32_t> order = RoomOrder();
+    auto it = std::find(order.begin(), order.end(), index);
+    if (it == order.end() || it == order.begin()) return -1;
+    return *(it - 1);
+}
+
+bool Run_RoomStarted() { return s_roomStarted; }
+
+// --- The machine ---
+
+bool Run_ProcessRoomState()
+{
+    const int32_t state = Run_GetRoomState();
+    switch (state) {
+    case ROOM_STATE_END:
+    case ROOM_STATE_END_AT_ONCE:
+        Runner_State().running = false;
+        return true;
+    case ROOM_STATE_LOAD:
+        Run_SetRoomState(ROOM_STATE_NONE);
+        IO_Clear();
+        Game_Load(Game_GetPendingLoadName());
+        return false;
+    case ROOM_STATE_NONE:
+        return false;
+    case ROOM_STATE_RESTART:
+        Run_EndGame();
+        Run_GameStart(true);
+        return false;
+    default:
+        if (state >= 0) Run_RoomSwitch(state);
+        else Run_SetRoomState(ROOM_STATE_NONE);
+        return false;
+    }
+}
+
+void Run_Start()
+{
+    RunnerState& state = Runner_State();
+    if (!state.running) {
+        state.running = true;
+        Run_GameStart(false);
+    }
+    Run_Variables().debuggerPause = false;
+    Run_ResetFrameClock();
+    Window_ProcessMessages();
+    g_pMainConsole->Output("**********************************.\n");
+    g_pMainConsole->Output("Entering main loop.\n");
+    g_pMainConsole->Output("**********************************.\n");
+}
+
+bool Run_GameStart(bool restart)
+{
+    Timeline_SetRoomChangeQuery(&RoomChangePending);
+    g_pMainConsole->Output("Done g_EffectsManager.Init()\n");
+    g_pMainConsole->Output("Done RenderStateManager\n");
+    Object_BuildEventLists();
+    g_pMainConsole->Output("Done ObjectLists\n");
+    g_pMainConsole->Output("Done Extension_Initialize\n");
+
+    Run_SetRoomArrayLength(Room_Count());
+
+    if (!s_carried.empty()) {
+        g_pMainConsole->Output("Doing Persistent Instances\n");
+        // A first start keeps nothing from before; a restart drops the
+        // persistent instances and keeps those in UI space.
+        std::vector<CInstance*> kept;
+        for (CInstance* instance : s_carried) {
+            if (!restart || (instance->m_instFlags & INSTANCE_FLAG_PERSISTENT)) DeleteCarried(instance);
+            else kept.push_back(instance);
+        }
+        s_carried = kept;
+        g_pMainConsole->Output("Done Persistent Instances\n");
+    }
+
+    int32_t state = Run_GetRoomState();
+    if (state == ROOM_STATE_END || state == ROOM_STATE_END_AT_ONCE) {
+        g_pErrorConsole->Output("Game ended before loading first room\n");
+        Runner_State().running = false;
+        return false;
+    }
+    if (state == ROOM_STATE_RESTART || state == ROOM_STATE_NONE) state = Room_First();
+    g_pMainConsole->Output("About to startroom\n");
+    Run_RoomStart(state, true);
+    if (Run_GetRoomState() >= 0) Run_RoomSwitch(Run_GetRoomState());
+    return true;
+}
+
+void Run_RoomStart(int32_t index, bool gameStart)
+{
+    Run_SetRoomState(ROOM_STATE_NONE);
+    if (gameStart) IO_Clear();
+    if (index < 0) return;  // a game without rooms
+
+    if (index >= Run_RoomArrayLength()) Run_SetRoomArrayLength(index + 1);
+    s_currentIndex = index;
+    CRoom* room = s_rooms[index];
+    const bool revisited = room != nullptr;
+    if (revisited) {
+        Room_SetCurrent(room);
+        ReviveParkedRoom(room);
+    } else {
+        room = new CRoom();
+        s_rooms[index] = room;
+        Room_SetCurrent(room);
+        room->CopyFrom(Room_Get(index), false, true);
+    }
+    GC_SetGameRunning(true);
+
+    CollisionTree_Rebuild(true);
+    Run_PlaceCarriedInstances();
+
+    if (!revisited) CreatePlacedInstances(room);
+    SettleRoom(false);
+    s_carried.clear();
+
+    if (gameStart) {
+        PerformAll(EVENT_OTHER, 2);
+        SettleRoom(false);
+    }
+    if (!revisited && room->m_pCreationCode != nullptr && !RoomChangePending()) {
+        KVObjectBase* self = Struct_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+        RunCode(self, room->m_pCreationCode);
+    }
+    PerformAll(EVENT_OTHER, 4);
+    SettleRoom(false);
+    s_roomStarted = true;
+}
+
+void Run_RoomEnd(bool gameEnd)
+{
+    CRoom* room = Room_Current();
+    if (room == nullptr) return;
+    SettleRoom(true);
+    const int32_t kept = Run_GetRoomState();
+    Run_SetRoomState(ROOM_STATE_NONE);
+
+    Instance_PerformEventAll(EVENT_OTHER, 5);
+    SettleRoom(false);
+    if (gameEnd) {
+        Instance_PerformEventAll(EVENT_OTHER, 3);
+        room->RunPersistentCleanUp();
+        SettleRoom(false);
+    }
+
+    Run_SetRoomState(kept);
+    room->ApplyActivationChanges();
+    PendingChanges_Get().activationChanged.clear();
+    Run_CollectCarriedInstances(true);
+
+    if (room->m_persistent) {
+        ParkPersistentRoom(room);
+    } else {
+        room->Clear();
+        if (s_currentIndex >= 0 && s_currentIndex < Run_RoomArrayLength() && s_rooms[s_currentIndex] == room)
+            s_rooms[s_currentIndex] = nullptr;
+        delete room;  // also clears the current room
+    }
+    Room_SetCurrent(nullptr);
+    PendingChanges_Get().activationChanged.clear();
+}
+
+void Run_RoomSwitch(int32_t index)
+{
+    Run_RoomEnd(false);
+    Run_RoomStart(index, false);
+}
+
+void Run_EndGame()
+{
+    try {
+        Run_RoomEnd(true);
+        DeleteAllRooms();
+        GC_SetGameRunning(false);
+        s_roomStarted = false;
+        GC_Collect(4);
+    } catch (const KVBSLException& exception) {
+        Runner_UnhandledException(exception);
+    }
+}
+
+// --- Carried instances ---
+
+void Run_CarryInstance(CInstance* instance)
+{
+    // Between rooms only this list holds the instance: the root container
+    // keeps it alive. One the container held already stays as it was.
+    GCObjectContainer* root = GCObjectContainer_Root();
+    if (root != nullptr && !root->m_objects.Contains(instance)) {
+        GCObjectContainer_Add(instance);
+        s_rootedByCarry.push_back(instance);
+    }
+    s_carried.push_back(instance);
+}
+
+int32_t Run_CarriedCount() { return static_cast<int32_t>(s_carried.size()); }
+
+void Run_CollectCarriedInstances(bool includePersistent)
+{
+    s_carried.clear();
+    CRoom* room = Room_Current();
+    if (room == nullptr) return;
+    for (CInstance* instance : ActiveInstances(room)) {
+        const uint32_t flags = instance->m_instFlags;
+        if ((flags & INSTANCE_FLAG_UI_SPACE) ||
+            (includePersistent && (flags & INSTANCE_FLAG_PERSISTENT) && !(flags & INSTANCE_FLAGS_GONE)))
+            Run_CarryInstance(instance);
+    }
+    for (CInstance* i = room->m_pFirstDeactivated; i != nullptr; i = i->m_pNext)
+        if (i->m_instFlags & INSTANCE_FLAG_UI_SPACE) Run_CarryInstance(i);
+    // Carried instances leave the room whatever becomes of it, so that
+    // clearing it cannot delete them.
+    for (CInstance* instance : s_carried) room->RemoveInstance(instance);
+    SettleRoom(true);
+}
+
+void Run_PlaceCarriedInstances()
+{
+    CRoom* room = Room_Current();
+    if (room == nullptr) return;
+    const std::vector<CInstance*> carried = s_carried;
+    for (CInstance* instance : carried) {
+        CInstance* existing = nullptr;
+        for (CInstance* i = room->m_pFirstActive; i != nullptr; i = i->m_pNext)
+            if (i != instance && i->m_id == instance->m_id) existing = i;
+        if (existing != nullptr) {
+            // The room kept its own copy: it takes the carried state.
+            existing->CopyFrom(instance, false);
+            existing->m_instFlags &= ~(INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_UI_SPACE | INSTANCE_FLAG_UI_DISPLAY_SPACE |
+                                       INSTANCE_FLAG_IN_COLLISION_TREE);
+            existing->m_instFlags |= kCarriedIntoRoom;
+            EnsureInObjectLists(existing);
+            Arrived(instance);
+            DeleteCarried(instance);
+            Instance_AddToIdTable(existing);
+            continue;
+        }
+        if (!(instance->m_instFlags & INSTANCE_FLAG_DEACTIVATED)) EnsureInObjectLists(instance);
+        instance->m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
+        instance->MarkCollisionDirty();
+        Arrived(instance);
+        PushFront(room, instance);
+        Instance_AddToIdTable(instance);
+        instance->m_instFlags &= ~(INSTANCE_FLAG_IN_COLLISION_TREE | INSTANCE_FLAG_ON_LAYER);
+        instance->m_instFlags |= kCarriedIntoRoom;
+    }
+    s_carried.clear();
+}
+
+void Run_FreeCarriedInstances()
+{
+    for (CInstance* instance : s_carried) DeleteCarried(instance);
+    s_carried.clear();
+}
