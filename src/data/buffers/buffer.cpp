@@ -805,36 +805,38 @@ bool IBuffer::Base64Decode(const char* text, int32_t destinationOffset, int32_t 
     return true;
 }
 
-void IBuffer::MD5(RValue* out, int32_t offset, int32_t size)
+bool IBuffer::GetDigestParts(int32_t offset, int32_t size, DigestParts* parts) const
 {
     int64_t start = 0;
     int64_t count = 0;
-    if (!DigestRange(offset, size, &start, &count)) return;
+    if (!DigestRange(offset, size, &start, &count)) return false;
     int64_t first = std::min<int64_t>(count, static_cast<int64_t>(m_size) - start);
-    std::string hex = Digest_MD5Hex(m_pData + start, static_cast<size_t>(first), m_pData,
-                                    static_cast<size_t>(count - first));
+    *parts = DigestParts{m_pData + start, static_cast<size_t>(first), m_pData, static_cast<size_t>(count - first)};
+    return true;
+}
+
+void IBuffer::MD5(RValue* out, int32_t offset, int32_t size)
+{
+    DigestParts parts{};
+    if (!GetDigestParts(offset, size, &parts)) return;
+    std::string hex = Digest_MD5Hex(parts.first, parts.firstSize, parts.wrapped, parts.wrappedSize);
     RValue_SetStringN(out, hex.data(), static_cast<uint32_t>(hex.size()));
 }
 
 void IBuffer::SHA1(RValue* out, int32_t offset, int32_t size)
 {
-    int64_t start = 0;
-    int64_t count = 0;
-    if (!DigestRange(offset, size, &start, &count)) return;
-    int64_t first = std::min<int64_t>(count, static_cast<int64_t>(m_size) - start);
-    std::string hex = Digest_SHA1Hex(m_pData + start, static_cast<size_t>(first), m_pData,
-                                     static_cast<size_t>(count - first));
+    DigestParts parts{};
+    if (!GetDigestParts(offset, size, &parts)) return;
+    std::string hex = Digest_SHA1Hex(parts.first, parts.firstSize, parts.wrapped, parts.wrappedSize);
     RValue_SetStringN(out, hex.data(), static_cast<uint32_t>(hex.size()));
 }
 
 void IBuffer::CRC32(RValue* out, int32_t offset, int32_t size)
 {
-    int64_t start = 0;
-    int64_t count = 0;
-    if (!DigestRange(offset, size, &start, &count)) return;
-    int64_t first = std::min<int64_t>(count, static_cast<int64_t>(m_size) - start);
-    uint32_t crc = CRC32_Bytes(m_pData + start, static_cast<size_t>(first));
-    if (count > first) crc = CRC32_Bytes(m_pData, static_cast<size_t>(count - first), crc);
+    DigestParts parts{};
+    if (!GetDigestParts(offset, size, &parts)) return;
+    uint32_t crc = CRC32_Bytes(parts.first, parts.firstSize);
+    if (parts.wrappedSize > 0) crc = CRC32_Bytes(parts.wrapped, parts.wrappedSize, crc);
     RValue_SetReal(out, static_cast<double>(crc));
 }
 

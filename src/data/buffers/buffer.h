@@ -149,6 +149,15 @@ protected:
     // The range of the digests: over the size, wrapping for wrap buffers;
     // false when there is nothing to digest.
     bool DigestRange(int32_t offset, int32_t size, int64_t* start, int64_t* count) const;
+    // The digest range as the run to the end of the block and the part that
+    // wrapped round to its start; false when the range is empty or invalid.
+    struct DigestParts {
+        const uint8_t* first;
+        size_t firstSize;
+        const uint8_t* wrapped;
+        size_t wrappedSize;
+    };
+    bool GetDigestParts(int32_t offset, int32_t size, DigestParts* parts) const;
     bool IsWrap() const { return m_type == buffer_wrap; }
 
     uint8_t* m_pBlock = nullptr;  // raw allocation
