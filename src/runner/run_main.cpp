@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "data/buffers/buffer_table.h"
 #include "net/sockets/network_process.h"
+#include "runner/game_flow_builtins.h"
 #include "runner/game_speed.h"
 #include "runner/game_state.h"
 #include "runner/graphics_device.h"
@@ -15,6 +17,8 @@
 #include "runner/startup.h"
 #include "runner/step_phases.h"
 #include "runner/timing.h"
+#include "runtime/builtin_variables.h"
+#include "runtime/console.h"
 #include "runtime/error.h"
 #include "runtime/gc.h"
 #include "runtime/instance.h"
@@ -22,6 +26,7 @@
 #include "runtime/instance_lists.h"
 #include "runtime/memory_manager.h"
 #include "runtime/object_def.h"
+#include "runtime/object_event_lists.h"
 #include "runtime/pending_changes.h"
 #include "runtime/runner_hooks.h"
 
@@ -263,6 +268,78 @@ void Run_Update()
     if (EndStage()) return;
     Run_StepEvents(EVENT_STEP_END);
     EndStage();
+}
+
+namespace {
+
+bool GetFps(CInstance*, int32_t, RValue* out)
+{
+    RValue_SetReal(out, Run_GetFPS());
+    return true;
+}
+
+bool GetDeltaTime(CInstance*, int32_t, RValue* out)
+{
+    RValue_SetReal(out, static_cast<double>(Run_GetDeltaTime()));
+    return true;
+}
+
+bool GetRoom(CInstance*, int32_t, RValue* out)
+{
+    RValue_SetRefValue(out, REFTYPE_ROOM, Room_CurrentIndex());
+    return true;
+}
+
+bool SetRoom(CInstance*, int32_t, RValue* value)
+{
+    Room_RequestGoto(RValue_ToInt32(value));
+    return true;
+}
+
+bool GetTransitionKind(CInstance*, int32_t, RValue* out)
+{
+    RValue_SetReal(out, Run_Variables().transitionKind);
+    return true;
+}
+
+// Room transitions are not drawn: the kind asked for is dropped with a note.
+bool SetTransitionKind(CInstance*, int32_t, RValue* value)
+{
+    Run_Variables().transitionKind = static_cast<int32_t>(std::lround(RValue_ToReal(value)));
+    g_pDebugConsole->Output(
+        "BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn SV_TransitionKind() .\n");
+    Run_Variables().transitionKind = 0;
+    return true;
+}
+
+}  // namespace
+
+void Run_RegisterVariables()
+{
+    Variable_BuiltIn_Add("delta_time", &GetDeltaTime, nullptr, 0);
+    Variable_BuiltIn_Add("room", &GetRoom, &SetRoom, 0);
+    Variable_BuiltIn_Add("transition_kind", &GetTransitionKind, &SetTransitionKind, 0);
+    Variable_BuiltIn_Add("fps", &GetFps, nullptr, 0);
+}
+
+void Run_PerformInputEvent(int32_t type, int32_t number, bool pointTest)
+{
+    const int64_t stamp = Event_TakeStamp();
+    const IOFrameState& input = IO_FrameState();
+    const auto mouseX = static_cast<float>(input.mouseX);
+    const auto mouseY = static_cast<float>(input.mouseY);
+    for (int32_t index : Object_EventList(type, number)) {
+        CObjectDef* object = Object_FindByIndex(index);
+        if (object == nullptr) continue;
+        // A handler may create or destroy instances of the object: walk a
+        // copy and look at each instance again when its turn comes.
+        const std::vector<CInstance*> instances = object->m_ownInstances;
+        for (CInstance* instance : instances) {
+            if (!Event_Passes(instance, stamp) || instance->m_pObject != object) continue;
+            if (pointTest && !instance->CollidePoint(mouseX, mouseY, true)) continue;
+            PerformEvent(instance, instance, object, type, number);
+        }
+    }
 }
 
 void UpdateActiveLists()

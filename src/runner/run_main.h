@@ -39,6 +39,15 @@ void Run_GameFrame();
 // The step: the event stages in their fixed order; it stops after the stage
 // in which a room change was asked for.
 void Run_Update();
+// Adds the frame loop's and the room flow's built-in variables: delta_time
+// and fps (read-only), room (writing it asks for that room) and
+// transition_kind.
+void Run_RegisterVariables();
+// Performs a keyboard or mouse event on the instances of every object that
+// has it, in the event list's order; with `pointTest` only on those whose
+// mask holds the mouse point. The keyboard and mouse phases perform through
+// it once the start-up has installed it.
+void Run_PerformInputEvent(int32_t type, int32_t number, bool pointTest);
 // Between stages: activation and object changes, destroyed instances, the
 // instances waiting for a layer.
 void UpdateActiveLists();

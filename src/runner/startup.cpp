@@ -20,8 +20,10 @@
 #include "runner/command_line.h"
 #include "runner/data_file.h"
 #include "runner/game_speed.h"
+#include "runner/gamepad.h"
 #include "runner/graphics_device.h"
 #include "runner/input_builtins.h"
+#include "runner/input_phases.h"
 #include "runner/input_state.h"
 #include "runner/main_window.h"
 #include "runner/run_main.h"
@@ -118,6 +120,8 @@ bool Runner_InitSubsystems()
         GC_SetGameSpeedSource(&GameSpeed_GetFPS);
         Variable_BuiltIn_Init();
         IO_RegisterVariables();
+        Run_RegisterVariables();
+        Input_SetEventPerformer(&Run_PerformInputEvent);
         Runner_RegisterModules();
         Window_ProcessMessages();
     } catch (const KVBSLException& exception) {
@@ -214,6 +218,10 @@ bool PrepareGame()
         return false;
     };
     g_pMainConsole->Output("Audio_Init()\n");
+    // Gamepads are read only when the game asked for them; data files too
+    // old to say ask for everything.
+    XInput_SetGamepadSupport((Game_Header().gamepadOptions & 0x4) != 0);
+    XInput_Load();
     g_pMainConsole->Output("Game_Prepare()\n");
     Game_Prepare();
     g_pMainConsole->Output("Script_Prepare() \n");

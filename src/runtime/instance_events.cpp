@@ -6,9 +6,27 @@
 #include "runtime/instance_lists.h"
 #include "runtime/object_def.h"
 #include "runtime/pending_changes.h"
+#include "runtime/runner_hooks.h"
 
 namespace {
 CurrentEvent s_current;
+
+// Nested event dispatch deeper than this is taken for a runaway loop.
+constexpr int32_t kMaxEventDepth = 32;
+constexpr const char* kRecursionMessage =
+    "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting";
+// Create, Destroy, Alarm, Other and Pre Create.
+constexpr uint32_t kEventsWhileLeavingRoom = 0x4087;
+int32_t s_depth = 0;
+
+// Counts one level of nested dispatch for as long as it lasts.
+class EventDepthScope {
+public:
+    EventDepthScope() { ++s_depth; }
+    ~EventDepthScope() { --s_depth; }
+    EventDepthScope(const EventDepthScope&) = delete;
+    EventDepthScope& operator=(const EventDepthScope&) = delete;
+};
 
 // Restores the running event on every exit, a thrown script error included.
 class CurrentEventScope {
@@ -23,11 +41,34 @@ private:
 };
 }  // namespace
 
-bool PerformEvent(CInstance* self, CInstance* other, CObjectDef* object, int32_t type, int32_t number)
+bool PerformEvent(CInstance* self, CInstance* other, CObjectDef* object, int32_t type, int32_t number, bool force)
 {
-    if (self == nullptr || object == nullptr) return true;
+    if (self == nullptr) return true;
+    CRoom* room = Room_Current();
+    if (room == nullptr) return false;
+    if (type == EVENT_CLEANUP) {
+        // Clean Up belongs to instances the room has placed, and not to a
+        // script that has just failed.
+        if ((Error_IsSuppressed() && Error_PendingWhileSuppressed()) ||
+            (self->m_instFlags & INSTANCE_FLAG_PLACED) == 0)
+            return false;
+    } else if ((self->m_instFlags & INSTANCE_FLAG_UI_SPACE) == 0 && !force && Run_GetRoomState() != ROOM_STATE_NONE) {
+        // The room is being left: what goes with it runs nothing more, and
+        // what stays only gets its creation, destruction, alarm and other
+        // events.
+        if ((self->m_instFlags & INSTANCE_FLAG_PERSISTENT) == 0 && !room->m_persistent) return false;
+        if (type < 0 || type > 14 || ((kEventsWhileLeavingRoom >> type) & 1u) == 0) return false;
+    }
+    if (object == nullptr) return true;
     CEvent* event = object->GetEvent(type, number);
-    if (event == nullptr || event->m_pCode == nullptr) return true;
+    if (event == nullptr) return true;
+    EventDepthScope depth;
+    if (s_depth > kMaxEventDepth) {
+        // The runaway chain is cut here; the events already running go on.
+        Error_HandleRuntime(kRecursionMessage, false, true);
+        return true;
+    }
+    if (event->m_pCode == nullptr) return true;
     CurrentEventScope scope(CurrentEvent{type, number, event->m_owner});
     ErrorContext context;
     context.kind = type;
@@ -54,7 +95,7 @@ bool Instance_PerformEvent(CInstance* self, CInstance* other, int32_t type, int3
 void Instance_PerformEventAll(int32_t type, int32_t number)
 {
     CRoom* room = Room_Current();
-    if (room == nullptr) return;
+    if (room == nullptr || Run_GetRoomState() != ROOM_STATE_NONE) return;
     const int64_t stamp = Event_TakeStamp();
     for (CInstance* instance = room->m_pFirstActive; instance != nullptr;) {
         CInstance* next = instance->m_pNext;
@@ -64,6 +105,7 @@ void Instance_PerformEventAll(int32_t type, int32_t number)
 }
 
 const CurrentEvent& Event_Current() { return s_current; }
+int32_t Event_Depth() { return s_depth; }
 
 void Event_Inherited(CInstance* self, CInstance* other)
 {

@@ -18,14 +18,23 @@ struct CurrentEvent {
 };
 
 // Runs the handler of `object` for (type, number) on self and other; true
-// also when the object has no such handler (nothing runs).
-bool PerformEvent(CInstance* self, CInstance* other, CObjectDef* object, int32_t type, int32_t number);
+// also when the object has no such handler (nothing runs). Refused (false)
+// without a current room; a Clean Up on an instance the room has not placed,
+// or right after a suppressed script error; and, while a room change is
+// pending, any event of an instance that neither is persistent nor sits in a
+// persistent room, and any event but Create, Destroy, Alarm, Other and Pre
+// Create of the rest (UI-space instances and `force` lift this). The 33rd
+// nested call reports a recursion error and runs nothing; its caller goes on.
+bool PerformEvent(CInstance* self, CInstance* other, CObjectDef* object, int32_t type, int32_t number,
+                  bool force = false);
 // The same with the self instance's own object.
 bool Instance_PerformEvent(CInstance* self, CInstance* other, int32_t type, int32_t number);
 // Every active instance of the current room, each as self and other.
 void Instance_PerformEventAll(int32_t type, int32_t number);
 
 const CurrentEvent& Event_Current();
+// How many PerformEvent calls are running, nested.
+int32_t Event_Depth();
 
 // The handler of the running event's object's parent, on self and other
 // (the body of event_inherited). A running object without definition raises

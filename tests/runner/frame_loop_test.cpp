@@ -8,6 +8,7 @@
 #include "runner/runner_state.h"
 #include "runner/timing.h"
 #include "runner_test_support.h"
+#include "runtime/builtin_variables.h"
 #include "runtime/runner_hooks.h"
 
 namespace {
@@ -176,6 +177,16 @@ TEST_F(FrameLoopTest, FpsTurnsOverWhenTheClockPassesAWholeSecond)
     EXPECT_EQ(Run_GetFPS(), 20);
     EXPECT_EQ(Run_GetFrameCounter(), 22);
     EXPECT_GE(Run_GetDeltaTime(), 50000);
+
+    // Scripts read the same figures.
+    Run_RegisterVariables();
+    brennik::test::Value out;
+    ASSERT_TRUE(Variable_BuiltIn_Get(nullptr, Variable_BuiltIn_Find("fps"), ARRAY_INDEX_NONE, out.get()));
+    EXPECT_EQ(RValue_ToReal(out.get()), 20.0);
+    ASSERT_TRUE(Variable_BuiltIn_Get(nullptr, Variable_BuiltIn_Find("delta_time"), ARRAY_INDEX_NONE, out.get()));
+    EXPECT_EQ(RValue_ToReal(out.get()), static_cast<double>(Run_GetDeltaTime()));
+    // Both are read-only.
+    EXPECT_FALSE(Variable_BuiltIn_Set(nullptr, Variable_BuiltIn_Find("fps"), ARRAY_INDEX_NONE, out.get()));
 }
 
 TEST_F(FrameLoopTest, AnEndedGameStopsAfterTheWaitAndReportsSixty)

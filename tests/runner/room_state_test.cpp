@@ -10,6 +10,7 @@
 #include "runner/room_state.h"
 #include "runner/run_main.h"
 #include "runner/runner_state.h"
+#include "runtime/builtin_variables.h"
 #include "runtime/instance.h"
 #include "runtime/instance_events.h"
 #include "runtime/instance_lists.h"
@@ -206,6 +207,38 @@ TEST_F(RoomStateTest, EachRoomStateActsAfterTheFrame)
     Runner_State().running = true;
     EXPECT_TRUE(After(ROOM_STATE_END_AT_ONCE));
     EXPECT_FALSE(Runner_State().running);
+}
+
+TEST_F(RoomStateTest, TheRoomVariablesReadTheRoomAndWritingRoomAsksForIt)
+{
+    BuildWorld();
+    Run_RegisterVariables();
+    const int32_t room = Variable_BuiltIn_Find("room");
+    const int32_t kind = Variable_BuiltIn_Find("transition_kind");
+    Start();
+    brennik::test::Value value;
+    ASSERT_TRUE(Variable_BuiltIn_Get(nullptr, room, ARRAY_INDEX_NONE, value.get()));
+    EXPECT_EQ(Ref_TypeCode(value.get()), REFTYPE_ROOM);
+    EXPECT_EQ(Ref_Index(value.get()), 0);
+
+    // Transitions are not drawn: the kind falls back to 0 with a note.
+    ConsoleCapture console;
+    RValue_SetReal(value.get(), 3);
+    ASSERT_TRUE(Variable_BuiltIn_Set(nullptr, kind, ARRAY_INDEX_NONE, value.get()));
+    EXPECT_EQ(console.Count("BUG: Room transitions don't function well - setting to 0 - look at Variable_BuiltIn "
+                            "SV_TransitionKind() .\n"),
+              1);
+    ASSERT_TRUE(Variable_BuiltIn_Get(nullptr, kind, ARRAY_INDEX_NONE, value.get()));
+    EXPECT_EQ(RValue_ToReal(value.get()), 0.0);
+
+    // Writing room is a request: the room changes after the frame.
+    RValue_SetReal(value.get(), 2);
+    ASSERT_TRUE(Variable_BuiltIn_Set(nullptr, room, ARRAY_INDEX_NONE, value.get()));
+    EXPECT_EQ(Run_GetRoomState(), 2);
+    EXPECT_EQ(Room_CurrentIndex(), 0);
+    EXPECT_FALSE(Run_ProcessRoomState());
+    ASSERT_TRUE(Variable_BuiltIn_Get(nullptr, room, ARRAY_INDEX_NONE, value.get()));
+    EXPECT_EQ(Ref_Index(value.get()), 2);
 }
 
 TEST_F(RoomStateTest, RestartEndsTheGameDropsPersistentInstancesAndStartsAgain)
