@@ -3,6 +3,8 @@
 #include <cstring>
 #include <cwctype>
 
+#include "data/strings/string_functions.h"
+
 namespace {
 inline uint32_t Byte(const char* p, int i) { return static_cast<unsigned char>(p[i]); }
 inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
@@ -115,24 +117,4 @@ const char* UTF8_FindLastOf(const char* text, char c1, char c2)
     }
 }
 
-bool UTF8_IsWhitespace(const char* text)
-{
-    uint32_t c = UTF8_PeekChar(text);
-    switch (c) {
-    case 0x0085:
-    case 0x00A0:
-    case 0x1680:
-    case 0x180E:
-    case 0x2028:
-    case 0x2029:
-    case 0x202F:
-    case 0x205F:
-    case 0x2060:
-    case 0x3000:
-    case 0xFEFF:
-    case 0x0020:
-        return true;
-    default:
-        return (c >= 0x0009 && c <= 0x000D) || (c >= 0x2000 && c <= 0x200D);
-    }
-}
+bool UTF8_IsWhitespace(const char* text) { return String_IsWhitespace(UTF8_PeekChar(text)); }
