@@ -4,6 +4,7 @@
 #include <string>
 
 #include "data/files/file_roots.h"
+#include "data/json/json_value.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
 #include "runner/timing.h"
@@ -213,6 +214,7 @@ bool Option_Load(const ChunkSpan& c)
     s_windowColour = v.U32(c.payload + 20, "window colour") & 0xFFFFFF;
     if (Runner_Options().inAWindow) s_optionFlags &= ~uint64_t{1};
     Runtime_ApplyOptionFlags(flags);
+    JSON_ApplyOptionFlags(flags);
     Error_SetAbortOnAllErrors((flags >> 21) & 1);
     File_SetSandboxOff((flags >> 28) & 1);
     uint32_t count = v.Count(c.payload + 60, 8, c.payload + static_cast<uint64_t>(c.length), "constant count");

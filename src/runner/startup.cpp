@@ -1,6 +1,3 @@
-#include "runner/event_builtins.h"
-#include "runner/game_flow_builtins.h"
-#include "runner/instance_builtins.h"
 #include "runner/startup.h"
 
 #include <clocale>
@@ -12,19 +9,24 @@
 #include "data/containers/builtins/function_ds.h"
 #include "data/containers/ds_tables.h"
 #include "data/containers/text_form/ds_text_form_builtins.h"
-#include "data/files/file_roots.h"
 #include "data/files/file_builtins.h"
+#include "data/files/file_handles.h"
+#include "data/files/file_roots.h"
 #include "data/maths/function_math.h"
+#include "data/methods/method_values.h"
 #include "net/sockets/network_builtins.h"
 #include "runner/background_table.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
+#include "runner/event_builtins.h"
+#include "runner/game_flow_builtins.h"
 #include "runner/game_speed.h"
 #include "runner/gamepad.h"
 #include "runner/graphics_device.h"
 #include "runner/input_builtins.h"
 #include "runner/input_phases.h"
 #include "runner/input_state.h"
+#include "runner/instance_builtins.h"
 #include "runner/main_window.h"
 #include "runner/run_main.h"
 #include "runner/runner_state.h"
@@ -240,6 +242,8 @@ void FreeSubsystems()
     try {
         IO_Free();
         Keyboard_ReleaseSynthetic();
+        // Files a game left open are flushed and closed before its data goes.
+        FileHandles_Shutdown();
         // Rooms a run left behind (a headless run never ends its game).
         Run_SetRoomArrayLength(0);
         Run_FreeCarriedInstances();
@@ -257,6 +261,7 @@ void FreeSubsystems()
         GC_CollectNow();
         GC_CollectNow();
         GC_Reset();
+        Method_ClearUnboundCache();
     } catch (const KVBSLException& exception) {
         Runner_UnhandledException(exception);
     }

@@ -3,6 +3,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "data/json/json_value.h"
 #include "runner/chunk_loaders.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
@@ -130,6 +131,13 @@ TEST_F(DataFileTest, TheOptionChunkSetsTheRuntimeSwitches)
     ASSERT_EQ(Load(writer).outcome, LoadOutcome::Ok);
     EXPECT_FALSE(g_ArrayCopyOnWrite);
     EXPECT_FALSE(g_StrictNumberText);
+    EXPECT_TRUE(JSON_StrictEnd());
+
+    DataFileWriter lenientJson = SmallGame();
+    lenientJson.SetOptions(uint64_t{1} << 30);  // text after a JSON value allowed
+    ASSERT_EQ(Load(lenientJson).outcome, LoadOutcome::Ok);
+    EXPECT_FALSE(JSON_StrictEnd());
+    JSON_SetStrictEnd(true);
 
     DataFileWriter badVersion = SmallGame();
     badVersion.Damage("OPTN", [](std::vector<uint8_t>& f, const ChunkPlace& p) { WriteU32(f, p.payload + 4, 3); });
