@@ -3,9 +3,13 @@
 #include <chrono>
 #include <cstdio>
 #include <cstring>
+#include <fstream>
+#include <sstream>
 
 #include "data/files/file_roots.h"
 #include "data/files/file_sandbox.h"
+#include "data/ini/ini_file.h"
+#include "data/startup/pre_graphics_options.h"
 #include "runner/background_table.h"
 #include "runner/chunk_loaders.h"
 #include "runner/command_line.h"
@@ -477,38 +481,44 @@ void LoadGame_Release()
 void Runner_ApplyIniOptions(const char* optionFilePath)
 {
     if (optionFilePath == nullptr) return;
-    OptionFile file;
-    if (!file.Load(optionFilePath)) return;
+    // The file sits beside the data file, outside the game's sandbox: read it
+    // directly and parse it as every other INI is parsed.
+    std::ifstream in(optionFilePath, std::ios::binary);
+    if (!in) return;
+    std::ostringstream text;
+    text << in.rdbuf();
+    IniFile ini;
+    ini.OpenFromText(text.str().c_str());
+
     RunnerOptions& o = Runner_Options();
     // The platform section. ("PreGraphicsInitFile" names an extension
     // library; there are no native extensions on this platform.)
-    if (!o.vertexBufferOptionGiven) {
-        if (const std::string* v = file.Find("Windows", "VertexBufferMethod")) {
-            int32_t method = Runner_ParseLeadingInt(v->c_str());
-            if (method == 0) o.firstVertexBufferFlag = true, o.secondVertexBufferFlag = false;
-            else if (method == 1) o.firstVertexBufferFlag = false, o.secondVertexBufferFlag = false;
-            else if (method == 2) o.firstVertexBufferFlag = false, o.secondVertexBufferFlag = true;
-        }
-    }
-    if (!o.manualVSyncGiven) {
-        if (const std::string* v = file.Find("Windows", "AlternateSyncMethod")) o.manualVSync = OptionFile_ReadBool(*v);
-    }
-    if (!o.sleepMarginGiven) {
-        if (const std::string* v = file.Find("Windows", "SleepMargin")) {
-            int32_t margin = Runner_ParseLeadingInt(v->c_str());
-            Timing_SetSleepMargin(margin < 0 ? 0 : margin);
-        }
-    }
+    PreGraphicsOptions graphics;
+    graphics.commandLineVertexBufferMethod = o.vertexBufferOptionGiven;
+    graphics.commandLineManualVSync = o.manualVSyncGiven;
+    graphics.commandLineSleepMargin = o.sleepMarginGiven;
+    graphics.firstVertexBufferMode = o.firstVertexBufferFlag;
+    graphics.multiVertexBufferMode = o.secondVertexBufferFlag;
+    graphics.manualVSync = o.manualVSync;
+    graphics.sleepMargin = Timing_GetSleepMargin();
+    Options_ReadPreGraphics(&ini, &graphics, nullptr);
+    Options_PlatformHook(&ini);
+    o.firstVertexBufferFlag = graphics.firstVertexBufferMode;
+    o.secondVertexBufferFlag = graphics.multiVertexBufferMode;
+    o.manualVSync = graphics.manualVSync;
+    if (graphics.sleepMargin != Timing_GetSleepMargin()) Timing_SetSleepMargin(graphics.sleepMargin);
+
     // The DEFAULT keys.
-    if (const std::string* v = file.Find("DEFAULT", "OrientLandscape")) o.orientLandscape = OptionFile_ReadBool(*v);
-    if (const std::string* v = file.Find("DEFAULT", "OrientLandscapeFlipped"))
-        o.orientLandscapeFlipped = OptionFile_ReadBool(*v);
-    if (const std::string* v = file.Find("DEFAULT", "OrientPortrait")) o.orientPortrait = OptionFile_ReadBool(*v);
-    if (const std::string* v = file.Find("DEFAULT", "OrientPortraitFlipped"))
-        o.orientPortraitFlipped = OptionFile_ReadBool(*v);
-    if (const std::string* v = file.Find("DEFAULT", "Debug")) {
-        o.debugMode = OptionFile_ReadBool(*v);
+    auto readBool = [&ini](const char* key, bool* out) {
+        if (const char* value = ini.FindKey("DEFAULT", key)) *out = OptionFile_ReadBool(value);
+    };
+    readBool("OrientLandscape", &o.orientLandscape);
+    readBool("OrientLandscapeFlipped", &o.orientLandscapeFlipped);
+    readBool("OrientPortrait", &o.orientPortrait);
+    readBool("OrientPortraitFlipped", &o.orientPortraitFlipped);
+    if (ini.FindKey("DEFAULT", "Debug") != nullptr) {
+        readBool("Debug", &o.debugMode);
         if (o.debugMode) o.debugFlags = 0x40000002;
     }
-    if (const std::string* v = file.Find("DEFAULT", "Trace")) o.trace = OptionFile_ReadBool(*v);
+    readBool("Trace", &o.trace);
 }

@@ -81,15 +81,4 @@ TEST(OptionFileValues, BooleansReadTheWordsThenTheLeadingNumber)
     for (auto [text, value] : cases) EXPECT_EQ(OptionFile_ReadBool(text), value) << text;
 }
 
-TEST(OptionFileValues, SectionsAndKeysParse)
-{
-    OptionFile file;
-    file.Parse("; comment\n[Windows]\n SleepMargin = 3 \r\n[DEFAULT]\nDebug=1\nPreGraphicsInitFile=x.so\n");
-    ASSERT_NE(file.Find("Windows", "SleepMargin"), nullptr);
-    EXPECT_EQ(*file.Find("Windows", "SleepMargin"), "3");
-    EXPECT_EQ(file.Find("Windows", "Debug"), nullptr);
-    ASSERT_NE(file.FindAnySection("PreGraphicsInitFile"), nullptr);
-    EXPECT_EQ(*file.FindAnySection("PreGraphicsInitFile"), "x.so");
-}
-
 }  // namespace

@@ -224,6 +224,16 @@ TEST_F(DataFileTest, TheOptionFileIsClampedAndReadAsTheCommandLineAllows)
     EXPECT_EQ(Runner_Options().debugFlags, 0x40000002u);
     EXPECT_FALSE(Runner_Options().trace) << "the word yes has the integer value 0";
 
+    // Comments, spaces around keys and values and CRLF lines read alike;
+    // the margin is only looked for in its own section.
+    {
+        std::FILE* f = std::fopen(ini.c_str(), "w");
+        std::fputs("; comment\r\n[Windows]\r\n SleepMargin = 3 \r\n[DEFAULT]\r\nSleepMargin=9\r\n", f);
+        std::fclose(f);
+    }
+    Runner_ApplyIniOptions(ini.c_str());
+    EXPECT_EQ(Timing_GetSleepMargin(), 3);
+
     Timing_SetSleepMargin(4);
     Runner_Options().sleepMarginGiven = true;
     Runner_ApplyIniOptions(ini.c_str());
