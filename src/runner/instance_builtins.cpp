@@ -330,7 +330,8 @@ void F_InstanceCopy(RValue* result, CInstance* self, CInstance*, int, RValue* ar
                                true);
     copy->CopyFrom(self, true);
     copy->m_id = id;
-    copy->m_instFlags &= ~INSTANCE_FLAG_ON_LAYER;
+    // The copy is a new instance: not on self's layer, its Destroy yet to run.
+    copy->m_instFlags &= ~(INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_DESTROY_PERFORMED);
     room->AddInstance(copy);
     Instance_AddToIdTable(copy);
     if (performEvents) {
@@ -350,18 +351,27 @@ void F_InstanceChange(RValue*, CInstance* self, CInstance*, int, RValue* args)
         Error_Raise("instance_change() can only be called from an instance\n");
         return;
     }
-    const int32_t object = KVGI32(args, 0);
-    const bool performEvents = KVGB(args, 1);
-    if (!Object_Exists(object)) return;
-    if (performEvents) {
-        Instance_PerformEvent(self, self, EVENT_DESTROY, 0);
-        Instance_PerformEvent(self, self, EVENT_CLEANUP, 0);
+    Instance_ChangeObject(self, KVGI32(args, 0), KVGB(args, 1));
+}
+
+void F_PositionChange(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    if (!s_allowDeprecated) {
+        Error_Raise("Calling position_change when it is marked as deprecated");
+        return;
     }
-    self->ChangeObject(object);
-    if (performEvents) {
-        Instance_PerformEvent(self, self, EVENT_PRECREATE, 0);
-        Instance_PerformEvent(self, self, EVENT_CREATE, 0);
-    }
+    Instance_ChangeAtPosition(KVGF(args, 0), KVGF(args, 1), KVGI32(args, 2), KVGB(args, 3));
+}
+
+void F_PositionDestroy(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    Instance_DestroyAtPosition(KVGF(args, 0), KVGF(args, 1));
+}
+
+void F_InstanceIdGet(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    const CInstance* instance = Instance_ActiveAt(KVGI32(args, 0));
+    SetInstanceRef(result, instance != nullptr ? instance->m_id : INSTANCE_ID_NOONE);
 }
 
 void F_InstanceDeactivateAll(RValue*, CInstance* self, CInstance*, int argc, RValue* args)
@@ -416,6 +426,80 @@ void F_InstanceActivateRegion(RValue*, CInstance* self, CInstance*, int argc, RV
     }
 }
 
+namespace {
+
+bool ObjectMissing(int32_t object)
+{
+    if (Object_Exists(object)) return false;
+    Error_Raise("Asking to change into non-existing object: %d", object);
+    return true;
+}
+
+// The change itself, for an object that exists.
+void ChangeExisting(CInstance* instance, int32_t object, bool perform)
+{
+    if (instance->m_objectIndex == object) return;
+    if (!IsInstance(instance)) {
+        Error_Raise("not an instance");
+        return;
+    }
+    if (perform && (instance->m_instFlags & INSTANCE_FLAG_DESTROY_PERFORMED) == 0) {
+        Instance_PerformEvent(instance, instance, EVENT_DESTROY, 0);
+        Instance_PerformEvent(instance, instance, EVENT_CLEANUP, 0);
+    }
+    instance->ChangeObject(object);
+    if (!perform) return;
+    Instance_PerformEvent(instance, instance, EVENT_PRECREATE, 0);
+    Instance_PerformEvent(instance, instance, EVENT_CREATE, 0);
+}
+
+// The room's active instances whose mask holds the point, tested precisely,
+// in list order; taken before any acts, so what the events do to the list
+// does not disturb the walk.
+std::vector<CInstance*> InstancesAtPoint(float x, float y)
+{
+    std::vector<CInstance*> hits;
+    CRoom* room = Room_Current();
+    if (room == nullptr) return hits;
+    for (CInstance* instance = room->m_pFirstActive; instance != nullptr; instance = instance->m_pNext)
+        if (instance->CollidePoint(x, y, true)) hits.push_back(instance);
+    return hits;
+}
+
+}  // namespace
+
+void Instance_ChangeObject(CInstance* instance, int32_t object, bool perform)
+{
+    if (instance == nullptr || ObjectMissing(object)) return;
+    ChangeExisting(instance, object, perform);
+}
+
+void Instance_ChangeAtPosition(float x, float y, int32_t object, bool perform)
+{
+    if (ObjectMissing(object)) return;
+    for (CInstance* instance : InstancesAtPoint(x, y)) ChangeExisting(instance, object, perform);
+}
+
+void Instance_DestroyAtPosition(float x, float y)
+{
+    for (CInstance* instance : InstancesAtPoint(x, y)) {
+        if (!IsInstance(instance)) {
+            Error_Raise("not an instance");
+            continue;
+        }
+        Instance_Destroy(instance, true);
+    }
+}
+
+CInstance* Instance_ActiveAt(int32_t n)
+{
+    CRoom* room = Room_Current();
+    if (room == nullptr || n < 0 || n >= room->m_activeCount) return nullptr;
+    CInstance* instance = room->m_pFirstActive;
+    for (int32_t k = 0; k < n && instance != nullptr; ++k) instance = instance->m_pNext;
+    return instance;
+}
+
 void Function_Instance_Init()
 {
     Function_Add("instance_create_layer", F_InstanceCreateLayer, -1, true);
@@ -434,4 +518,7 @@ void Function_Instance_Init()
     Function_Add("instance_exists", F_InstanceExists, 1, true);
     Function_Add("instance_number", F_InstanceNumber, 1, true);
     Function_Add("instance_find", F_InstanceFind, 2, true);
+    Function_Add("instance_id_get", F_InstanceIdGet, 1, true);
+    Function_Add("position_change", F_PositionChange, 4, true);
+    Function_Add("position_destroy", F_PositionDestroy, 2, true);
 }

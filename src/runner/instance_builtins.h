@@ -20,6 +20,20 @@ bool Instance_ExistsById(CInstance* self, CInstance* other, int32_t id);
 // The number of active instances the id names.
 int32_t Instance_Number(CInstance* self, CInstance* other, int32_t id);
 
+// Changes the instance's object: "Asking to change into non-existing object:
+// %d" for an object that does not exist; nothing when it has that object
+// already. With `perform`, Destroy and Clean Up run first (unless its Destroy
+// ran already) and Pre Create and Create after.
+void Instance_ChangeObject(CInstance* instance, int32_t object, bool perform);
+// The same for every active instance whose mask holds the point.
+void Instance_ChangeAtPosition(float x, float y, int32_t object, bool perform);
+// Destroys (Destroy and Clean Up) every active instance whose mask holds the
+// point.
+void Instance_DestroyAtPosition(float x, float y);
+// The n-th instance of the current room's active list (from 0); null without
+// a room or outside the list.
+CInstance* Instance_ActiveAt(int32_t n);
+
 // The layer an id or name names in the current room, as the layer system
 // will answer it. Rooms have no layers yet: every look-up misses.
 void* Layer_FindById(int32_t layerId);
@@ -46,6 +60,9 @@ void F_InstanceNearest(RValue* result, CInstance* self, CInstance* other, int ar
 void F_InstanceFurthest(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_InstanceCopy(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_InstanceChange(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_PositionChange(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_PositionDestroy(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_InstanceIdGet(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_InstanceDeactivateAll(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_InstanceDeactivateObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_InstanceDeactivateRegion(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -39,6 +39,8 @@ constexpr uint32_t INSTANCE_FLAG_BBOX_DIRTY = 0x8;
 constexpr uint32_t INSTANCE_FLAG_VISIBLE = 0x10;
 constexpr uint32_t INSTANCE_FLAG_SOLID = 0x20;
 constexpr uint32_t INSTANCE_FLAG_PERSISTENT = 0x40;
+// The Destroy of the instance has run (or is running): it runs once.
+constexpr uint32_t INSTANCE_FLAG_DESTROY_PERFORMED = 0x80;
 // The current collision mask needs a precise (per-pixel or skeletal) test.
 constexpr uint32_t INSTANCE_FLAG_PRECISE = 0x200;
 constexpr uint32_t INSTANCE_FLAG_ON_LAYER = 0x400;

@@ -111,7 +111,6 @@ void CRoom::Clear()
 {
     CurrentRoomScope scope(this);
     constexpr uint32_t kNoCleanUp = INSTANCE_FLAG_UI_SPACE | INSTANCE_FLAG_PERSISTENT | INSTANCE_FLAG_DESTROYED;
-    constexpr uint32_t kCleanedUp = 0x80;
     std::vector<CInstance*> all;
     for (CInstance* i = m_pFirstActive; i != nullptr; i = i->m_pNext) all.push_back(i);
     for (CInstance* i = m_pFirstDeactivated; i != nullptr; i = i->m_pNext) all.push_back(i);
@@ -119,7 +118,7 @@ void CRoom::Clear()
         if (instance->m_instFlags & kNoCleanUp) continue;
         const bool onDeactivated = (instance->m_instFlags & INSTANCE_FLAG_ON_DEACTIVATED_LIST) != 0;
         if (!onDeactivated && (instance->m_instFlags & INSTANCE_FLAG_DEACTIVATED)) continue;
-        instance->m_instFlags |= kCleanedUp;
+        instance->m_instFlags |= INSTANCE_FLAG_DESTROY_PERFORMED;
         Instance_PerformEvent(instance, instance, EVENT_CLEANUP, 0);
     }
     // Persistent instances leave the room but stay in the id table, for the
@@ -389,8 +388,14 @@ bool Room_FirstRoomEntered() { return s_firstRoomEntered; }
 
 void Instance_Destroy(CInstance* instance, bool performEvent)
 {
-    if (instance == nullptr || (instance->m_instFlags & INSTANCE_FLAG_DESTROYED)) return;
-    if (performEvent) Instance_PerformEvent(instance, instance, EVENT_DESTROY, 0);
+    if (instance == nullptr || (instance->m_instFlags & (INSTANCE_FLAG_DESTROYED | INSTANCE_FLAG_DESTROY_PERFORMED)))
+        return;
+    // Set first: a Destroy handler that destroys its own instance again
+    // must not run the handler a second time.
+    if (performEvent) {
+        instance->m_instFlags |= INSTANCE_FLAG_DESTROY_PERFORMED;
+        Instance_PerformEvent(instance, instance, EVENT_DESTROY, 0);
+    }
     Instance_PerformEvent(instance, instance, EVENT_CLEANUP, 0);
     if (instance->m_instFlags & INSTANCE_FLAG_DESTROYED) return;
     instance->m_instFlags |= INSTANCE_FLAG_DESTROYED;

@@ -43,6 +43,14 @@ void Recurse(KVObjectBase* self, KVObjectBase*)
     s_nestedResults.push_back(PerformEvent(instance, instance, instance->m_pObject, EVENT_STEP, 0));
 }
 
+int32_t s_destroyRuns = 0;
+// Destroys its own instance again from inside its Destroy.
+void DestroyAgain(KVObjectBase* self, KVObjectBase*)
+{
+    ++s_destroyRuns;
+    Instance_Destroy(Self(self), true);
+}
+
 constexpr const char* kRecursionMessage =
     "PerformEvent recursion depth failure - check for infinite loops, check objects for parenting";
 
@@ -64,8 +72,9 @@ protected:
     }
 
     // Objects: A and P (persistent) trace Create, Step, Other 4, Clean Up
-    // and Mouse 4; R performs its Step again from its Step.
-    // Room r0 places A#100001, P#100002, R#100003.
+    // and Mouse 4; R performs its Step again from its Step; K destroys its
+    // instance again from its Destroy.
+    // Room r0 places A#100001, P#100002, R#100003, K#100004.
     void BuildWorld()
     {
         const int32_t kinds[][2] = {{EVENT_CREATE, 0}, {EVENT_STEP, 0}, {EVENT_OTHER, 4}, {EVENT_CLEANUP, 0},
@@ -80,10 +89,13 @@ protected:
             m_writer.AddObject({.name = object, .persistent = std::string(object) == "P", .events = events});
         }
         m_writer.AddObject({.name = "R", .events = {{EVENT_STEP, 0, AddEvent("bsl_Object_R_Step_0", &Recurse)}}});
+        m_writer.AddObject(
+            {.name = "K", .events = {{EVENT_DESTROY, 0, AddEvent("bsl_Object_K_Destroy_0", &DestroyAgain)}}});
         m_writer.AddRoom({.name = "r0",
                           .instances = {{.x = 10, .y = 10, .object = 0, .id = 100001},
                                         {.x = 200, .y = 200, .object = 1, .id = 100002},
-                                        {.object = 2, .id = 100003}}});
+                                        {.object = 2, .id = 100003},
+                                        {.object = 3, .id = 100004}}});
         m_writer.header.roomOrder = {0};
         m_writer.header.lastInstanceId = 100010;
         ASSERT_TRUE(LoadWorld()) << m_loadError;
@@ -114,6 +126,17 @@ TEST_F(PerformEventTest, TheThirtyThirdNestedCallIsSkippedWithTheRecursionMessag
     s_depths.clear();
     Instance_PerformEvent(r, r, EVENT_STEP, 0);
     EXPECT_EQ(s_depths.size(), 32u);
+}
+
+TEST_F(PerformEventTest, ADestroyThatDestroysItsInstanceAgainRunsOnce)
+{
+    BuildWorld();
+    s_destroyRuns = 0;
+    const int32_t before = Instance_DestroyedCount();
+    Instance_Destroy(Find(100004), true);
+    EXPECT_EQ(s_destroyRuns, 1);
+    EXPECT_NE(Find(100004)->m_instFlags & INSTANCE_FLAG_DESTROYED, 0u);
+    EXPECT_EQ(Instance_DestroyedCount(), before + 1);
 }
 
 TEST_F(PerformEventTest, WhileTheRoomIsLeftOnlyWhatStaysRunsAndOnlySomeEvents)

@@ -23,6 +23,7 @@
 #include "runtime/object_def.h"
 #include "runtime/pending_changes.h"
 #include "runtime/runner_hooks.h"
+#include "runtime/sprite.h"
 #include "runtime/with_instances.h"
 #include "world_fixture.h"
 
@@ -201,6 +202,53 @@ TEST_F(WorldInstancesTest, NearestFurthestCopyAndChange)
     EXPECT_STREQ(Error_LastText(), "instance_create_layer :: specified layer \"Instances\" does not exist");
     Error_ClearPending();
     Error_SetSuppressed(false);
+}
+
+TEST_F(WorldInstancesTest, PositionBuiltinsActUnderThePointAndIdGetWalksTheActiveList)
+{
+    BuildFixture();
+    const struct {
+        int32_t n;
+        int32_t id;
+    } ids[] = {{0, 100001}, {3, 100004}, {-1, INSTANCE_ID_NOONE}, {4, INSTANCE_ID_NOONE}};
+    for (const auto& c : ids) EXPECT_EQ(RefOf(F_InstanceIdGet, nullptr, {Value::Real(c.n)}), c.id) << c.n;
+
+    // A 16 by 16 box mask from each instance's position.
+    auto* sprite = new CSprite();
+    sprite->m_width = sprite->m_height = 16;
+    sprite->m_bboxRight = sprite->m_bboxBottom = 15;
+    sprite->m_collisionKind = SPRITE_COLLISION_BOX;
+    const int32_t spriteIndex = Sprite_Add(sprite);
+    for (int32_t id = 100001; id <= 100004; ++id) {
+        I(id)->m_spriteIndex = spriteIndex;
+        I(id)->m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
+    }
+
+    Error_SetSuppressed(true);
+    Call(F_PositionChange, nullptr, {Value::Real(55), Value::Real(55), Value::Real(2), Value::Bool(false)});
+    EXPECT_STREQ(Error_LastText(), "Calling position_change when it is marked as deprecated");
+    Error_ClearPending();
+    Instance_SetAllowDeprecated(true);
+    Call(F_PositionChange, nullptr, {Value::Real(55), Value::Real(55), Value::Real(9), Value::Bool(false)});
+    EXPECT_STREQ(Error_LastText(), "Asking to change into non-existing object: 9");
+    Error_ClearPending();
+    Error_SetSuppressed(false);
+    Call(F_PositionChange, nullptr, {Value::Real(55), Value::Real(55), Value::Real(2), Value::Bool(true)});
+    Instance_SetAllowDeprecated(false);
+    EXPECT_EQ(I(100002)->m_objectIndex, 2) << "only the instance under the point changes";
+    EXPECT_EQ(I(100001)->m_objectIndex, 0);
+    EXPECT_TRUE(Trace().empty()) << "Q has no Create of its own";
+
+    const int32_t destroyed = Instance_DestroyedCount();
+    Call(F_PositionDestroy, nullptr, {Value::Real(500), Value::Real(500)});
+    EXPECT_EQ(Instance_DestroyedCount(), destroyed);
+    Call(F_PositionDestroy, nullptr, {Value::Real(15), Value::Real(15)});
+    EXPECT_NE(I(100001)->m_instFlags & INSTANCE_FLAG_DESTROYED, 0u);
+    EXPECT_EQ(I(100004)->m_instFlags & INSTANCE_FLAG_DESTROYED, 0u);
+    EXPECT_EQ(Instance_DestroyedCount(), destroyed + 1);
+
+    for (int32_t id = 100001; id <= 100004; ++id) I(id)->m_spriteIndex = -1;
+    Sprite_FreeAll();
 }
 
 TEST_F(WorldInstancesTest, CreateDepthCopiesTheStructBeforeCreate)
