@@ -16,6 +16,7 @@
 #include "runtime/collector_fixture.h"
 #include "runtime/function_registry.h"
 #include "runtime/instance.h"
+#include "runtime/instance_lists.h"
 #include "runtime/object_base.h"
 #include "runtime/object_def.h"
 #include "runtime/script_calls.h"
@@ -341,6 +342,8 @@ TEST_F(TypeBuiltinsTest, HandleParseReadsReferencesBack)
         return -1;
     });
     int32_t list = DsList_Create();
+    const int32_t lastId = Instance_GetLastId();
+    Instance_SetLastId(100007);
 
     struct Case {
         const char* text;
@@ -356,6 +359,8 @@ TEST_F(TypeBuiltinsTest, HandleParseReadsReferencesBack)
         {"ref object obj_player", REFTYPE_OBJECT, 7},
         {"ref instance 5", REFTYPE_INSTANCE, -4},
         {"ref instance 100007", REFTYPE_INSTANCE, 100007},
+        // Only ids handed out so far (up to 100007 here) are taken.
+        {"ref instance 100008", REFTYPE_INSTANCE, -4},
         {"ref instance -4", REFTYPE_INSTANCE, -4},
         {"ref sprite 3 trailing", REFTYPE_SPRITE, 3},
         {"ref layer 12", REFTYPE_LAYER, 12},
@@ -383,6 +388,7 @@ TEST_F(TypeBuiltinsTest, HandleParseReadsReferencesBack)
     EXPECT_EQ(Ref_Index(destroyed.get()), -1);
     EXPECT_FALSE(Ref_IsValid(REFTYPE_DS_MAP, list));
     EXPECT_TRUE(Ref_IsValid(REFTYPE_FLEXPANEL, 99));
+    Instance_SetLastId(lastId);
 }
 
 // --- Registration ---

@@ -10,6 +10,7 @@
 #include "data/strings/string_functions.h"
 #include "runtime/asset_names.h"
 #include "runtime/gc.h"
+#include "runtime/instance_lists.h"
 #include "runtime/object_base.h"
 #include "runtime/rvalue.h"
 
@@ -117,7 +118,8 @@ bool Ref_IsValid(int32_t typeCode, int32_t index)
     if (IsAssetType(typeCode)) return Asset_GetName(index, typeCode & 0x00FFFFFF) != nullptr;
     if (int32_t kind = DsKindOf(typeCode)) return Ds_Exists(kind, index);
     switch (typeCode) {
-    case REFTYPE_INSTANCE: return index == kInstanceNoone || index >= kInstanceIdBase;
+    case REFTYPE_INSTANCE:
+        return index == kInstanceNoone || (index >= kInstanceIdBase && index <= Instance_GetLastId());
     case REFTYPE_DBGREF:
     case REFTYPE_PARTICLE_SYSTEM_INSTANCE:
     case REFTYPE_PARTICLE_TYPE:
