@@ -1,6 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstring>
+#include <thread>
+#include <vector>
 
 #include "runtime/crc32.h"
 #include "runtime/error.h"
@@ -15,6 +18,35 @@ using brennik::test::Value;
 namespace {
 
 class RValueTest : public brennik::test::RuntimeTest {};
+
+// Several threads share one string (the collector thread and worker jobs
+// hold script values too): every copy and release changes the record's count
+// under the manager's lock, so none is lost.
+TEST_F(RValueTest, ConcurrentCopiesOfOneStringKeepItsCountExact)
+{
+    Value shared = Value::String("shared between threads");
+    RValueString* record = shared->str;
+    constexpr int kThreads = 8;
+    constexpr int kRounds = 20000;
+    std::atomic<int> damaged{0};
+    std::vector<std::thread> threads;
+    for (int t = 0; t < kThreads; ++t) {
+        threads.emplace_back([&] {
+            RValue held[4] = {};
+            for (int round = 0; round < kRounds; ++round) {
+                RValue& cell = held[round % 4];
+                RValue_Release(&cell);
+                RValue_Copy(&cell, shared.get());
+                if (std::strcmp(cell.str->text, "shared between threads") != 0) ++damaged;
+            }
+            for (RValue& cell : held) RValue_Release(&cell);
+        });
+    }
+    for (std::thread& thread : threads) thread.join();
+    EXPECT_EQ(damaged.load(), 0);
+    EXPECT_EQ(record->count, 1);
+    EXPECT_STREQ(shared->str->text, "shared between threads");
+}
 
 TEST_F(RValueTest, StringRecordsCountSharedReferences)
 {
