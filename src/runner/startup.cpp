@@ -15,6 +15,7 @@
 #include "data/maths/function_math.h"
 #include "data/methods/method_values.h"
 #include "net/sockets/network_builtins.h"
+#include "runner/asset_lookup.h"
 #include "runner/background_table.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
@@ -125,6 +126,7 @@ bool Runner_InitSubsystems()
         Run_RegisterVariables();
         Input_SetEventPerformer(&Run_PerformInputEvent);
         Runner_RegisterModules();
+        AssetLookup_Install();
         Window_ProcessMessages();
     } catch (const KVBSLException& exception) {
         Runner_UnhandledException(exception);

@@ -17,6 +17,7 @@
 #include "runtime/array.h"
 #include "runtime/asset_names.h"
 #include "runtime/function_registry.h"
+#include "runtime/instance_lists.h"
 #include "runtime/object_base.h"
 #include "runtime/script_ref.h"
 #include "runtime/variable_map.h"
@@ -342,6 +343,8 @@ TEST_F(JsonTest, ReferenceEscapesReadBackWhenTheThingExists)
         return std::strcmp(name, "spr_player") == 0 ? 2 : -1;
     });
     int32_t map = DsMap_Create(0);
+    const int32_t lastId = Instance_GetLastId();
+    Instance_SetLastId(100001);
     std::string existing = "\"@ref ds_map(" + std::to_string(map) + ")\"";
     struct Case {
         std::string text;
@@ -354,7 +357,8 @@ TEST_F(JsonTest, ReferenceEscapesReadBackWhenTheThingExists)
         {"\"@ref ds_list(" + std::to_string(map) + ")\"", REFTYPE_DS_LIST, -1},
         {"\"@ref instance(5)\"", REFTYPE_INSTANCE, -4},
         {"\"@ref instance(100001)\"", REFTYPE_INSTANCE, 100001},
-        {"\"@ref buffer(4)\"", REFTYPE_BUFFER, 4},
+        {"\"@ref instance(100002)\"", REFTYPE_INSTANCE, -4},  // not handed out yet
+        {"\"@ref buffer(4)\"", REFTYPE_BUFFER, -1},           // no such buffer
         {"\"@ref sprite(spr_player)\"", REFTYPE_SPRITE, 2},
         {"\"@ref sprite(spr_nothing)\"", REFTYPE_SPRITE, -1},
         {"\"@ref room(spr_player)\"", REFTYPE_ROOM, -1},  // found, but of another kind
@@ -367,6 +371,7 @@ TEST_F(JsonTest, ReferenceEscapesReadBackWhenTheThingExists)
     }
     for (const char* text : {"\"@ref ds_map\"", "\"@ref nothing(1)\"", "\"@ref dbgref\""})
         EXPECT_EQ(Parse(text).kind(), VALUE_UNDEFINED) << text;
+    Instance_SetLastId(lastId);
 }
 
 TEST_F(JsonTest, ObjectsBecomePlainStructsAndArraysKeepTheirOrder)

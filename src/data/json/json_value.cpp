@@ -16,6 +16,7 @@
 #include "data/containers/ds_tables.h"
 #include "data/containers/ds_value.h"
 #include "data/json/json_refs.h"
+#include "data/types/type_functions.h"
 #include "runtime/array.h"
 #include "runtime/asset_names.h"
 #include "runtime/builtin_args.h"
@@ -516,7 +517,7 @@ void JSON_ParseRefText(RValue* out, const char* text)
         long long parsed = std::strtoll(argument.c_str(), nullptr, 10);
         bool fits = parsed >= INT32_MIN && parsed <= INT32_MAX;
         int32_t index = static_cast<int32_t>(fits ? parsed : -1);
-        if (fits && Ref_Exists(typeCode, index)) RValue_SetRefValue(out, typeCode, index);
+        if (fits && Ref_IsValid(typeCode, index)) RValue_SetRefValue(out, typeCode, index);
         else RValue_SetRefValue(out, typeCode, typeCode == REFTYPE_INSTANCE ? -4 : -1);
     }
 }

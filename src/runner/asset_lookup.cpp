@@ -1,0 +1,96 @@
+#include "runner/asset_lookup.h"
+
+#include <cstring>
+
+#include "data/json/json_refs.h"
+#include "runtime/asset_names.h"
+#include "runtime/function_registry.h"
+#include "runtime/instance_lists.h"
+#include "runtime/object_def.h"
+#include "runtime/script_table.h"
+
+namespace {
+
+constexpr int32_t kObject = 0;
+constexpr int32_t kRoom = 3;
+constexpr int32_t kScript = 5;
+constexpr int32_t kScriptBase = 100000;
+
+const char* NonEmpty(const std::string& name) { return name.empty() ? nullptr : name.c_str(); }
+
+const char* BuiltinName(int32_t index)
+{
+    if (index < 0 || index >= Function_Count()) return nullptr;
+    const char* name = nullptr;
+    Function_GetDetails(index, &name, nullptr, nullptr);
+    return name;
+}
+
+int32_t FindObject(const char* name)
+{
+    for (int32_t i = 0; i < Object_Count(); ++i)
+        if (const CObjectDef* object = Object_FindByIndex(i); object != nullptr && object->m_name == name) return i;
+    return -1;
+}
+
+int32_t FindBuiltin(const char* name)
+{
+    // Internal operators are not assets.
+    if (std::strncmp(name, "@@", 2) == 0) return -1;
+    for (int32_t i = 0; i < Function_Count(); ++i)
+        if (const char* row = BuiltinName(i); row != nullptr && std::strcmp(row, name) == 0) return i;
+    return -1;
+}
+
+int32_t FindRoom(const char* name)
+{
+    for (int32_t i = 0; i < Room_Count(); ++i)
+        if (const CRoom* room = Room_Get(i); room != nullptr && room->m_name == name) return i;
+    return -1;
+}
+
+}  // namespace
+
+const char* AssetLookup_GetName(int32_t index, int32_t assetKind)
+{
+    if (index < 0) return nullptr;
+    switch (assetKind) {
+    case kObject: {
+        const CObjectDef* object = Object_FindByIndex(index);
+        return object != nullptr ? NonEmpty(object->m_name) : nullptr;
+    }
+    case kRoom: {
+        const CRoom* room = Room_Get(index);
+        return room != nullptr ? NonEmpty(room->m_name) : nullptr;
+    }
+    case kScript:
+        if (index >= kScriptBase)
+            return Script_GetRecord(index - kScriptBase) != nullptr ? Script_GetName(index) : nullptr;
+        return BuiltinName(index);
+    default: return nullptr;
+    }
+}
+
+int32_t AssetLookup_GetIndexByName(const char* name, int32_t* assetKind)
+{
+    if (name == nullptr) return -1;
+    struct Table {
+        int32_t kind;
+        int32_t (*find)(const char*);
+    };
+    static constexpr Table kOrder[] = {
+        {kObject, &FindObject}, {kScript, &Script_FindByName}, {kScript, &FindBuiltin}, {kRoom, &FindRoom}};
+    for (const Table& table : kOrder) {
+        const int32_t index = table.find(name);
+        if (index < 0) continue;
+        if (assetKind != nullptr) *assetKind = table.kind;
+        return index;
+    }
+    return -1;
+}
+
+void AssetLookup_Install()
+{
+    Asset_SetNameResolver(&AssetLookup_GetName);
+    Asset_SetIndexResolver(&AssetLookup_GetIndexByName);
+}

@@ -1,0 +1,87 @@
+// Asset names both ways over the loaded tables, as reference texts, error
+// reports and the JSON reader see them.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "data/json/json_refs.h"
+#include "runner/asset_lookup.h"
+#include "runtime/asset_names.h"
+#include "runtime/function_registry.h"
+#include "runtime/runner_hooks.h"
+#include "world_fixture.h"
+
+namespace {
+
+using namespace brennik::datafile;
+using brennik::test::WorldTest;
+
+void Nothing(RValue*, CInstance*, CInstance*, int, RValue*) {}
+
+class AssetLookupTest : public WorldTest {
+protected:
+    void TearDown() override
+    {
+        Asset_SetNameResolver(nullptr);
+        Asset_SetIndexResolver(nullptr);
+        WorldTest::TearDown();
+    }
+};
+
+TEST_F(AssetLookupTest, NamesAndIndexesOfObjectsRoomsAndBuiltins)
+{
+    m_writer.AddObject({.name = "obj_player"});
+    m_writer.AddObject({.name = "obj_enemy"});
+    m_writer.AddRoom({.name = "rm_start"});
+    m_writer.AddRoom({.name = "obj_shadow"});
+    m_writer.header.roomOrder = {0, 1};
+    ASSERT_TRUE(LoadWorld()) << m_loadError;
+    Function_Add("@@internal@@", &Nothing, 0, true);
+    Function_Add("draw_thing", &Nothing, 1, true);
+    AssetLookup_Install();
+
+    struct NameCase {
+        int32_t index;
+        int32_t kind;
+        const char* name;  // null: none
+    };
+    const NameCase names[] = {
+        {1, 0, "obj_enemy"}, {0, 3, "rm_start"}, {50, 0, nullptr}, {-1, 0, nullptr},
+        {0, 1, nullptr},  // no sprite table yet
+        {100000, 5, nullptr},  // no compiled script loaded
+    };
+    for (const NameCase& c : names) {
+        const char* name = Asset_GetName(c.index, c.kind);
+        if (c.name == nullptr) EXPECT_EQ(name, nullptr) << c.index << "/" << c.kind;
+        else EXPECT_STREQ(name, c.name) << c.index << "/" << c.kind;
+    }
+    int32_t draw = -1;
+    ASSERT_TRUE(Function_Find("draw_thing", &draw));
+    EXPECT_STREQ(Asset_GetName(draw, 5), "draw_thing");
+    EXPECT_STREQ(Room_GetName(0), "rm_start") << "error reports name rooms";
+
+    struct IndexCase {
+        const char* name;
+        int32_t index;
+        int32_t kind;
+    };
+    const IndexCase indexes[] = {
+        {"obj_enemy", 1, 0},
+        {"rm_start", 0, 3},
+        {"draw_thing", draw, 5},
+        {"@@internal@@", -1, -1},  // operators are no assets
+        {"OBJ_ENEMY", -1, -1},     // exact and case-sensitive
+        {"", -1, -1},
+    };
+    for (const IndexCase& c : indexes) {
+        int32_t kind = -1;
+        EXPECT_EQ(Asset_GetIndexByName(c.name, &kind), c.index) << c.name;
+        EXPECT_EQ(kind, c.kind) << c.name;
+    }
+    // A room named like an object: objects are asked first.
+    int32_t kind = -1;
+    EXPECT_EQ(Asset_GetIndexByName("obj_shadow", &kind), 1);
+    EXPECT_EQ(kind, 3);
+}
+
+}  // namespace
