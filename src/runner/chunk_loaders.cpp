@@ -7,13 +7,16 @@
 #include "data/json/json_value.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
+#include "runner/instance_builtins.h"
 #include "runner/timing.h"
 #include "runner/world_loaders.h"
 #include "runtime/console.h"
 #include "runtime/error.h"
+#include "runtime/game_options.h"
 #include "runtime/instance_lists.h"
 #include "runtime/object_event_lists.h"
 #include "runtime/runtime_settings.h"
+#include "runtime/script_calls.h"
 #include "runtime/script_table.h"
 
 namespace {
@@ -217,6 +220,10 @@ bool Option_Load(const ChunkSpan& c)
     JSON_ApplyOptionFlags(flags);
     Error_SetAbortOnAllErrors((flags >> 21) & 1);
     File_SetSandboxOff((flags >> 28) & 1);
+    GameOption_SetLegacyCollision(((flags >> 27) & 1) != 0);
+    // A bound method's other is the caller's self unless bit 32 asks otherwise.
+    Method_SetBoundOtherIsCallerSelf(((flags >> 32) & 1) == 0);
+    Instance_SetAllowDeprecated(((flags >> 34) & 1) != 0);
     uint32_t count = v.Count(c.payload + 60, 8, c.payload + static_cast<uint64_t>(c.length), "constant count");
     for (uint32_t k = 0; k < count; ++k) {
         uint32_t at = c.payload + 64 + k * 8;

@@ -113,6 +113,8 @@ void ApplyOption(const std::string& token, Cursor* cursor)
     } else if (std::strcmp(t, "-headless") == 0) {
         Runner_SetHeadless(true);
         GC_SetHeadless(true);
+        // Only forced collections run in a headless run.
+        GC_SetEnabled(false);
         state.minidump = true;
         state.fullMinidump = false;
     } else if (std::strcmp(t, "-profiledump") == 0) {

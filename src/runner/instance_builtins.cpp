@@ -33,7 +33,8 @@ int32_t IdOf(RValue* args, int n)
 }
 
 constexpr uint32_t kGoneForActivation = INSTANCE_FLAG_DESTROYED | INSTANCE_FLAG_BEING_DESTROYED;
-bool s_allowDeprecated = false;
+// Until a data file's options say otherwise.
+bool s_allowDeprecated = true;
 
 bool IsInstance(const CInstance* self) { return self != nullptr && self->m_kind == OBJECT_KIND_INSTANCE; }
 

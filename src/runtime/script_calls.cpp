@@ -271,6 +271,7 @@ bool Method_SetFromFunctionName(RValue* value, const char* name)
 // --- Calls ---
 
 void Method_SetBoundOtherIsCallerSelf(bool callerSelf) { s_boundOtherIsCallerSelf = callerSelf; }
+bool Method_BoundOtherIsCallerSelf() { return s_boundOtherIsCallerSelf; }
 
 void Method_CallValue(KVObjectBase* self, KVObjectBase* other, RValue* result, int32_t argc, const RValue* callee,
                       RValue** args)

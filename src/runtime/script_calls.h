@@ -80,6 +80,7 @@ void Method_CallValue(KVObjectBase* self, KVObjectBase* other, RValue* result, i
 // A bound method's other: the caller's self (the default of the data file's
 // options) or the caller's other.
 void Method_SetBoundOtherIsCallerSelf(bool callerSelf);
+bool Method_BoundOtherIsCallerSelf();
 // Runs a method object with contiguous argument values: its native function
 // or compiled function. Bytecode methods need the bytecode engine and
 // extension functions the extension interface; neither is part of this

@@ -9,6 +9,7 @@
 #include "runner/runner_test_support.h"
 #include "runner/timing.h"
 #include "runtime/error.h"
+#include "runtime/gc.h"
 #include "runtime/runner_hooks.h"
 
 namespace {
@@ -28,6 +29,8 @@ protected:
         Runner_State() = RunnerState();
         Error_SetShowDialogs(true);
         Runner_SetHeadless(false);
+        GC_SetHeadless(false);
+        GC_SetEnabled(true);
         Timing_SetSleepMargin(10);
     }
     std::vector<std::string> Parse(const char* line)
@@ -76,6 +79,7 @@ TEST_F(CommandLineTest, OptionsMatchWholeAndCaseSensitively)
     EXPECT_TRUE(Runner_IsHeadless());
     EXPECT_FALSE(Error_ShowDialogsOn());
     EXPECT_TRUE(Runner_State().minidump) << "headless runs write minidumps";
+    EXPECT_FALSE(GC_IsEnabled()) << "and collect only when forced";
     Parse("prog");
     EXPECT_TRUE(Runner_Options().audio) << "audio is one of the defaults every parse resets";
     EXPECT_TRUE(Runner_IsHeadless()) << "the headless flag is never cleared";

@@ -13,7 +13,9 @@
 #include "runner/timing.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
+#include "runtime/game_options.h"
 #include "runtime/runtime_settings.h"
+#include "runtime/script_calls.h"
 #include "runtime/variable_names.h"
 
 namespace {
@@ -132,6 +134,17 @@ TEST_F(DataFileTest, TheOptionChunkSetsTheRuntimeSwitches)
     EXPECT_FALSE(g_ArrayCopyOnWrite);
     EXPECT_FALSE(g_StrictNumberText);
     EXPECT_TRUE(JSON_StrictEnd());
+
+    EXPECT_FALSE(GameOption_LegacyCollision());
+    EXPECT_TRUE(Method_BoundOtherIsCallerSelf());
+
+    DataFileWriter switches = SmallGame();
+    switches.SetOptions((uint64_t{1} << 27) | (uint64_t{1} << 32) | (uint64_t{1} << 34));
+    ASSERT_EQ(Load(switches).outcome, LoadOutcome::Ok);
+    EXPECT_TRUE(GameOption_LegacyCollision());
+    EXPECT_FALSE(Method_BoundOtherIsCallerSelf());
+    GameOption_SetLegacyCollision(false);
+    Method_SetBoundOtherIsCallerSelf(true);
 
     DataFileWriter lenientJson = SmallGame();
     lenientJson.SetOptions(uint64_t{1} << 30);  // text after a JSON value allowed

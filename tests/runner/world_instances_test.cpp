@@ -185,6 +185,7 @@ TEST_F(WorldInstancesTest, NearestFurthestCopyAndChange)
     EXPECT_EQ(RefOf(F_InstanceCopy, nullptr, {Value::Bool(true)}), -1);
     EXPECT_STREQ(Error_LastText(), "instance_copy : source is not an instance");
 
+    Instance_SetAllowDeprecated(false);
     Call(F_InstanceChange, I(100001), {Value::Real(2), Value::Bool(false)});
     EXPECT_STREQ(Error_LastText(), "Calling instance_change when it is marked as deprecated");
     EXPECT_EQ(I(100001)->m_pObject->m_index, 0);
@@ -192,7 +193,6 @@ TEST_F(WorldInstancesTest, NearestFurthestCopyAndChange)
     Error_SetSuppressed(false);
     Instance_SetAllowDeprecated(true);
     Call(F_InstanceChange, I(100001), {Value::Real(2), Value::Bool(false)});
-    Instance_SetAllowDeprecated(false);
     EXPECT_EQ(Walk(2), (Tags{"Q#100003", "Q#100001"}));
 
     // Layers come later: every layer look-up misses.
@@ -225,6 +225,7 @@ TEST_F(WorldInstancesTest, PositionBuiltinsActUnderThePointAndIdGetWalksTheActiv
     }
 
     Error_SetSuppressed(true);
+    Instance_SetAllowDeprecated(false);
     Call(F_PositionChange, nullptr, {Value::Real(55), Value::Real(55), Value::Real(2), Value::Bool(false)});
     EXPECT_STREQ(Error_LastText(), "Calling position_change when it is marked as deprecated");
     Error_ClearPending();
@@ -234,7 +235,6 @@ TEST_F(WorldInstancesTest, PositionBuiltinsActUnderThePointAndIdGetWalksTheActiv
     Error_ClearPending();
     Error_SetSuppressed(false);
     Call(F_PositionChange, nullptr, {Value::Real(55), Value::Real(55), Value::Real(2), Value::Bool(true)});
-    Instance_SetAllowDeprecated(false);
     EXPECT_EQ(I(100002)->m_objectIndex, 2) << "only the instance under the point changes";
     EXPECT_EQ(I(100001)->m_objectIndex, 0);
     EXPECT_TRUE(Trace().empty()) << "Q has no Create of its own";
