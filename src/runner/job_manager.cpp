@@ -288,3 +288,8 @@ JobManager* JobManager_Get()
     static JobManager manager;
     return &manager;
 }
+
+bool JobManager_SubmitWorkerJob(JobFunction function, void* data)
+{
+    return JobManager_Get()->SubmitJob(function, data, -1, nullptr, 0, false) >= 0;
+}

@@ -122,3 +122,8 @@ private:
 
 // The process's job manager, made on first use.
 JobManager* JobManager_Get();
+// Queues a job with no task token and no dependencies on any worker thread
+// of the process's job manager; true when it was queued. This is the shape of
+// the file sandbox's submitter (File_SetJobSubmitter), which start-up
+// installs.
+bool JobManager_SubmitWorkerJob(JobFunction function, void* data);

@@ -242,6 +242,31 @@ TEST_F(FileSandboxTest, BundleNamesMapIntoTheBundle)
     EXPECT_EQ(BundlePath(nullptr), std::make_pair(-1, std::string()));
 }
 
+// The current directory often holds the granted folders (the home folder,
+// or "/" holding /tmp): a granted absolute name is used as given instead of
+// being redirected into a root, until its grant is revoked.
+TEST_F(FileSandboxTest, GrantsWinOverTheCurrentDirectoryUntilRevoked)
+{
+    fs::current_path(root);
+    WriteFile(outside / "mod.txt", "mod");
+    FileGrant_Add(&g_BundleGrants, outside.c_str(), FILE_GRANT_FOLDER);
+    FileGrant_Add(&g_SaveAreaGrants, outside.c_str(), FILE_GRANT_FOLDER);
+    FileGrant_Add(&g_SaveAreaGrants, (root / "kept").c_str(), FILE_GRANT_FOLDER);
+    const std::string mod = (outside / "mod.txt").string();
+    EXPECT_EQ(BundlePath(mod.c_str()), std::make_pair(0, mod));
+    EXPECT_EQ(SavePath(mod.c_str()), std::make_pair(0, mod));
+    // A relative name still belongs to the bundle.
+    EXPECT_EQ(BundlePath("outside/mod.txt"), std::make_pair(0, (game / "outside/mod.txt").string()));
+
+    FileGrant_Revoke(&g_BundleGrants, (outside.string() + "/").c_str());
+    FileGrant_Revoke(&g_SaveAreaGrants, outside.c_str());
+    EXPECT_FALSE(FileGrant_Allows(&g_BundleGrants, mod.c_str()));
+    EXPECT_FALSE(FileGrant_Allows(&g_SaveAreaGrants, mod.c_str()));
+    EXPECT_EQ(BundlePath(mod.c_str()), std::make_pair(0, (game / "outside/mod.txt").string()));
+    EXPECT_EQ(SavePath(mod.c_str()), std::make_pair(0, (save / "outside/mod.txt").string()));
+    EXPECT_TRUE(FileGrant_Allows(&g_SaveAreaGrants, (root / "kept/x").c_str())) << "other grants stay";
+}
+
 TEST_F(FileSandboxTest, BundleLookupsFallBackToIgnoringCase)
 {
     WriteFile(game / "Data/Level1.TXT", "level one");
@@ -436,6 +461,37 @@ TEST_F(SaveDirectoryTest, FollowsTheXdgDataHome)
     unsetenv("XDG_DATA_HOME");
     FileRoots_OverrideSaveDirectory("/tmp/brennik-override\\saves");
     EXPECT_EQ(Runner_GetSaveDirectory(), "/tmp/brennik-override/saves/");
+}
+
+// The game's name comes from the data file: whatever it holds, the save area
+// is one folder directly below the data home, and ordinary names stay as
+// they are.
+TEST_F(SaveDirectoryTest, TheGameNameBecomesOneFolderBelowTheDataHome)
+{
+    setenv("XDG_DATA_HOME", "/tmp/brennik-xdg", 1);
+    const struct {
+        const char* name;
+        const char* folder;
+    } cases[] = {
+        {"My Game", "My Game"},
+        {"Ünïcode ゲーム", "Ünïcode ゲーム"},
+        {".hidden", ".hidden"},
+        {"v1.2..3", "v1.2..3"},
+        {"", "Brennik"},
+        {".", "Brennik"},
+        {"..", "Brennik"},
+        {"...", "Brennik"},
+        {"../escape", ".._escape"},
+        {"..\\escape", ".._escape"},
+        {"/etc", "_etc"},
+        {"nested/deeper\\game", "nested_deeper_game"},
+        {"/", "_"},
+    };
+    for (const auto& c : cases) {
+        FileRoots_SetGameName(c.name);
+        EXPECT_EQ(Runner_GetSaveDirectory(), std::string("/tmp/brennik-xdg/") + c.folder + "/") << c.name;
+        EXPECT_EQ(FileRoots_GameFolderName(), c.folder) << c.name;
+    }
 }
 
 TEST_F(SaveDirectoryTest, TheBundleIsTheFolderOfTheDataFile)

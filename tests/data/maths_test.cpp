@@ -195,6 +195,18 @@ TEST_F(MathsTest, AngleDifferenceLiesInMinus180To180)
         EXPECT_EQ(CallReal(F_AngleDifference, {R(c.a), R(c.b)}), c.expected) << c.a << " - " << c.b;
 }
 
+TEST_F(MathsTest, NextPowerOfTwoRoundsUpAndGivesZeroWhereNoneFits)
+{
+    const struct {
+        uint32_t value, expected;
+    } cases[] = {
+        {0, 0},           {1, 1},           {2, 2},           {3, 4},          {64, 64},
+        {65, 128},        {0x40000001u, 0x80000000u},         {0x80000000u, 0x80000000u},
+        {0x80000001u, 0}, {0xFFFFFFFFu, 0},
+    };
+    for (const auto& c : cases) EXPECT_EQ(Math_NextPowerOfTwo(c.value), c.expected) << c.value;
+}
+
 // --- Clamp, lerp, statistics ---
 
 TEST_F(MathsTest, ClampAndLerp)

@@ -7,9 +7,11 @@
 #include "data/files/file_handle_builtins.h"
 #include "data/files/file_support.h"
 #include "data/files/file_system.h"
+#include "data/files/temp_directory.h"
 #include "data/ini/ini_builtins.h"
 #include "data/json/function_json.h"
 #include "runtime/builtin_args.h"
+#include "runtime/builtin_variables.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
 
@@ -24,6 +26,14 @@ void SetText(RValue* result, const std::string& text)
 const char* TextOrNull(RValue* args, int n)
 {
     return RValue_Kind(&args[n]) == VALUE_STRING ? RValue_TextOrNull(&args[n]) : KVGS(args, n);
+}
+
+bool GetTempDirectory(CInstance*, int32_t, RValue* out)
+{
+    std::string folder = Runner_GetTempDirectory();
+    if (folder.empty()) RValue_SetUndefined(out);
+    else SetText(out, folder);
+    return true;
 }
 
 }  // namespace
@@ -198,6 +208,8 @@ void File_RegisterFileBuiltins()
     FileHandles_RegisterBuiltins();
     Ini_RegisterBuiltins();
 }
+
+void File_RegisterVariables() { Variable_BuiltIn_Add("temp_directory", &GetTempDirectory, nullptr, 0); }
 
 void Function_File_Init()
 {

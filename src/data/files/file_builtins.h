@@ -11,6 +11,10 @@
 void Function_File_Init();
 // Registers this family, then the text and binary file handles and the INI.
 void File_RegisterFileBuiltins();
+// Adds the file module's read-only built-in variables to the variable table:
+// temp_directory (the runner's temporary folder, undefined while there is
+// none).
+void File_RegisterVariables();
 
 void F_FileExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_FileDelete(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -2,6 +2,7 @@
 
 #include <cstdint>
 #include <cstring>
+#include <new>
 #include <string>
 
 #include "data/containers/utf8_text.h"
@@ -39,10 +40,9 @@ void FileGrant_Add(FileGrantList* list, const char* path, int kind)
 {
     if (list == nullptr || path == nullptr) return;
     std::string form = GrantForm(path);
-    auto* entry = static_cast<FileGrant*>(MemoryManager_Alloc(sizeof(FileGrant), kGrantFile, __LINE__, true));
-    entry->path = String_Duplicate(form.c_str());
-    entry->kind = kind == FILE_GRANT_FOLDER ? FILE_GRANT_FOLDER : FILE_GRANT_FILE;
-    entry->next = list->head.load(std::memory_order_relaxed);
+    void* memory = MemoryManager_Alloc(sizeof(FileGrant), kGrantFile, __LINE__, true);
+    auto* entry = new (memory) FileGrant{list->head.load(std::memory_order_relaxed), String_Duplicate(form.c_str()),
+                                         kind == FILE_GRANT_FOLDER ? FILE_GRANT_FOLDER : FILE_GRANT_FILE};
     list->head.store(entry, std::memory_order_release);
 }
 
@@ -50,7 +50,7 @@ bool FileGrant_CoversByPrefix(const FileGrantList* list, const char* path)
 {
     if (list == nullptr || path == nullptr) return false;
     for (FileGrant* e = list->head.load(std::memory_order_acquire); e; e = e->next)
-        if (e->kind == FILE_GRANT_FOLDER && FolderCovers(e->path, path)) return true;
+        if (e->kind.load(std::memory_order_acquire) == FILE_GRANT_FOLDER && FolderCovers(e->path, path)) return true;
     return false;
 }
 
@@ -58,10 +58,19 @@ bool FileGrant_Allows(const FileGrantList* list, const char* path)
 {
     if (list == nullptr || path == nullptr) return false;
     for (FileGrant* e = list->head.load(std::memory_order_acquire); e; e = e->next) {
-        if (e->kind == FILE_GRANT_FOLDER ? FolderCovers(e->path, path) : UTF8_CompareNoCase(e->path, path) == 0)
-            return true;
+        const int kind = e->kind.load(std::memory_order_acquire);
+        if (kind == FILE_GRANT_FOLDER && FolderCovers(e->path, path)) return true;
+        if (kind == FILE_GRANT_FILE && UTF8_CompareNoCase(e->path, path) == 0) return true;
     }
     return false;
+}
+
+void FileGrant_Revoke(FileGrantList* list, const char* path)
+{
+    if (list == nullptr || path == nullptr) return;
+    std::string form = GrantForm(path);
+    for (FileGrant* e = list->head.load(std::memory_order_acquire); e; e = e->next)
+        if (form == e->path) e->kind.store(FILE_GRANT_REVOKED, std::memory_order_release);
 }
 
 void FileGrant_Clear(FileGrantList* list)

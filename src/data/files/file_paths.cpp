@@ -104,3 +104,12 @@ std::string Path_Resolve(std::string_view cleanAbsolutePath)
     if (!missing.empty()) out = Path_Join(out, missing);
     return out;
 }
+
+std::string Path_SafeFolderName(std::string_view name, std::string_view fallback)
+{
+    std::string out(name);
+    for (char& c : out)
+        if (c == '/' || c == '\\') c = '_';
+    if (out.find_first_not_of('.') == std::string::npos) return std::string(fallback);
+    return out;
+}

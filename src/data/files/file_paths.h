@@ -29,3 +29,9 @@ std::string Path_CurrentDirectory();
 // that do not exist yet are appended as they stand. "" when a segment that
 // exists cannot be resolved (a loop, no permission).
 std::string Path_Resolve(std::string_view cleanAbsolutePath);
+
+// A text from outside (a game's name) made fit to be one folder name below a
+// root: every "/" and "\" becomes "_", so the name can neither nest nor climb;
+// an empty name, or one of dots only ("." and ".." name the root itself and
+// its parent), gives the fallback. Any other name is kept as it is.
+std::string Path_SafeFolderName(std::string_view name, std::string_view fallback);

@@ -54,7 +54,17 @@ std::string DataHome()
     return Path_Join(base, ".local/share");
 }
 
+constexpr const char* kDefaultFolderName = "Brennik";
+
+std::string GameFolderLocked() { return Path_SafeFolderName(s_roots.gameName, kDefaultFolderName); }
+
 }  // namespace
+
+std::string FileRoots_GameFolderName()
+{
+    std::lock_guard<std::mutex> lock(s_mutex);
+    return GameFolderLocked();
+}
 
 void FileRoots_SetGameName(const char* name)
 {
@@ -111,7 +121,7 @@ std::string Runner_GetSaveDirectory()
         if (s_roots.save.empty()) {
             first = true;
             if (!s_roots.saveOverride.empty()) s_roots.save = s_roots.saveOverride;
-            else s_roots.save = FolderForm(Path_Join(DataHome(), s_roots.gameName));
+            else s_roots.save = FolderForm(Path_Join(DataHome(), GameFolderLocked()));
         }
         save = s_roots.save;
     }

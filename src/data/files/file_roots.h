@@ -9,7 +9,8 @@
 // every path through them, so that the file code needs nothing above it.
 //
 // On Linux the save area is "$XDG_DATA_HOME/<game name>/", where an unset or
-// relative XDG_DATA_HOME means "$HOME/.local/share". Both roots can be
+// relative XDG_DATA_HOME means "$HOME/.local/share", and the game name is
+// taken as one safe folder name (FileRoots_GameFolderName). Both roots can be
 // overridden (tests, a command-line option). Roots are cleaned absolute paths
 // ending in "/". Every reader gets a copy, so the roots may change (a restart
 // into another game) while another thread maps a path.
@@ -19,6 +20,12 @@
 
 // The game's project name from the data file's header (may be empty).
 void FileRoots_SetGameName(const char* name);
+// The folder name that stands for the game below the data home and the
+// system's temporary folder: the game name with its separators replaced, or
+// "Brennik" when it is empty or only dots (Path_SafeFolderName), so that a
+// name from a data file can never make a root of the data home itself, of
+// its parent or of another game's folder.
+std::string FileRoots_GameFolderName();
 // The path of the game data file; its folder is the bundle.
 void FileRoots_SetDataFilePath(const char* path);
 // A folder that replaces the computed root; null or "" removes the override.

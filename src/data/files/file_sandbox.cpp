@@ -198,9 +198,17 @@ bool File_MapToBundle(const char* name, std::string* out)
     std::string working = Runner_GetWorkingDirectory();
     bool sandboxOff = File_SandboxOff();
 
+    // As for the save area, an absolute name that a grant opens outside the
+    // bundle is honoured before the redirection of the current directory,
+    // which on Linux often holds the granted temporary and cache folders.
+    // Relative names always belong to the bundle.
+    bool grantedOutside = Path_IsAbsolute(unified) && !Path_IsInside(candidate, bundle) &&
+                          FileGrant_Allows(&g_BundleGrants, candidate.c_str());
     std::string chosen;
     bool inBundle = false;
-    if (!current.empty() && Path_IsInside(candidate, current)) {
+    if (grantedOutside) {
+        chosen = candidate;
+    } else if (!current.empty() && Path_IsInside(candidate, current)) {
         chosen = Path_IsInside(candidate, bundle) ? candidate : Path_Join(bundle, Path_Below(candidate, current));
         inBundle = true;
     } else if (!working.empty() && Path_IsInside(candidate, working)) {

@@ -29,7 +29,8 @@ constexpr size_t FILE_PATH_BUFFER = 1024;
 // fit the capacity is refused as well.
 int File_SaveAreaPath(char* out, size_t capacity, const char* name);
 // 0 and the bundle path in out, which is "" when the name leads outside the
-// bundle and no grant opens it; -1 and "" for a missing name. A name that
+// bundle and no grant opens it (an absolute name a grant opens is used as
+// given, even inside the current directory); -1 and "" for a missing name. A name that
 // does not exist as written is looked up again with case ignored, segment by
 // segment below the bundle folder: games name their files as if the file
 // system ignored case, and Linux does not.
@@ -67,8 +68,9 @@ using FileLoadCallback = void (*)(char* block, int32_t length, void* user);
 // Maps the name into the bundle and reads it on a worker; true when the job
 // was queued. Name and callback are required.
 bool File_LoadFromBundleAsync(const char* name, FileLoadCallback callback, void* user);
-// How background file jobs are run: the job manager installs its submitter
-// here; without one each job runs on a thread of its own. True when queued.
+// How background file jobs are run: start-up installs the job manager's
+// submitter here (any worker, no task token); without one each job runs on a
+// thread of its own. True when queued.
 using FileJobSubmitter = bool (*)(void (*job)(void* data), void* data);
 void File_SetJobSubmitter(FileJobSubmitter submitter);
 

@@ -92,3 +92,5 @@ bool Directory_RemoveTree(const char* path)
     if (path == nullptr || *path == '\0') return false;
     return RemoveEntry(path);
 }
+
+bool Support_QueryFalse() { return false; }

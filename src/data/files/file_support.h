@@ -25,3 +25,8 @@ bool Directory_CreateUTF8(const char* path);
 // permission are made writable first. Gives up at the first entry that
 // cannot be removed; true when the folder is gone.
 bool Directory_RemoveTree(const char* path);
+
+// Always false. The graphics subsystem's vertex-buffer updates from byte
+// buffers ask it whether to run the step that follows the copy, and skip that
+// step on false.
+bool Support_QueryFalse();

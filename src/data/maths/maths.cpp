@@ -163,6 +163,19 @@ int64_t Math_IRandomRangeInt(int64_t a, int64_t b)
                                                                  static_cast<int64_t>(span))));
 }
 
+uint32_t Math_NextPowerOfTwo(uint32_t value)
+{
+    // Smear the highest set bit of value - 1 into every bit below it; the
+    // wrap of 0 - 1 and of the all-ones result are what give 0 and 0.
+    uint32_t v = value - 1;
+    v |= v >> 1;
+    v |= v >> 2;
+    v |= v >> 4;
+    v |= v >> 8;
+    v |= v >> 16;
+    return v + 1;
+}
+
 float Math_PointDistance(float x1, float y1, float x2, float y2)
 {
     float dx = x2 - x1;

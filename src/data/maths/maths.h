@@ -56,6 +56,9 @@ double Math_Frac(double x);
 // Random_Int64Below(n + 1) for n >= 0, (n - 1) for n < 0, in integer arithmetic.
 int64_t Math_IRandomInt(int64_t n);
 int64_t Math_IRandomRangeInt(int64_t a, int64_t b);
+// The smallest power of two not below the value; 0 gives 0, and values above
+// 2^31 (no such power in 32 bits) give 0.
+uint32_t Math_NextPowerOfTwo(uint32_t value);
 float Math_PointDistance(float x1, float y1, float x2, float y2);
 float Math_PointDistance3D(float x1, float y1, float z1, float x2, float y2, float z2);
 float Math_DotProductNormalised(float x1, float y1, float x2, float y2);
