@@ -176,9 +176,9 @@ void ClearRows()
 
 // The registration routines of the built-in variables, in order: the
 // instance variables first, then the global ones (which mark the boundary
-// before their first row). The modules fill in theirs as they arrive.
+// before their first row). Start-up installs them.
 using RegistrationRoutine = void (*)();
-const RegistrationRoutine kRegistrations[] = {
+RegistrationRoutine s_registrations[BUILTIN_VARIABLES_MODULE_COUNT] = {
     nullptr,  // Variable_BuiltIn_RegisterInstance
     nullptr,  // Variable_BuiltIn_RegisterGlobals
 };
@@ -207,12 +207,22 @@ const char* InstanceObjectName(const CInstance* instance)
 
 }  // namespace
 
+void Variable_BuiltIn_SetModuleRoutine(BuiltinVariableModule module, void (*routine)())
+{
+    if (module < 0 || module >= BUILTIN_VARIABLES_MODULE_COUNT) return;
+    s_registrations[module] = routine;
+}
+
 void Variable_BuiltIn_Init()
 {
     s_names.Create();
     ClearRows();
-    for (RegistrationRoutine routine : kRegistrations)
-        if (routine) routine();
+    if (RegistrationRoutine instance = s_registrations[BUILTIN_VARIABLES_INSTANCE]) {
+        instance();
+        // Whatever registers after the instance variables is global.
+        Variable_BuiltIn_MarkGlobalBoundary();
+    }
+    if (RegistrationRoutine globals = s_registrations[BUILTIN_VARIABLES_GLOBAL]) globals();
 }
 
 void BuiltinVariables_Free()

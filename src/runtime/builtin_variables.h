@@ -29,9 +29,21 @@ struct BuiltinVariableRow {
     bool settable;
 };
 
+// The registration routines Variable_BuiltIn_Init calls, in this order. Some
+// rows read state of the libraries above the runtime, so start-up hands the
+// routines in; a slot without one registers nothing.
+enum BuiltinVariableModule : int {
+    BUILTIN_VARIABLES_INSTANCE,
+    BUILTIN_VARIABLES_GLOBAL,
+    BUILTIN_VARIABLES_MODULE_COUNT
+};
+// Installs (null: removes) the routine of a slot.
+void Variable_BuiltIn_SetModuleRoutine(BuiltinVariableModule module, void (*routine)());
+
 // Creates the name map, empties the table, then registers the instance
-// variables and after them the global ones. Runs in every start-up cycle
-// before the data file is read.
+// variables and after them the global ones. When the instance routine is
+// installed, the row count after it becomes the instance/global boundary.
+// Runs in every start-up cycle before the data file is read.
 void Variable_BuiltIn_Init();
 // Frees every row's name and empties the table and the name map.
 void BuiltinVariables_Free();

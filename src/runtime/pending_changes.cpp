@@ -16,6 +16,7 @@ void Run_RemovePendingInstance(CInstance* instance)
     if (!s_pending.activationChanged.empty()) s_pending.activationChanged.erase(instance);
     std::erase(s_pending.waitingForLayer, instance);
     std::erase(s_pending.objectChanged, instance);
+    std::erase(s_pending.depthChanged, instance);
 }
 
 int64_t Run_GetStepCounter() { return s_stepCounter; }

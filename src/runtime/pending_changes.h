@@ -1,8 +1,9 @@
 // The frame loop's bookkeeping that instances write into: the step counter,
-// the instances whose object or activation changed during the current stage,
-// the instances waiting for a layer, and the two flags that say the instance
-// lists changed. The frame loop empties them after each stage. This is the
-// least working form until the runner's frame loop exists; the names stay.
+// the instances whose object, activation or depth changed during the current
+// stage, the instances waiting for a layer, and the two flags that say the
+// instance lists changed. The frame loop empties them after each stage. This
+// is the least working form until the runner's frame loop exists; the names
+// stay.
 #pragma once
 
 #include <cstdint>
@@ -17,6 +18,8 @@ struct PendingChangeLists {
     // Instances whose activation changed.
     std::unordered_set<CInstance*> activationChanged;
     std::vector<CInstance*> waitingForLayer;
+    // Instances whose depth changed, each once, for the layers to re-sort.
+    std::vector<CInstance*> depthChanged;
     // The active-list and draw-list changed flags.
     bool activeListChanged = false;
     bool drawListChanged = false;

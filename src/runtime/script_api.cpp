@@ -362,9 +362,24 @@ int32_t RowOf(const char* name)
 
 bool VarRef::IsBuiltin() const
 {
-    if (m_id < 0 || m_id >= VARIABLE_NAMED_BASE || m_owner == nullptr) return false;
-    return m_owner->Kind() == OBJECT_KIND_INSTANCE || m_owner == GC_GlobalObject();
+    if (m_id < 0 || m_id >= BUILTIN_VARIABLE_ID_LIMIT || m_owner == nullptr) return false;
+    if (m_owner->Kind() == OBJECT_KIND_INSTANCE) return true;
+    // On the global struct an instance variable's id names an ordinary
+    // member, as on any struct.
+    return m_owner == GC_GlobalObject() && m_id >= Variable_BuiltIn_GlobalBoundary();
 }
+
+namespace {
+// Writes a built-in; on an instance a read-only row is a runtime error.
+void SetBuiltin(KVObjectBase* owner, int32_t id, int32_t index, const RValue* value)
+{
+    auto* self = reinterpret_cast<CInstance*>(owner);
+    if (owner->Kind() == OBJECT_KIND_INSTANCE && Variable_BuiltIn_IsInstanceVariable(id))
+        Variable_BuiltIn_SetOnInstance(self, id, index, const_cast<RValue*>(value));
+    else
+        Variable_BuiltIn_Set(self, id, index, const_cast<RValue*>(value));
+}
+}  // namespace
 
 Value VarRef::Get() const
 {
@@ -381,6 +396,14 @@ Value VarRef::Get() const
     return value;
 }
 
+Value VarRef::operator[](int32_t index) const
+{
+    if (!IsBuiltin()) return Get()[index];
+    Value value;
+    Variable_BuiltIn_Get(reinterpret_cast<CInstance*>(m_owner), m_id, index, value.Raw());
+    return value;
+}
+
 VarRef& VarRef::operator=(const Value& value)
 {
     if (m_owner == nullptr || m_id < 0) {
@@ -388,8 +411,7 @@ VarRef& VarRef::operator=(const Value& value)
         return *this;
     }
     if (IsBuiltin()) {
-        Variable_BuiltIn_Set(reinterpret_cast<CInstance*>(m_owner), m_id, ARRAY_INDEX_NONE,
-                             const_cast<RValue*>(value.Raw()));
+        SetBuiltin(m_owner, m_id, ARRAY_INDEX_NONE, value.Raw());
         return *this;
     }
     Root root(m_owner);
@@ -404,7 +426,7 @@ void VarRef::Set(int32_t index, const Value& element)
         return;
     }
     if (IsBuiltin()) {
-        Variable_BuiltIn_Set(reinterpret_cast<CInstance*>(m_owner), m_id, index, const_cast<RValue*>(element.Raw()));
+        SetBuiltin(m_owner, m_id, index, element.Raw());
         return;
     }
     Root root(m_owner);

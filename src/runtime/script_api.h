@@ -211,10 +211,11 @@ int32_t RowOf(const char* name);
 
 // --- Variables ---
 
-// A variable of an object: an instance's or the global struct's built-in
-// variables go through their getters and setters, every other variable
-// through the object's members. Writes keep the object on the collector's
-// root stack for the write barrier.
+// A variable of an object: an instance's built-in variables and the global
+// struct's global built-ins go through their getters and setters (a
+// read-only one refuses the write with a runtime error), every other
+// variable through the object's members. Writes keep the object on the
+// collector's root stack for the write barrier.
 class VarRef {
 public:
     VarRef(KVObjectBase* owner, int32_t id) : m_owner(owner), m_id(id) {}
@@ -223,8 +224,8 @@ public:
     operator Value() const { return Get(); }
     VarRef& operator=(const Value& value);
     VarRef& operator=(const VarRef& other) { return *this = other.Get(); }
-    // One element of an array variable.
-    Value operator[](int32_t index) const { return Get()[index]; }
+    // One element of an array variable (of a built-in: its subscript).
+    Value operator[](int32_t index) const;
     void Set(int32_t index, const Value& element);
 
     VarRef& operator+=(const Value& right) { return *this = Get() + right; }

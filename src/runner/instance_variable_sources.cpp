@@ -1,0 +1,21 @@
+#include "runner/instance_variable_sources.h"
+
+#include "net/async/async_events.h"
+#include "runner/run_main.h"
+#include "runtime/builtin_variables.h"
+#include "runtime/instance_variables.h"
+
+void Runner_InstallInstanceVariables()
+{
+    InstanceVariableSources sources;
+    sources.asyncMap = &Async_GetCurrentMap;
+    sources.deltaTime = &Run_GetDeltaTime;
+    InstanceVariables_SetSources(sources);
+    Variable_BuiltIn_SetModuleRoutine(BUILTIN_VARIABLES_INSTANCE, &Variable_BuiltIn_RegisterInstance);
+}
+
+void Runner_RemoveInstanceVariables()
+{
+    Variable_BuiltIn_SetModuleRoutine(BUILTIN_VARIABLES_INSTANCE, nullptr);
+    InstanceVariables_SetSources(InstanceVariableSources{});
+}
