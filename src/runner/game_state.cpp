@@ -9,6 +9,7 @@
 #include "runner/room_state.h"
 #include "runner/run_main.h"
 #include "runner/startup.h"
+#include "runner/virtual_keys.h"
 #include "runtime/collision_tree.h"
 #include "runtime/console.h"
 #include "runtime/instance.h"
@@ -272,7 +273,7 @@ bool Game_SaveBuffer(int32_t bufferIndex)
 {
     IBuffer* buffer = Buffer_GetFromIndex(bufferIndex);
     if (buffer == nullptr) return false;
-    return WriteRunState(buffer) && Variable_WriteGlobals(buffer) && WriteRooms(buffer);
+    return WriteRunState(buffer) && Variable_WriteGlobals(buffer) && WriteRooms(buffer) && VirtualKeys_Save(buffer);
 }
 
 bool Game_LoadBuffer(int32_t bufferIndex) { return Queue(bufferIndex, false); }
@@ -332,7 +333,7 @@ bool Game_ProcessPendingLoad()
         // blank the globals that hold objects (the root container among
         // them), so they keep their current values.
         ok = ReadRunState(buffer, &saved) && Variable_ReadGlobals(buffer, false) &&
-             ReadRooms(buffer, saved.currentRoom);
+             ReadRooms(buffer, saved.currentRoom) && VirtualKeys_Load(buffer);
     }
     if (temporary) Buffer_Delete(index);
     return ok;

@@ -4,9 +4,12 @@
 
 #include "platform/window/key_codes.h"
 #include "platform/window/platform_window.h"
+#include "runner/input_recorder.h"
 #include "runner/input_state.h"
+#include "runner/virtual_keys.h"
 #include "runtime/builtin_args.h"
 #include "runtime/builtin_variables.h"
+#include "runtime/error.h"
 #include "runtime/function_registry.h"
 #include "runtime/rvalue.h"
 
@@ -107,6 +110,15 @@ bool SetKeyboardString(CInstance*, int32_t, RValue* value)
     return true;
 }
 
+// The record a script handle names; raises for a handle outside the table.
+VirtualKey* VirtualKeyFromHandle(RValue* args)
+{
+    const int32_t index = KVGI32(args, 0) - 1;
+    VirtualKey* key = VirtualKeys_Get(index);
+    if (key == nullptr) Error_Raise("Illegal virtual key handle");
+    return key;
+}
+
 }  // namespace
 
 void F_KeyboardCheckDirect(RValue* result, CInstance*, CInstance*, int, RValue* args)
@@ -177,6 +189,54 @@ void F_DeviceMouseCheckButtonReleased(RValue* result, CInstance*, CInstance*, in
     RValue_SetReal(result, Mouse_CheckButtonReleased(KVGI32(args, 0), KVGI32(args, 1)) ? 1.0 : 0.0);
 }
 
+void F_DeviceMouseX(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(result, Mouse_GetRoomX(KVGI32(args, 0)));
+}
+
+void F_DeviceMouseY(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(result, Mouse_GetRoomY(KVGI32(args, 0)));
+}
+
+void F_VirtualKeyAdd(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    const int32_t x = KVGI32(args, 0);
+    const int32_t y = KVGI32(args, 1);
+    const int32_t width = KVGI32(args, 2);
+    const int32_t height = KVGI32(args, 3);
+    const int32_t key = KVGI32(args, 4);
+    RValue_SetReal(result, VirtualKeys_Add(x, y, width, height, key));
+}
+
+void F_VirtualKeyDelete(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    if (VirtualKey* key = VirtualKeyFromHandle(args)) VirtualKeys_FreeRow(key->slot);
+}
+
+void F_VirtualKeyShow(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    if (VirtualKey* key = VirtualKeyFromHandle(args)) key->flags |= kVirtualKeyVisible;
+}
+
+void F_VirtualKeyHide(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    if (VirtualKey* key = VirtualKeyFromHandle(args)) key->flags &= ~kVirtualKeyVisible;
+}
+
+void F_DebugInputRecord(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    InputRecorder_StartRecording(KVGI32(args, 0));
+}
+
+void F_DebugInputSave(RValue*, CInstance*, CInstance*, int, RValue* args) { InputRecorder_Save(KVGS(args, 0)); }
+
+void F_DebugInputPlayback(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    InputRecorder_Load(KVGS(args, 0));
+    InputRecorder_StartPlayback();
+}
+
 // There is no input-method context to attach or detach here; only the
 // status that scripts read is kept.
 void F_KeyboardVirtualShow(RValue*, CInstance*, CInstance*, int, RValue*) { s_virtualKeyboardShown = true; }
@@ -213,6 +273,15 @@ void Function_Input_Init()
     Function_Add("device_mouse_check_button", &F_DeviceMouseCheckButton, 2, true);
     Function_Add("device_mouse_check_button_pressed", &F_DeviceMouseCheckButtonPressed, 2, true);
     Function_Add("device_mouse_check_button_released", &F_DeviceMouseCheckButtonReleased, 2, true);
+    Function_Add("device_mouse_x", &F_DeviceMouseX, 1, true);
+    Function_Add("device_mouse_y", &F_DeviceMouseY, 1, true);
+    Function_Add("virtual_key_add", &F_VirtualKeyAdd, 5, true);
+    Function_Add("virtual_key_delete", &F_VirtualKeyDelete, 1, true);
+    Function_Add("virtual_key_show", &F_VirtualKeyShow, 1, true);
+    Function_Add("virtual_key_hide", &F_VirtualKeyHide, 1, true);
+    Function_Add("debug_input_record", &F_DebugInputRecord, 1, true);
+    Function_Add("debug_input_save", &F_DebugInputSave, 1, true);
+    Function_Add("debug_input_playback", &F_DebugInputPlayback, 1, true);
     Function_Add("keyboard_virtual_show", &F_KeyboardVirtualShow, 4, true);
     Function_Add("keyboard_virtual_hide", &F_KeyboardVirtualHide, 0, true);
     Function_Add("keyboard_virtual_status", &F_KeyboardVirtualStatus, 0, true);

@@ -7,8 +7,9 @@
 class CInstance;
 struct RValue;
 
-// Registers the direct keyboard built-ins, the mouse button checks and the
-// per-device mouse checks (interaction family).
+// Registers the direct keyboard built-ins, the mouse button checks, the
+// per-device mouse built-ins, the virtual keys and the debug input recorder
+// (interaction family).
 void Function_Input_Init();
 // Adds keyboard_key, keyboard_lastkey, keyboard_lastchar and keyboard_string
 // to the global built-in variables.
@@ -30,6 +31,15 @@ void F_MouseCheckButtonReleased(RValue* result, CInstance* self, CInstance* othe
 void F_DeviceMouseCheckButton(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_DeviceMouseCheckButtonPressed(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_DeviceMouseCheckButtonReleased(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DeviceMouseX(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DeviceMouseY(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_VirtualKeyAdd(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_VirtualKeyDelete(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_VirtualKeyShow(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_VirtualKeyHide(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DebugInputRecord(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DebugInputSave(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_DebugInputPlayback(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_KeyboardVirtualShow(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_KeyboardVirtualHide(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_KeyboardVirtualStatus(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

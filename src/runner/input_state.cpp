@@ -8,7 +8,12 @@
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
 #include "runner/gamepad.h"
+#include "runner/input_recorder.h"
+#include "runner/main_window.h"
+#include "runner/virtual_keys.h"
+#include "runner/window_procedure.h"
 #include "runtime/console.h"
+#include "runtime/instance_lists.h"
 #include "runtime/runner_hooks.h"
 
 namespace {
@@ -16,6 +21,8 @@ namespace {
 IOFrameState s_frame;
 IOWindowState s_window;
 IOTouchSlot s_slots[kInputTouchSlots];
+PointerSlot s_framePointers[kPointerSlotCount];
+float s_screenToRoom[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
 uint32_t s_previousButtonWord[kInputMouseDevices] = {};
 IOSystemKeyQuery s_systemKeyQuery = nullptr;
 FILE* s_recordFile = nullptr;
@@ -124,6 +131,7 @@ uint32_t GetLE32(const uint8_t*& p)
 IOFrameState& IO_FrameState() { return s_frame; }
 IOWindowState& IO_WindowState() { return s_window; }
 IOTouchSlot* IO_TouchSlots() { return s_slots; }
+PointerSlot* IO_FramePointers() { return s_framePointers; }
 
 void IO_SetSystemKeyQuery(IOSystemKeyQuery query) { s_systemKeyQuery = query; }
 
@@ -480,11 +488,53 @@ bool Mouse_CheckButtonReleased(int32_t device, int32_t button)
     return CheckDeviceButton(s_frame.mouseReleased, device, button);
 }
 
+// ---------------------------------------------------------------- room mapping
+
+float* GR_ScreenToRoomMatrix() { return s_screenToRoom; }
+
+float Point_ScreenToRoomX(float x, float y)
+{
+    const float* r = s_screenToRoom;
+    return x * r[0] + y * r[4] + r[12];
+}
+
+float Point_ScreenToRoomY(float x, float y)
+{
+    const float* r = s_screenToRoom;
+    return x * r[1] + y * r[5] + r[13];
+}
+
+float Mouse_GetRoomX(int32_t device)
+{
+    if (!DeviceInRange(device)) return 0.0f;
+    const auto x = static_cast<float>(s_frame.deviceX[device]);
+    if (Room_Current() == nullptr) return x;
+    return Point_ScreenToRoomX(x, static_cast<float>(s_frame.deviceY[device]));
+}
+
+float Mouse_GetRoomY(int32_t device)
+{
+    if (!DeviceInRange(device)) return 0.0f;
+    const auto y = static_cast<float>(s_frame.deviceY[device]);
+    if (Room_Current() == nullptr) return y;
+    return Point_ScreenToRoomY(static_cast<float>(s_frame.deviceX[device]), y);
+}
+
+void Mouse_SetLocked(bool locked)
+{
+    if (s_frame.mouseLocked == locked) return;
+    s_frame.mouseLocked = locked;
+    s_frame.mouseLockSkipFrames = kMouseLockSettleFrames;
+}
+
+bool Mouse_IsLocked() { return s_frame.mouseLocked; }
+
 // ---------------------------------------------------------------- frame cycle
 
 void IO_Init()
 {
     for (IOTouchSlot& slot : s_slots) slot = IOTouchSlot{};
+    for (PointerSlot& slot : s_framePointers) slot = PointerSlot{};
     std::memset(s_previousButtonWord, 0, sizeof s_previousButtonWord);
     Runner_SetIOClearRoutine(&IO_ClearInputState);
     IO_ClearInputState();
@@ -492,6 +542,7 @@ void IO_Init()
     const RunnerOptions& options = Runner_Options();
     if (options.playback && !options.playbackFile.empty()) IO_OpenRecordFile(options.playbackFile.c_str(), true);
     else if (options.recording && !options.recordFile.empty()) IO_OpenRecordFile(options.recordFile.c_str(), false);
+    VirtualKeys_Create();
 }
 
 bool IO_OpenRecordFile(const char* path, bool playback)
@@ -574,8 +625,38 @@ void IO_ReadFrameRecord(const uint8_t* record, IOFrameState* state)
     state->anyKeyHeld = anyHeld;
 }
 
+namespace {
+
+// The frame's mouse movement. A locked mouse is measured from the client
+// centre and put back there, so it never runs into the window's edge.
+void UpdateMouseDelta()
+{
+    if (s_frame.mouseLocked) {
+        const WindowProcState& window = Window_ProcState();
+        const int32_t centreX = window.clientWidth / 2;
+        const int32_t centreY = window.clientHeight / 2;
+        if (s_frame.mouseLockSkipFrames > 0) {
+            --s_frame.mouseLockSkipFrames;
+            s_frame.mouseDeltaX = s_frame.mouseDeltaY = 0;
+        } else {
+            s_frame.mouseDeltaX = s_frame.mouseX - centreX;
+            s_frame.mouseDeltaY = s_frame.mouseY - centreY;
+        }
+        Window_SetCursorPos(centreX, centreY);
+    } else {
+        s_frame.mouseDeltaX = s_frame.mouseX - s_frame.previousMouseX;
+        s_frame.mouseDeltaY = s_frame.mouseY - s_frame.previousMouseY;
+    }
+    s_frame.previousMouseX = s_frame.mouseX;
+    s_frame.previousMouseY = s_frame.mouseY;
+}
+
+}  // namespace
+
 void IO_Update()
 {
+    // The pointers as the window saw them up to now.
+    std::memcpy(s_framePointers, Window_ProcState().pointers, sizeof s_framePointers);
     ++s_frame.frameCounter;
     std::memset(s_frame.keyPressed, 0, sizeof s_frame.keyPressed);
     std::memset(s_frame.keyReleased, 0, sizeof s_frame.keyReleased);
@@ -595,11 +676,11 @@ void IO_Update()
         }
     }
     IO_UpdateKeyboardMouse();
-    s_frame.mouseDeltaX = s_frame.mouseX - s_frame.previousMouseX;
-    s_frame.mouseDeltaY = s_frame.mouseY - s_frame.previousMouseY;
-    s_frame.previousMouseX = s_frame.mouseX;
-    s_frame.previousMouseY = s_frame.mouseY;
+    UpdateMouseDelta();
     XInput_Update();
+    VirtualKeys_Update();
+    if (InputRecorder_Get().recording) InputRecorder_RecordFrame();
+    else if (InputRecorder_Get().playing) InputRecorder_PlayFrame();
 
     if (s_fileRecording && s_recordFile) {
         uint8_t record[kInputFrameRecordSize];
@@ -613,4 +694,6 @@ void IO_Free()
 {
     XInput_Free();
     IO_CloseRecordFile();
+    VirtualKeys_Destroy();
+    InputRecorder_Reset();
 }

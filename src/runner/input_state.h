@@ -46,6 +46,11 @@ struct IOFrameState {
     int32_t previousMouseY = 0;
     int32_t mouseDeltaX = 0;
     int32_t mouseDeltaY = 0;
+    // While locked the cursor is put back at the client centre every frame;
+    // for the first frames after locking the delta reads 0 so that the jump
+    // to the centre is not taken for a movement.
+    bool mouseLocked = false;
+    int32_t mouseLockSkipFrames = 0;
     uint32_t frameCounter = 0;
     int32_t keyMap[kInputKeyCount] = {};
 };
@@ -86,9 +91,15 @@ constexpr int32_t kTouchSlotInUse = static_cast<int32_t>(0x80000003u);
 constexpr int32_t kTouchSlotMoved = static_cast<int32_t>(0x80000002u);
 constexpr uint32_t kButtonWordChanged = 1u << 29;
 
+struct PointerSlot;
+
 IOFrameState& IO_FrameState();
 IOWindowState& IO_WindowState();
 IOTouchSlot* IO_TouchSlots();
+// The frame's copy of the window's pointer slots (kPointerSlotCount of
+// them), taken whole at the start of every IO_Update; the virtual keys mark
+// the ones they have looked at in this copy, never in the window's.
+PointerSlot* IO_FramePointers();
 
 // Window-side handlers, called by the window procedure.
 void IO_OnKeyDown(int32_t virtualKey, int32_t modifiers, bool repeat);
@@ -152,12 +163,34 @@ bool Mouse_CheckButton(int32_t device, int32_t button);
 bool Mouse_CheckButtonPressed(int32_t device, int32_t button);
 bool Mouse_CheckButtonReleased(int32_t device, int32_t button);
 
-// Start-up step "IO Init": clears both copies, resets the key map and opens
-// the "-record" or "-playback" file of the command line.
+// The stored window-to-room matrix, 16 floats row by row (element i * 4 + j
+// is row i, column j). The view set-up of the draw phase keeps it up to
+// date; until something stores one it is the identity, so window points are
+// room points.
+float* GR_ScreenToRoomMatrix();
+// A window point through that matrix.
+float Point_ScreenToRoomX(float x, float y);
+float Point_ScreenToRoomY(float x, float y);
+// The position of mouse device 0..9 in room coordinates: the window
+// position without a current room, else the window position through the
+// stored window-to-room matrix. 0 for any other device.
+float Mouse_GetRoomX(int32_t device);
+float Mouse_GetRoomY(int32_t device);
+
+// Locking the mouse to the window; a change restarts the frames for which
+// the delta reads 0.
+constexpr int32_t kMouseLockSettleFrames = 10;
+void Mouse_SetLocked(bool locked);
+bool Mouse_IsLocked();
+
+// Start-up step "IO Init": clears both copies, resets the key map, opens
+// the "-record" or "-playback" file of the command line and makes the
+// virtual-key table.
 void IO_Init();
 // Once per frame, in the frame's input phase.
 void IO_Update();
-// At shutdown: releases the gamepads and closes the record/playback file.
+// At shutdown: releases the gamepads, closes the record/playback file and
+// frees the virtual-key table.
 void IO_Free();
 // Opens a frame-record file directly: playback reads, otherwise it records.
 // False when the file cannot be opened (input then runs live).

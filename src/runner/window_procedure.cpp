@@ -3,6 +3,8 @@
 #include "platform/window/platform_window.h"
 #include "runner/gamepad.h"
 #include "runner/input_state.h"
+#include "runner/main_window.h"
+#include "runner/shared_runner_block.h"
 #include "runtime/console.h"
 #include "runtime/runner_hooks.h"
 
@@ -11,7 +13,6 @@ namespace {
 WindowProcState s_state;
 WindowModifierQuery s_modifierQuery = nullptr;
 WindowPauseHandler s_pauseHandler = nullptr;
-WindowFullscreenSetter s_fullscreenSetter = nullptr;
 
 uint32_t Modifiers() { return s_modifierQuery ? s_modifierQuery() : PlatformWindow_ModifierState(); }
 
@@ -28,16 +29,17 @@ void DebugLog(const char* text)
     if (s_state.activationLogging) g_pErrorConsole->Output("%s", text);
 }
 
-int64_t Default(uint32_t, uint64_t, int64_t)
+// What the system's own handling does with a message, as far as it
+// matters here. The window system moves, sizes and paints the frame by
+// itself before a message reaches the queue; what remains is closing the
+// window from the keyboard (Alt+F4) or from the window menu.
+int64_t Default(uint32_t message, uint64_t wParam, int64_t)
 {
     ++s_state.defaultCount;
+    if ((message == WINDOW_MSG_SYSKEYDOWN && wParam == 0x73) ||
+        (message == WINDOW_MSG_SYSCOMMAND && (wParam & 0xFFF0) == kWindowCommandClose))
+        PlatformWindow_PostMessage({WINDOW_MSG_CLOSE, 0, 0});
     return 0;
-}
-
-void SetFullscreen(bool on)
-{
-    s_state.fullscreen = on;
-    if (s_fullscreenSetter) s_fullscreenSetter(on);
 }
 
 void KeyMessage(bool down, uint64_t wParam, int64_t lParam)
@@ -111,7 +113,6 @@ void Window_ResetProcState() { s_state = WindowProcState{}; }
 
 void Window_SetModifierQuery(WindowModifierQuery query) { s_modifierQuery = query; }
 void Window_SetPauseHandler(WindowPauseHandler handler) { s_pauseHandler = handler; }
-void Window_SetFullscreenSetter(WindowFullscreenSetter setter) { s_fullscreenSetter = setter; }
 
 void Window_KeyDown(int32_t virtualKey, bool repeat)
 {
@@ -173,7 +174,7 @@ int64_t Window_HandleThreadMessage(uint32_t message, uint64_t wParam, int64_t lP
         break;
     case WINDOW_MSG_INPUT_SIZE:
         if (!s_state.swapChainExists) break;
-        if (s_state.fullscreen) {
+        if (SharedRunnerBlock_Get().fullscreen) {
             if (s_state.activationLogging)
                 g_pErrorConsole->Output(
                     "GM_Size missed setting canvas width height to %d by %d wParam %d User request %d\n",
@@ -212,14 +213,20 @@ int64_t Window_Proc(PlatformWindow* window, uint32_t message, uint64_t wParam, i
         return Default(message, wParam, lParam);
     case WINDOW_MSG_ACTIVATE:
         Window_HandleThreadMessage(message, wParam, lParam);
+        // A window in full screen gives the display back while another
+        // application is in front.
+        if (window != nullptr && !Window_IsBorderlessFullscreen() && Window_IsFullscreen()) {
+            if ((wParam & 0xFFFF) != 0) PlatformWindow_Restore(window);
+            else PlatformWindow_Minimise(window);
+        }
         return Default(message, wParam, lParam);
     case WINDOW_MSG_SETFOCUS:
         DebugLog("WM_SETFOCUS setting focus to true\n");
-        s_state.focus = true;
+        SharedRunnerBlock_Get().hasFocus = true;
         return Default(message, wParam, lParam);
     case WINDOW_MSG_KILLFOCUS:
         DebugLog("WM_KILLFOCUS setting focus to false\n");
-        s_state.focus = false;
+        SharedRunnerBlock_Get().hasFocus = false;
         for (PointerSlot& slot : s_state.pointers) {
             if (slot.state & 2) {
                 slot.id = -1;
@@ -229,26 +236,42 @@ int64_t Window_Proc(PlatformWindow* window, uint32_t message, uint64_t wParam, i
         return Default(message, wParam, lParam);
     case WINDOW_MSG_CLOSE: Window_HandleThreadMessage(message, wParam, lParam); return 0;
     case WINDOW_MSG_ERASEBKGND: return 1;
-    case WINDOW_MSG_ACTIVATEAPP:
-        DebugLog(s_state.focus ? "WM_ACTIVATEAPP when we do already have focus, setting it to %d\n"
+    case WINDOW_MSG_ACTIVATEAPP: {
+        bool& focus = SharedRunnerBlock_Get().hasFocus;
+        DebugLog(focus ? "WM_ACTIVATEAPP when we do already have focus, setting it to %d\n"
                                : "WM_ACTIVATEAPP when we don't have focus, setting it to %d\n",
                  wParam != 0 ? 1 : 0);
         Window_HandleThreadMessage(message, wParam, lParam);
-        s_state.focus = wParam != 0;
+        focus = wParam != 0;
         // Controllers are read only while the game window is the active one.
-        XInput_SetWindowActive(s_state.focus);
+        XInput_SetWindowActive(focus);
         return Default(message, wParam, lParam);
+    }
     case WINDOW_MSG_SETCURSOR:
-        if ((lParam & 0xFFFF) == 1) return 1;
+        if ((lParam & 0xFFFF) == 1) {
+            Window_ShowClientCursor(s_state.cursorVisible);
+            return 1;
+        }
         return Default(message, wParam, lParam);
-    case WINDOW_MSG_NCACTIVATE:
-        if (!s_state.focus && wParam == 1) {
+    case WINDOW_MSG_NCACTIVATE: {
+        SharedRunnerBlock& block = SharedRunnerBlock_Get();
+        if (!block.hasFocus && wParam == 1) {
             DebugLog("WM_NCACTIVATE when we don't have focus, forcing focus\n");
-            s_state.focus = true;
+            block.hasFocus = true;
+            PlatformWindow_Focus(window);
         } else {
             DebugLog("WM_NCACTIVATE when we do already have focus\n");
         }
+        if (block.fullscreen && !block.borderlessAllowed && !block.exclusiveActive) {
+            DebugLog("Trying to reset display as we're not in fullscreen but should be\n");
+            if (PlatformWindow_IsMinimised(window)) {
+                DebugLog("Restoring minimized window before retrying fullscreen\n");
+                PlatformWindow_Restore(window);
+            }
+            s_state.displayResetCountdown = 1;
+        }
         return Default(message, wParam, lParam);
+    }
     case WINDOW_MSG_KEYDOWN:
     case WINDOW_MSG_SYSKEYDOWN:
         if (message == WINDOW_MSG_SYSKEYDOWN && wParam == 0x73) return Default(message, wParam, lParam);
@@ -258,8 +281,8 @@ int64_t Window_Proc(PlatformWindow* window, uint32_t message, uint64_t wParam, i
     case WINDOW_MSG_SYSKEYUP: KeyMessage(false, wParam, lParam); return 0;
     case WINDOW_MSG_CHAR: Window_HandleThreadMessage(message, wParam, lParam); return 0;
     case WINDOW_MSG_SYSCOMMAND:
-        if ((wParam & 0xFFF0) == 0xF100 && lParam == 13) {
-            if (s_state.fullscreenSwitchAllowed) SetFullscreen(!s_state.fullscreen);
+        if ((wParam & 0xFFF0) == kWindowCommandKeyMenu && lParam == 13) {
+            if (s_state.fullscreenSwitchAllowed) Window_SetFullscreen(!Window_IsFullscreen());
             return 0;
         }
         return Default(message, wParam, lParam);
@@ -331,7 +354,7 @@ int64_t Window_Proc(PlatformWindow* window, uint32_t message, uint64_t wParam, i
         return 0;
     }
     case WINDOW_MSG_IME_NOTIFY:
-        if (wParam == 5) SetFullscreen(false);
+        if (wParam == 5) Window_SetFullscreen(false);
         return Default(message, wParam, lParam);
     case WINDOW_MSG_DPICHANGED:
         if (s_state.activationLogging)

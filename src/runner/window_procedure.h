@@ -21,7 +21,8 @@ constexpr int kPointerSlotCount = 128;
 constexpr int32_t kPointerWentDown = static_cast<int32_t>(0x80000003u);
 constexpr int32_t kPointerMoved = static_cast<int32_t>(0x80000002u);
 
-// Messages the engine posts to itself (same words as the input handlers).
+// Messages the engine posts to itself (same words as the input handlers),
+// and the window system's messages that only the procedure names.
 enum : uint32_t {
     WINDOW_MSG_INPUT_KEYDOWN = 0x400,  // wParam key, lParam bit 0 repeat, other bits modifiers
     WINDOW_MSG_INPUT_KEYUP = 0x401,
@@ -29,34 +30,40 @@ enum : uint32_t {
     WINDOW_MSG_INPUT_MOUSEUP = 0x403,
     WINDOW_MSG_INPUT_SIZE = 0x404,
     WINDOW_MSG_ERASEBKGND = 0x14,
-    WINDOW_MSG_SETCURSOR = 0x20,
-    WINDOW_MSG_NCACTIVATE = 0x86,
     WINDOW_MSG_MENUCHAR = 0x120,
     WINDOW_MSG_SIZING = 0x214,
     WINDOW_MSG_EXITSIZEMOVE = 0x232,
     WINDOW_MSG_IME_NOTIFY = 0x282,
-    WINDOW_MSG_DPICHANGED = 0x2E0,
     WINDOW_MSG_NC_LBUTTONUP = 0xA2,
     WINDOW_MSG_NC_RBUTTONUP = 0xA5,
     WINDOW_MSG_NC_MBUTTONUP = 0xA8,
     WINDOW_MSG_NC_XBUTTONUP = 0xAC,
 };
+// System commands of WINDOW_MSG_SYSCOMMAND.
+constexpr uint64_t kWindowCommandKeyMenu = 0xF100;
+constexpr uint64_t kWindowCommandClose = 0xF060;
 // lParam of a capture-changed message naming this window.
 constexpr int64_t kWindowCaptureThisWindow = 1;
 
+// The procedure's own state. The focus and full-screen flags and the size
+// limits live in the shared runner block (runner/shared_runner_block.h).
 struct WindowProcState {
-    bool focus = false;
     int32_t captureCount = 0;
     bool beingSized = false;
     bool activationLogging = false;  // "DebugActivation"
+    // Window_CursorVisible: the cursor shows over the client area.
     bool cursorVisible = true;
-    bool fullscreen = false;
+    // Window_FullscreenSwitchAllowed: Alt+Enter switches full screen.
     bool fullscreenSwitchAllowed = true;
-    bool resizable = false;
+    bool resizable = false;  // header flag 0x40
+    // Window_SizeChangeRequested: a size change the game asked for is in
+    // progress; the user's sizing does not become the canvas meanwhile.
     bool sizeChangeRequested = false;
     bool swapChainExists = true;
+    // The client area as the window system last reported it.
     int32_t clientWidth = 0;
     int32_t clientHeight = 0;
+    // Window_PendingCanvasSize; -1 x -1 none.
     int32_t pendingCanvasWidth = -1;
     int32_t pendingCanvasHeight = -1;
     // Set to 1 when the display must be reset; the frame loop counts it down.
@@ -66,8 +73,9 @@ struct WindowProcState {
     float wheelX = 0.0f;
     float wheelY = 0.0f;
     PointerSlot pointers[kPointerSlotCount];
-    // How many messages went on to the default handling (there is no system
-    // handler behind this window; the count lets callers see the routing).
+    // How many messages went on to the default handling (the system's own
+    // handling behind the window is mostly the window system's here; the
+    // count lets callers see the routing).
     int32_t defaultCount = 0;
 };
 
@@ -91,7 +99,3 @@ void Window_SetModifierQuery(WindowModifierQuery query);
 // side installs it.
 using WindowPauseHandler = void (*)();
 void Window_SetPauseHandler(WindowPauseHandler handler);
-// Switches full screen (Alt+Enter, an input-method candidate window); the
-// display side installs it. Without one only the flag changes.
-using WindowFullscreenSetter = void (*)(bool fullscreen);
-void Window_SetFullscreenSetter(WindowFullscreenSetter setter);

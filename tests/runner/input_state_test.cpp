@@ -10,6 +10,8 @@
 #include "runner/input_builtins.h"
 #include "runner/input_phases.h"
 #include "runner/input_state.h"
+#include "runner/window_procedure.h"
+#include "runtime/instance_lists.h"
 #include "runner_test_support.h"
 #include "runtime/builtin_variables.h"
 #include "runtime/runner_hooks.h"
@@ -345,6 +347,88 @@ TEST_F(InputStateTest, KeyboardVariablesReadAndWriteTheFrameState)
     RValue_SetString(value.get(), "hi");
     ASSERT_TRUE(Variable_BuiltIn_Set(nullptr, text, ARRAY_INDEX_NONE, value.get()));
     EXPECT_STREQ(IO_GetKeyboardString(), "hi");
+}
+
+TEST_F(InputStateTest, DeviceMouseBuiltIns)
+{
+    auto call = [](void (*function)(RValue*, CInstance*, CInstance*, int, RValue*), std::vector<double> args) {
+        std::vector<brennik::test::Value> values;
+        for (double a : args) values.push_back(brennik::test::Value::Real(a));
+        brennik::test::Value result;
+        function(result.get(), nullptr, nullptr, static_cast<int>(values.size()), values.empty() ? nullptr : values[0].get());
+        return RValue_ToReal(result.get());
+    };
+    // Arguments sit side by side, as the dispatcher passes them.
+    auto call2 = [](void (*function)(RValue*, CInstance*, CInstance*, int, RValue*), double a, double b) {
+        RValue args[2];
+        RValue_InitReal(&args[0], a);
+        RValue_InitReal(&args[1], b);
+        brennik::test::Value result;
+        function(result.get(), nullptr, nullptr, 2, args);
+        return RValue_ToReal(result.get());
+    };
+    IO_SetWindowMouse(40, 30);
+    IO_Update();
+    EXPECT_EQ(call2(&F_DeviceMouseCheckButton, 0, 0), 1.0) << "no button held";
+    EXPECT_EQ(call2(&F_DeviceMouseCheckButton, 0, 7), 0.0);
+    IO_OnMouseDown(3, 40, 30);
+    IO_Update();
+    EXPECT_EQ(call2(&F_DeviceMouseCheckButton, 0, 0), 0.0);
+    EXPECT_EQ(call2(&F_DeviceMouseCheckButton, 0, -1), 1.0);
+    EXPECT_EQ(call2(&F_DeviceMouseCheckButtonPressed, 0, 3), 1.0);
+    EXPECT_EQ(call2(&F_DeviceMouseCheckButtonReleased, 0, 3), 0.0);
+
+    EXPECT_EQ(call(&F_DeviceMouseX, {0}), 40.0) << "without a room: the window position";
+    EXPECT_EQ(call(&F_DeviceMouseY, {0}), 30.0);
+    EXPECT_EQ(call(&F_DeviceMouseX, {10}), 0.0);
+    EXPECT_EQ(call(&F_DeviceMouseY, {-1}), 0.0);
+    // In a room the position goes through the stored window-to-room matrix.
+    float* r = GR_ScreenToRoomMatrix();
+    r[0] = 2.0f;   // x' = 2x + 0.5y + 100
+    r[4] = 0.5f;
+    r[12] = 100.0f;
+    r[5] = 1.0f;   // y' = y - 7
+    r[13] = -7.0f;
+    CRoom room;
+    Room_SetCurrent(&room);
+    EXPECT_EQ(call(&F_DeviceMouseX, {0}), 195.0);
+    EXPECT_EQ(call(&F_DeviceMouseY, {0}), 23.0);
+    EXPECT_EQ(Point_ScreenToRoomX(1.0f, 2.0f), 103.0f);
+    Room_SetCurrent(nullptr);
+    const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+    std::memcpy(r, identity, sizeof identity);
+}
+
+TEST_F(InputStateTest, ALockedMouseIsMeasuredFromTheClientCentre)
+{
+    Window_ResetProcState();
+    Window_ProcState().clientWidth = 641;
+    Window_ProcState().clientHeight = 480;
+    IO_SetWindowMouse(300, 200);
+    IO_Update();
+    IO_SetWindowMouse(310, 195);
+    IO_Update();
+    EXPECT_EQ(IO_FrameState().mouseDeltaX, 10);
+    EXPECT_EQ(IO_FrameState().mouseDeltaY, -5);
+
+    Mouse_SetLocked(true);
+    EXPECT_TRUE(Mouse_IsLocked());
+    IO_SetWindowMouse(330, 250);
+    for (int frame = 0; frame < kMouseLockSettleFrames; ++frame) {
+        IO_Update();
+        EXPECT_EQ(IO_FrameState().mouseDeltaX, 0) << "settling frame " << frame;
+    }
+    Mouse_SetLocked(true);  // no change: the settling does not restart
+    IO_Update();
+    EXPECT_EQ(IO_FrameState().mouseDeltaX, 330 - 320);
+    EXPECT_EQ(IO_FrameState().mouseDeltaY, 250 - 240);
+
+    Mouse_SetLocked(false);
+    IO_SetWindowMouse(335, 250);
+    IO_Update();
+    EXPECT_EQ(IO_FrameState().mouseDeltaX, 5);
+    EXPECT_EQ(IO_FrameState().mouseDeltaY, 0);
+    Window_ResetProcState();
 }
 
 struct PerformedEvent {

@@ -3,6 +3,8 @@
 #include "platform/window/key_codes.h"
 #include "platform/window/platform_window.h"
 #include "runner/input_state.h"
+#include "runner/main_window.h"
+#include "runner/shared_runner_block.h"
 #include "runner/window_procedure.h"
 #include "runner_test_support.h"
 #include "runtime/runner_hooks.h"
@@ -23,6 +25,8 @@ protected:
         s_modifiers = 0;
         s_pauses = 0;
         Window_ResetProcState();
+        SharedRunnerBlock_Reset();
+        PlatformWindow_ClearMessages();
         Window_SetModifierQuery(&FakeModifiers);
         Window_SetPauseHandler(&CountPause);
         IO_SetSystemKeyQuery(&NoSystemKey);
@@ -33,6 +37,8 @@ protected:
     }
     void TearDown() override
     {
+        PlatformWindow_ClearMessages();
+        SharedRunnerBlock_Reset();
         Window_SetModifierQuery(nullptr);
         Window_SetPauseHandler(nullptr);
         IO_SetSystemKeyQuery(nullptr);
@@ -191,14 +197,15 @@ TEST_F(WindowProcedureTest, CloseEndsTheGameWith254)
 TEST_F(WindowProcedureTest, ActivationAndFocus)
 {
     WindowProcState& state = Window_ProcState();
+    SharedRunnerBlock& block = SharedRunnerBlock_Get();
     state.activationLogging = true;
     brennik::test::ConsoleCapture console;
     Send(WINDOW_MSG_KEYDOWN, 'A', 1);
     IO_Update();
     Send(WINDOW_MSG_SETFOCUS);
-    EXPECT_TRUE(state.focus);
+    EXPECT_TRUE(block.hasFocus);
     Send(WINDOW_MSG_ACTIVATEAPP, 0);
-    EXPECT_FALSE(state.focus);
+    EXPECT_FALSE(block.hasFocus);
     EXPECT_TRUE(console.Contains("WM_ACTIVATEAPP when we do already have focus, setting it to 0\n"));
     IO_Update();
     EXPECT_FALSE(IO_KeyIsDown('A'));
@@ -208,7 +215,7 @@ TEST_F(WindowProcedureTest, ActivationAndFocus)
     EXPECT_EQ(s_pauses, 1);
     EXPECT_TRUE(console.Contains("WM_ACTIVATE called with wParam 1 being ignored\n"));
     Send(WINDOW_MSG_NCACTIVATE, 1);
-    EXPECT_TRUE(state.focus);
+    EXPECT_TRUE(block.hasFocus);
     EXPECT_TRUE(console.Contains("WM_NCACTIVATE when we don't have focus, forcing focus\n"));
     EXPECT_EQ(Send(WINDOW_MSG_ERASEBKGND), 1);
     EXPECT_EQ(Send(WINDOW_MSG_MENUCHAR), 0x10000);
@@ -229,10 +236,10 @@ TEST_F(WindowProcedureTest, SizeOfAResizableWindowBecomesTheCanvas)
     EXPECT_EQ(state.displayResetCountdown, 0);
     // Alt+Enter switches full screen when allowed.
     EXPECT_EQ(Send(WINDOW_MSG_SYSCOMMAND, 0xF100, 13), 0);
-    EXPECT_TRUE(state.fullscreen);
+    EXPECT_TRUE(SharedRunnerBlock_Get().fullscreen);
     state.fullscreenSwitchAllowed = false;
     Send(WINDOW_MSG_SYSCOMMAND, 0xF100, 13);
-    EXPECT_TRUE(state.fullscreen);
+    EXPECT_TRUE(SharedRunnerBlock_Get().fullscreen);
 }
 
 // Real SDL events through the platform queue, without a window.
@@ -264,6 +271,203 @@ TEST_F(WindowProcedureTest, InjectedSdlEventsReachTheKeyboardState)
     EXPECT_TRUE(IO_WheelUp(0));
     EXPECT_EQ(IO_FrameState().mouseX, 30);
     PlatformWindow_StopEventQueue();
+}
+
+TEST_F(WindowProcedureTest, NonClientActivationAsksForTheFullScreenItLost)
+{
+    WindowProcState& state = Window_ProcState();
+    SharedRunnerBlock& block = SharedRunnerBlock_Get();
+    state.activationLogging = true;
+    brennik::test::ConsoleCapture console;
+    block.fullscreen = true;
+    Send(WINDOW_MSG_NCACTIVATE, 1);
+    EXPECT_EQ(state.displayResetCountdown, 1);
+    EXPECT_TRUE(console.Contains("Trying to reset display as we're not in fullscreen but should be\n"));
+    // Not when full screen is in force, nor when it is a borderless window.
+    for (bool borderless : {false, true}) {
+        state.displayResetCountdown = 0;
+        block.exclusiveActive = !borderless;
+        block.borderlessAllowed = borderless;
+        Send(WINDOW_MSG_NCACTIVATE, 1);
+        EXPECT_EQ(state.displayResetCountdown, 0) << borderless;
+    }
+    // Over the client area the cursor is the procedure's to set.
+    EXPECT_EQ(Send(WINDOW_MSG_SETCURSOR, 0, 1), 1);
+    int before = state.defaultCount;
+    EXPECT_EQ(Send(WINDOW_MSG_SETCURSOR, 0, 2), 0);
+    EXPECT_EQ(state.defaultCount, before + 1);
+}
+
+// SDL events through the platform queue into the procedure, as the message
+// pump runs them.
+class WindowQueueTest : public WindowProcedureTest {
+protected:
+    void SetUp() override
+    {
+        WindowProcedureTest::SetUp();
+        ASSERT_TRUE(PlatformWindow_StartEventQueue());
+        PlatformWindow_PumpEvents();
+        PlatformWindow_ClearMessages();
+        PlatformWindowDesc desc;
+        desc.width = 200;
+        desc.height = 100;
+        desc.headless = true;
+        m_window = PlatformWindow_Create(desc, nullptr);
+        ASSERT_NE(m_window, nullptr);
+        PlatformWindow_PumpEvents();
+        PlatformWindow_ClearMessages();
+    }
+    void TearDown() override
+    {
+        PlatformWindow_Destroy(m_window);
+        PlatformWindow_StopEventQueue();
+        WindowProcedureTest::TearDown();
+    }
+    void Run()
+    {
+        PlatformWindow_PumpEvents();
+        Window_DispatchQueuedMessages(m_window);
+    }
+    PlatformWindow* m_window = nullptr;
+};
+
+constexpr uint16_t kLeftAlt = 0x0100;  // SDL's KMOD_LALT
+constexpr int32_t kScancodeReturn = 40, kScancodeF4 = 61;
+// SDL's window event numbers.
+constexpr int32_t kEventSizeChanged = 6, kEventMinimized = 7, kEventFocusGained = 12, kEventFocusLost = 13;
+
+TEST_F(WindowQueueTest, AltEnterSwitchesFullScreenAndTypesNothing)
+{
+    ASSERT_TRUE(PlatformWindow_InjectKeyWithMods(kScancodeReturn, true, false, kLeftAlt));
+    Run();
+    EXPECT_TRUE(SharedRunnerBlock_Get().fullscreen);
+    IO_Update();
+    EXPECT_NE(IO_GetLastChar(), 13);
+    // A held key's repeats do not switch back and forth.
+    ASSERT_TRUE(PlatformWindow_InjectKeyWithMods(kScancodeReturn, true, true, kLeftAlt));
+    Run();
+    EXPECT_TRUE(SharedRunnerBlock_Get().fullscreen);
+    Window_ProcState().fullscreenSwitchAllowed = false;
+    ASSERT_TRUE(PlatformWindow_InjectKeyWithMods(kScancodeReturn, true, false, kLeftAlt));
+    Run();
+    EXPECT_TRUE(SharedRunnerBlock_Get().fullscreen);
+    // Plain Enter is a key and a character.
+    ASSERT_TRUE(PlatformWindow_InjectKey(kScancodeReturn, true, false));
+    Run();
+    IO_Update();
+    EXPECT_EQ(IO_GetLastChar(), 13);
+}
+
+TEST_F(WindowQueueTest, AltF4ClosesTheGame)
+{
+    brennik::test::ConsoleCapture console;
+    ASSERT_TRUE(PlatformWindow_InjectKeyWithMods(kScancodeF4, true, false, kLeftAlt));
+    Run();
+    EXPECT_TRUE(Runner_QuitRequested());
+    EXPECT_EQ(console.Count("###game_end###254\n"), 1);
+    IO_Update();
+    EXPECT_FALSE(IO_KeyIsDown(0x73));
+}
+
+TEST_F(WindowQueueTest, LosingTheFocusPausesAndLetsGoOfEverything)
+{
+    WindowProcState& state = Window_ProcState();
+    SharedRunnerBlock& block = SharedRunnerBlock_Get();
+    ASSERT_TRUE(PlatformWindow_InjectKey(KeyCodes_ToScancode('A'), true, false));
+    ASSERT_TRUE(PlatformWindow_InjectMouseButton(1, true, 10, 10));
+    ASSERT_TRUE(PlatformWindow_InjectFinger(3, 9, 0, 0.5f, 0.5f));
+    Run();
+    EXPECT_EQ(state.captureCount, 1);
+    EXPECT_EQ(state.pointers[0].state, kPointerWentDown);
+
+    ASSERT_TRUE(PlatformWindow_InjectWindowEvent(m_window, kEventFocusLost, 0, 0));
+    Run();
+    EXPECT_EQ(s_pauses, 1);
+    EXPECT_FALSE(block.hasFocus);
+    EXPECT_EQ(state.captureCount, 0);
+    EXPECT_EQ(state.pointers[0].state, 0);
+    EXPECT_EQ(state.pointers[0].id, -1);
+    IO_Update();
+    EXPECT_FALSE(IO_KeyIsDown('A'));
+
+    ASSERT_TRUE(PlatformWindow_InjectWindowEvent(m_window, kEventFocusGained, 0, 0));
+    Run();
+    EXPECT_TRUE(block.hasFocus);
+    EXPECT_EQ(s_pauses, 1);
+}
+
+TEST_F(WindowQueueTest, SizeEventsBecomeThePendingCanvas)
+{
+    WindowProcState& state = Window_ProcState();
+    state.resizable = true;
+    ASSERT_TRUE(PlatformWindow_InjectWindowEvent(m_window, kEventSizeChanged, 800, 600));
+    Run();
+    EXPECT_EQ(state.clientWidth, 800);
+    EXPECT_EQ(state.pendingCanvasWidth, 800);
+    EXPECT_EQ(state.pendingCanvasHeight, 600);
+    EXPECT_EQ(state.displayResetCountdown, 1);
+    ASSERT_TRUE(PlatformWindow_InjectWindowEvent(m_window, kEventMinimized, 0, 0));
+    Run();
+    EXPECT_EQ(state.pendingCanvasWidth, -1);
+    EXPECT_EQ(state.pendingCanvasHeight, -1);
+}
+
+TEST_F(WindowQueueTest, FingersFillThePointerSlots)
+{
+    WindowProcState& state = Window_ProcState();
+    const int64_t bigFinger = int64_t{1} << 40;
+    ASSERT_TRUE(PlatformWindow_InjectFinger(5, bigFinger, 0, 0.5f, 0.25f));
+    ASSERT_TRUE(PlatformWindow_InjectFinger(5, 7, 0, 0.1f, 0.9f));
+    Run();
+    const PointerSlot& first = state.pointers[0];
+    const PointerSlot& second = state.pointers[1];
+    EXPECT_EQ(first.state, kPointerWentDown);
+    EXPECT_EQ(first.x, 100);
+    EXPECT_EQ(first.y, 25);
+    EXPECT_EQ(second.x, 20);
+    EXPECT_EQ(second.y, 90);
+    EXPECT_GT(first.id, 0);
+    EXPECT_NE(first.id, second.id);
+    EXPECT_EQ(IO_TouchSlots()[1].x, 20);
+
+    ASSERT_TRUE(PlatformWindow_InjectFinger(5, bigFinger, 1, 0.75f, 0.5f));
+    // SDL's mouse copies of touches, and a mouse SDL reports as a finger,
+    // are not input of their own.
+    ASSERT_TRUE(PlatformWindow_InjectTouchMouseButton(1, true, 150, 50));
+    ASSERT_TRUE(PlatformWindow_InjectFinger(-1, 1, 0, 0.3f, 0.3f));
+    Run();
+    EXPECT_EQ(first.state, kPointerMoved);
+    EXPECT_EQ(first.x, 150);
+    EXPECT_EQ(state.pointers[2].state, 0);
+    EXPECT_EQ(state.captureCount, 0);
+    EXPECT_EQ(IO_WindowState().mouseHeld[0], 0);
+
+    ASSERT_TRUE(PlatformWindow_InjectFinger(5, bigFinger, 2, 0.75f, 0.5f));
+    ASSERT_TRUE(PlatformWindow_InjectFinger(5, 12345, 2, 0.5f, 0.5f));  // never went down
+    int before = state.defaultCount;
+    Run();
+    EXPECT_EQ(first.state, 0);
+    EXPECT_EQ(first.id, -1);
+    EXPECT_EQ(second.state, kPointerWentDown);
+    EXPECT_EQ(state.defaultCount, before);
+}
+
+TEST_F(WindowQueueTest, WheelAxes)
+{
+    WindowProcState& state = Window_ProcState();
+    ASSERT_TRUE(PlatformWindow_InjectWheelPrecise(0.0f, 0.5f));
+    Run();
+    IO_Update();
+    EXPECT_TRUE(IO_WheelUp(0));
+    EXPECT_FLOAT_EQ(IO_GetWheelY(0), 0.5f);
+    // Sideways scrolling is the system's business only.
+    int before = state.defaultCount;
+    ASSERT_TRUE(PlatformWindow_InjectWheelPrecise(2.0f, 0.0f));
+    Run();
+    IO_Update();
+    EXPECT_FALSE(IO_WheelUp(0));
+    EXPECT_FALSE(IO_WheelDown(0));
+    EXPECT_EQ(state.defaultCount, before + 1);
 }
 
 }  // namespace
