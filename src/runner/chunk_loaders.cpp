@@ -8,6 +8,8 @@
 #include "runner/command_line.h"
 #include "runner/data_file.h"
 #include "runner/instance_builtins.h"
+#include "runner/main_window.h"
+#include "runner/run_main.h"
 #include "runner/timing.h"
 #include "runner/world_loaders.h"
 #include "runtime/console.h"
@@ -184,6 +186,9 @@ void ChunkLoaders_Reset()
     Texture_ClearTable();
     s_optionFlags = 0;
     s_windowColour = 0xFFFFFF;
+    Window_SetCursorVisible(true);
+    Window_SetFullscreenSwitchAllowed(true);
+    Run_FrameSettings().runOnlyWhileFocused = false;
     s_scriptsLoaded = false;
     World_FreeLoaded();
 }
@@ -214,6 +219,10 @@ bool Option_Load(const ChunkSpan& c)
     if (v.U32(c.payload + 4, "option layout") != 2) return false;
     uint64_t flags = v.U64(c.payload + 8, "option flags");
     s_optionFlags = flags;
+    // The cursor over the window (bit 4) and Alt+Enter switching (bit 9).
+    Window_SetCursorVisible(((flags >> 4) & 1) != 0);
+    Window_SetFullscreenSwitchAllowed(((flags >> 9) & 1) != 0);
+    Run_FrameSettings().runOnlyWhileFocused = ((flags >> 15) & 1) != 0;
     s_windowColour = v.U32(c.payload + 20, "window colour") & 0xFFFFFF;
     if (Runner_Options().inAWindow) s_optionFlags &= ~uint64_t{1};
     Runtime_ApplyOptionFlags(flags);

@@ -13,7 +13,10 @@
 #include "data/files/file_roots.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
+#include "runner/deferred_delete.h"
+#include "runner/game_flow_builtins.h"
 #include "runner/main_window.h"
+#include "runner/pause_event.h"
 #include "runner/run_main.h"
 #include "runner/runner_state.h"
 #include "runner/startup.h"
@@ -74,8 +77,17 @@ void UnpackOne(const fs::path& root, const std::string& name)
     fs::rename(root / name, target, error);
 }
 
-// Raises the process priority; each failure is printed and ignored.
-void RaisePriority()
+std::string ExecutableDirectory(const char* argv0)
+{
+    std::string self = Runner_GetExecutablePath();
+    std::error_code error;
+    if (self.empty() && argv0) self = fs::absolute(argv0, error).string();
+    return fs::path(self).parent_path().string();
+}
+
+}  // namespace
+
+void Runner_RaisePriority()
 {
     g_pErrorConsole->Output("Attempting to use high process priority settings\n");
     if (setpriority(PRIO_PROCESS, 0, -10) == 0) {
@@ -91,16 +103,6 @@ void RaisePriority()
             "!!! Couldn't set priority class of process to ABOVE_NORMAL_PRIORITY_CLASS (error: 0x%08x)\n",
             static_cast<unsigned>(errno));
 }
-
-std::string ExecutableDirectory(const char* argv0)
-{
-    std::string self = Runner_GetExecutablePath();
-    std::error_code error;
-    if (self.empty() && argv0) self = fs::absolute(argv0, error).string();
-    return fs::path(self).parent_path().string();
-}
-
-}  // namespace
 
 void Runner_UnpackFlattenedFiles(const std::string& folder)
 {
@@ -140,7 +142,7 @@ bool Runner_RunCycle()
         return false;
     }
     Timing_SetSchedulerResolution(static_cast<int32_t>(Timing_GetCapabilities().minimumPeriod));
-    if (state.highPriority) RaisePriority();
+    if (state.highPriority) Runner_RaisePriority();
 
     Runner_StartGame();
     // A game that did not start ends the process with an error code, so a
@@ -168,7 +170,15 @@ void Runner_ResetState()
     // belong to this game; the next cycle sets them for its own.
     FileRoots_Reset();
     Run_InitState();
+    // The end asked for by the game just run (-100) must not end the next
+    // one before its first room.
+    Run_SetRoomState(ROOM_STATE_NONE);
+    PauseEvent_Reset();
+    // The next game's game-end code list runs once in its own run.
+    Run_ResetGameEnd();
     GC_CollectNow();
+    // What the frames had no time left to delete goes now.
+    Run_DeleteAllDeferred();
 }
 
 int Runner_Main(int argc, char** argv)

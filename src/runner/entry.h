@@ -17,6 +17,10 @@ int Runner_Main(int argc, char** argv);
 // read-only files, and anything that is not a regular file, are skipped.
 void Runner_UnpackFlattenedFiles(const std::string& folder);
 
+// Raises the process priority (unless "-normalprocesspriority"); each
+// failure is printed and ignored.
+void Runner_RaisePriority();
+
 // One cycle of the restart loop; true when another cycle is due.
 bool Runner_RunCycle();
 // The end of every cycle: forgets the game file, the roots, the header.

@@ -92,6 +92,13 @@ CGamepad* Gamepad_Get(int32_t index)
 
 void Gamepad_SetConnectionHandler(GamepadConnectionHandler handler) { s_connectionHandler = handler; }
 
+void Gamepad_PostConnected()
+{
+    if (s_connectionHandler == nullptr) return;
+    for (int32_t index = 0; index < Gamepad_GetCount(); ++index)
+        if (s_devices[index]->connected) s_connectionHandler(index, true);
+}
+
 void XInput_SetBackend(IGamepadSlots* backend)
 {
     s_backend = backend;

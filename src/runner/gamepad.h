@@ -39,6 +39,9 @@ CGamepad* Gamepad_Get(int32_t index);
 // async-event side installs the real one. The default does nothing.
 using GamepadConnectionHandler = void (*)(int32_t index, bool connected);
 void Gamepad_SetConnectionHandler(GamepadConnectionHandler handler);
+// Posts "gamepad discovered" again for every connected gamepad (a restarted
+// game hears of the pads it already has).
+void Gamepad_PostConnected();
 
 // The slot backend the XInput_* routines read; null restores the SDL one
 // (made on first use). The caller keeps ownership of what it installs.

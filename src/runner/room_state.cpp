@@ -5,11 +5,13 @@
 
 #include "runner/data_file.h"
 #include "runner/game_state.h"
+#include "runner/gamepad.h"
 #include "runner/main_window.h"
 #include "runner/run_main.h"
 #include "runner/runner_state.h"
 #include "runner/startup.h"
 #include "runner/step_phases.h"
+#include "runner/virtual_keys.h"
 #include "runtime/code_object.h"
 #include "runtime/collision_tree.h"
 #include "runtime/console.h"
@@ -19,6 +21,7 @@
 #include "runtime/instance.h"
 #include "runtime/instance_events.h"
 #include "runtime/instance_lists.h"
+#include "runtime/memory_manager.h"
 #include "runtime/object_base.h"
 #include "runtime/object_def.h"
 #include "runtime/object_event_lists.h"
@@ -283,6 +286,7 @@ bool Run_ProcessRoomState()
         return false;
     case ROOM_STATE_RESTART:
         Run_EndGame();
+        Gamepad_PostConnected();
         Run_GameStart(true);
         return false;
     default:
@@ -341,6 +345,7 @@ bool Run_GameStart(bool restart)
     g_pMainConsole->Output("About to startroom\n");
     Run_RoomStart(state, true);
     if (Run_GetRoomState() >= 0) Run_RoomSwitch(Run_GetRoomState());
+    MemoryManager_ReportStats(nullptr, nullptr, false);
     return true;
 }
 
@@ -376,7 +381,9 @@ void Run_RoomStart(int32_t index, bool gameStart)
         PerformAll(EVENT_OTHER, 2);
         SettleRoom(false);
     }
-    if (!revisited && room->m_pCreationCode != nullptr && !RoomChangePending()) {
+    // The room's creation code runs even when its instances asked for
+    // another room: only the events of a room being left are held back.
+    if (!revisited && room->m_pCreationCode != nullptr) {
         KVObjectBase* self = Struct_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
         RunCode(self, room->m_pCreationCode);
     }
@@ -402,6 +409,7 @@ void Run_RoomEnd(bool gameEnd)
     }
 
     Run_SetRoomState(kept);
+    VirtualKeys_Release();
     room->ApplyActivationChanges();
     PendingChanges_Get().activationChanged.clear();
     Run_CollectCarriedInstances(true);
@@ -431,6 +439,7 @@ void Run_EndGame()
         DeleteAllRooms();
         GC_SetGameRunning(false);
         s_roomStarted = false;
+        CollisionTree_Reset();
         GC_Collect(4);
     } catch (const KVBSLException& exception) {
         Runner_UnhandledException(exception);

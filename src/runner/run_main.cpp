@@ -6,6 +6,7 @@
 
 #include "data/buffers/buffer_table.h"
 #include "net/sockets/network_process.h"
+#include "runner/deferred_delete.h"
 #include "runner/game_flow_builtins.h"
 #include "runner/game_speed.h"
 #include "runner/game_state.h"
@@ -13,7 +14,9 @@
 #include "runner/input_phases.h"
 #include "runner/input_state.h"
 #include "runner/job_manager.h"
+#include "runner/pause_event.h"
 #include "runner/runner_state.h"
+#include "runner/shared_runner_block.h"
 #include "runner/startup.h"
 #include "runner/step_phases.h"
 #include "runner/timing.h"
@@ -26,7 +29,6 @@
 #include "runtime/instance_lists.h"
 #include "runtime/memory_manager.h"
 #include "runtime/object_def.h"
-#include "runtime/object_event_lists.h"
 #include "runtime/pending_changes.h"
 #include "runtime/runner_hooks.h"
 
@@ -83,11 +85,17 @@ void CountFrame(int64_t now)
     ++s_clock.frameCounter;
 }
 
+std::vector<CInstance*> ActiveInstances(const CRoom* room)
+{
+    std::vector<CInstance*> active;
+    for (CInstance* i = room->m_pFirstActive; i != nullptr; i = i->m_pNext) active.push_back(i);
+    return active;
+}
+
 void MoveInstances(CRoom* room)
 {
     // Instances made by the handlers of this loop move from the next step on.
-    std::vector<CInstance*> active;
-    for (CInstance* i = room->m_pFirstActive; i != nullptr; i = i->m_pNext) active.push_back(i);
+    const std::vector<CInstance*> active = ActiveInstances(room);
     const int64_t stepBefore = Run_GetStepCounter();
     Run_SetStepCounter(stepBefore + 1);
     for (CInstance* instance : active) {
@@ -168,6 +176,7 @@ int32_t Run_Frame()
         if (s_settings.frameWaitEnabled && s_settings.timingMethod != 2) {
             budget = Run_ApplyDisplayPacing(budget, s_clock.targetFps, s_clock.fixedStep);
             if (JobManager* jobs = JobManager_Get()) budget = jobs->RunWhileWaiting(budget);
+            if (budget > 0) budget = Run_DrainDeferredDeletes(budget);
             s_clock.lastWait = budget;
             Timing_Delay(budget, true);
         }
@@ -214,7 +223,11 @@ void Run_GameFrame()
     }
     Game_ProcessPendingLoad();
     IO_Update();
+    PauseEvent_Update();
     ++s_clock.gameFrames;
+    // A game that runs only while focused neither steps nor draws behind
+    // another window.
+    if (s_settings.runOnlyWhileFocused && !SharedRunnerBlock_Get().hasFocus) return;
 
     Run_Update();
     if (RoomChangePending()) return;
@@ -233,10 +246,14 @@ void Run_Update()
     if (room == nullptr) return;
 
     bool timelineRunning = false;
-    for (CInstance* i = room->m_pFirstActive; i != nullptr; i = i->m_pNext) {
+    // Animation End handlers may make or destroy instances: the walk is over
+    // the instances active when the step began.
+    for (CInstance* i : ActiveInstances(room)) {
+        if (i->m_instFlags & INSTANCE_FLAGS_GONE) continue;
         i->m_xPrevious = i->m_x;
         i->m_yPrevious = i->m_y;
         if (i->m_pPath != nullptr) i->m_pPath->pathPositionPrevious = i->m_pPath->pathPosition;
+        i->AnimateStep();
         if (i->m_instFlags & INSTANCE_FLAG_TIMELINE_RUNNING) timelineRunning = true;
     }
 
@@ -278,12 +295,6 @@ bool GetFps(CInstance*, int32_t, RValue* out)
     return true;
 }
 
-bool GetDeltaTime(CInstance*, int32_t, RValue* out)
-{
-    RValue_SetReal(out, static_cast<double>(Run_GetDeltaTime()));
-    return true;
-}
-
 bool GetRoom(CInstance*, int32_t, RValue* out)
 {
     RValue_SetRefValue(out, REFTYPE_ROOM, Room_CurrentIndex());
@@ -316,7 +327,6 @@ bool SetTransitionKind(CInstance*, int32_t, RValue* value)
 
 void Run_RegisterVariables()
 {
-    Variable_BuiltIn_Add("delta_time", &GetDeltaTime, nullptr, 0);
     Variable_BuiltIn_Add("room", &GetRoom, &SetRoom, 0);
     Variable_BuiltIn_Add("transition_kind", &GetTransitionKind, &SetTransitionKind, 0);
     Variable_BuiltIn_Add("fps", &GetFps, nullptr, 0);
@@ -324,34 +334,29 @@ void Run_RegisterVariables()
 
 void Run_PerformInputEvent(int32_t type, int32_t number, bool pointTest)
 {
-    const int64_t stamp = Event_TakeStamp();
     const IOFrameState& input = IO_FrameState();
     const auto mouseX = static_cast<float>(input.mouseX);
     const auto mouseY = static_cast<float>(input.mouseY);
-    for (int32_t index : Object_EventList(type, number)) {
-        CObjectDef* object = Object_FindByIndex(index);
-        if (object == nullptr) continue;
-        // A handler may create or destroy instances of the object: walk a
-        // copy and look at each instance again when its turn comes.
-        const std::vector<CInstance*> instances = object->m_ownInstances;
-        for (CInstance* instance : instances) {
-            if (!Event_Passes(instance, stamp) || instance->m_pObject != object) continue;
-            if (pointTest && !instance->CollidePoint(mouseX, mouseY, true)) continue;
-            PerformEvent(instance, instance, object, type, number);
-        }
-    }
+    Event_PerformListed(type, number, Event_TakeStamp(), [&](CInstance* instance) {
+        return !pointTest || instance->CollidePoint(mouseX, mouseY, true);
+    });
 }
 
 void UpdateActiveLists()
 {
     PendingChangeLists& pending = PendingChanges_Get();
-    // Changes of object first, so that the removal below sees settled lists.
+    CRoom* room = Room_Current();
+    if (room != nullptr) room->ApplyActivationChanges();
+    pending.activationChanged.clear();
     std::vector<CInstance*> changed;
     changed.swap(pending.objectChanged);
     for (CInstance* instance : changed) instance->ApplyObjectChange();
-    Run_EndStage();
-    pending.activationChanged.clear();
+    // Rooms have no layers yet: every instance is drawn by depth, so one
+    // waiting for its layer has nothing to wait for.
     pending.waitingForLayer.clear();
+    // The end-of-stage clean-up: destroyed instances leave the room once
+    // the lists are settled.
+    Run_EndStage();
 }
 
 int32_t Run_GetFPS() { return s_clock.fps; }

@@ -19,6 +19,9 @@ struct FrameSettings {
     // wait paces every frame unless vertical sync is asked for.
     bool verticalSync = false;
     bool syncOverride = false;
+    // The game option (option word bit 15) that stops the step and the
+    // drawing while the main window is not the active one.
+    bool runOnlyWhileFocused = false;
 };
 FrameSettings& Run_FrameSettings();
 // Sets the timing method and the game speed clock's fixed-step flag with it.
@@ -39,9 +42,9 @@ void Run_GameFrame();
 // The step: the event stages in their fixed order; it stops after the stage
 // in which a room change was asked for.
 void Run_Update();
-// Adds the frame loop's and the room flow's built-in variables: delta_time
-// and fps (read-only), room (writing it asks for that room) and
-// transition_kind.
+// Adds the frame loop's and the room flow's built-in variables: fps
+// (read-only), room (writing it asks for that room) and transition_kind.
+// (delta_time is an instance row that reads Run_GetDeltaTime.)
 void Run_RegisterVariables();
 // Performs a keyboard or mouse event on the instances of every object that
 // has it, in the event list's order; with `pointTest` only on those whose

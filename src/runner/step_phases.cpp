@@ -1,6 +1,7 @@
 #include "runner/step_phases.h"
 
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -16,25 +17,6 @@
 #include "runtime/object_event_lists.h"
 
 namespace {
-
-// Performs (type, number) on every own instance of every listed object that
-// passes the stamp; `before` may veto an instance (alarms count down there).
-template <typename Filter>
-void RunListedEvent(int32_t type, int32_t number, int64_t stamp, Filter before)
-{
-    for (int32_t index : Object_EventList(type, number)) {
-        CObjectDef* object = Object_FindByIndex(index);
-        if (object == nullptr) continue;
-        // A handler may create or destroy instances of this object: walk a
-        // copy and check each instance again when its turn comes.
-        const std::vector<CInstance*> instances = object->m_ownInstances;
-        for (CInstance* instance : instances) {
-            if (!Event_Passes(instance, stamp) || instance->m_pObject != object) continue;
-            if (!before(instance)) continue;
-            PerformEvent(instance, instance, object, type, number);
-        }
-    }
-}
 
 bool AcceptedAsyncEvent(int32_t number)
 {
@@ -59,11 +41,27 @@ void PerformAsync(int32_t eventNumber, int32_t /*map*/, void* /*user*/) { Run_Di
 
 }  // namespace
 
+void Event_PerformListed(int32_t type, int32_t number, int64_t stamp, const std::function<bool(CInstance*)>& admit)
+{
+    for (int32_t index : Object_EventList(type, number)) {
+        CObjectDef* object = Object_FindByIndex(index);
+        if (object == nullptr) continue;
+        // A handler may create or destroy instances of this object: walk a
+        // copy and check each instance again when its turn comes.
+        const std::vector<CInstance*> instances = object->m_ownInstances;
+        for (CInstance* instance : instances) {
+            if (!Event_Passes(instance, stamp) || instance->m_pObject != object) continue;
+            if (!admit(instance)) continue;
+            PerformEvent(instance, instance, object, type, number);
+        }
+    }
+}
+
 void Run_AlarmEvents()
 {
     for (int32_t alarm = 0; alarm < INSTANCE_ALARM_COUNT; ++alarm) {
         const int64_t stamp = Event_TakeStamp();
-        RunListedEvent(EVENT_ALARM, alarm, stamp, [alarm](CInstance* instance) {
+        Event_PerformListed(EVENT_ALARM, alarm, stamp, [alarm](CInstance* instance) {
             int32_t value = instance->GetAlarm(alarm);
             if (value < 0) return false;
             --value;
@@ -76,7 +74,7 @@ void Run_AlarmEvents()
 void Run_StepEvents(int32_t number)
 {
     const int64_t stamp = Event_TakeStamp();
-    RunListedEvent(EVENT_STEP, number, stamp, [](CInstance*) { return true; });
+    Event_PerformListed(EVENT_STEP, number, stamp, [](CInstance*) { return true; });
 }
 
 // Cameras come with a later part of the engine; until then no view has one,
@@ -91,7 +89,7 @@ void Run_BoundaryEvents()
     const auto height = static_cast<float>(room->m_height);
     auto pointOutside = [&](const CInstance* i) { return i->m_x < 0 || i->m_x > width || i->m_y < 0 || i->m_y > height; };
 
-    RunListedEvent(EVENT_OTHER, EVENT_OTHER_OUTSIDE_ROOM, Event_TakeStamp(), [&](CInstance* i) {
+    Event_PerformListed(EVENT_OTHER, EVENT_OTHER_OUTSIDE_ROOM, Event_TakeStamp(), [&](CInstance* i) {
         bool outside;
         if (HasShape(i)) {
             const BoundingBox b = WholeBox(i);
@@ -108,7 +106,7 @@ void Run_BoundaryEvents()
         return fire;
     });
 
-    RunListedEvent(EVENT_OTHER, EVENT_OTHER_INTERSECT_BOUNDARY, Event_TakeStamp(), [&](CInstance* i) {
+    Event_PerformListed(EVENT_OTHER, EVENT_OTHER_INTERSECT_BOUNDARY, Event_TakeStamp(), [&](CInstance* i) {
         if (i->m_instFlags & INSTANCE_FLAG_UI_SPACE) return false;
         if (!HasShape(i)) return pointOutside(i);
         const BoundingBox b = WholeBox(i);
@@ -121,7 +119,7 @@ void Run_BoundaryEvents()
         if (!view.visible) continue;
         BoundingBox e{};
         View_GetCameraExtent(view, &e);
-        RunListedEvent(EVENT_OTHER, EVENT_OTHER_OUTSIDE_VIEW + k, Event_TakeStamp(), [&](CInstance* i) {
+        Event_PerformListed(EVENT_OTHER, EVENT_OTHER_OUTSIDE_VIEW + k, Event_TakeStamp(), [&](CInstance* i) {
             if (i->m_instFlags & INSTANCE_FLAG_UI_SPACE) return false;
             if (HasShape(i)) {
                 const BoundingBox b = WholeBox(i);
@@ -135,7 +133,7 @@ void Run_BoundaryEvents()
         if (!view.visible) continue;
         BoundingBox e{};
         View_GetCameraExtent(view, &e);
-        RunListedEvent(EVENT_OTHER, EVENT_OTHER_BOUNDARY_VIEW + k, Event_TakeStamp(), [&](CInstance* i) {
+        Event_PerformListed(EVENT_OTHER, EVENT_OTHER_BOUNDARY_VIEW + k, Event_TakeStamp(), [&](CInstance* i) {
             if ((i->m_instFlags & INSTANCE_FLAG_UI_SPACE) || !HasShape(i)) return false;
             const BoundingBox b = WholeBox(i);
             if (b.right < e.left || b.left > e.right || b.bottom < e.top || b.top > e.bottom) return false;
@@ -275,7 +273,7 @@ void Run_DispatchAsyncEvent(int32_t number)
 {
     if (!AcceptedAsyncEvent(number)) return;
     const int64_t stamp = Event_TakeStamp();
-    RunListedEvent(EVENT_OTHER, number, stamp, [](CInstance*) { return true; });
+    Event_PerformListed(EVENT_OTHER, number, stamp, [](CInstance*) { return true; });
 }
 
 void Run_ProcessAsyncQueue() { Async_ProcessQueue(&PerformAsync, nullptr); }

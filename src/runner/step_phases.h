@@ -6,10 +6,15 @@
 #pragma once
 
 #include <cstdint>
+#include <functional>
 #include <vector>
 
 class CInstance;
 
+// Performs (type, number) on every own instance of every object listed for
+// the event, objects in list order and instances in creation order, skipping
+// instances that do not pass the stamp or that `admit` turns away.
+void Event_PerformListed(int32_t type, int32_t number, int64_t stamp, const std::function<bool(CInstance*)>& admit);
 // Counts every listed instance's alarms down and fires those that reach 0.
 void Run_AlarmEvents();
 // Step event `number`: 1 Begin Step, 0 Step, 2 End Step.

@@ -1,7 +1,7 @@
 #include "runtime/compiled_code.h"
 
-#include <chrono>
 
+#include "platform/system/clock.h"
 #include "runtime/console.h"
 #include "runtime/function_registry.h"
 #include "runtime/gc.h"
@@ -16,12 +16,7 @@ CompiledCodeDescriptor s_fetched = {};
 int32_t s_preRegisterCount = 0;
 int32_t s_variableIdCapacity = 0;
 
-int64_t NowMicroseconds()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+int64_t NowMicroseconds() { return Timing_GetMicroseconds(); }
 
 int32_t Milliseconds(int64_t microseconds) { return static_cast<int32_t>(microseconds / 1000); }
 

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 #include <bit>
-#include <chrono>
 #include <thread>
 
+#include "platform/system/clock.h"
 #include "runtime/array.h"
 #include "runtime/console.h"
 #include "runtime/error.h"
@@ -72,12 +72,6 @@ struct Collector {
 
 Collector s_gc;
 const std::thread::id s_mainThread = std::this_thread::get_id();
-
-int64_t SystemMicroseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 GCGeneration& Gen(int32_t index) { return s_gc.generations[index]; }
 
@@ -798,7 +792,9 @@ void GC_SetEngineRoot(int32_t index, KVObjectBase* object)
 // --- Time ---
 
 void GC_SetClock(GCClockFunction clock) { s_gc.clock = clock; }
-int64_t GC_Now() { return s_gc.clock ? s_gc.clock() : SystemMicroseconds(); }
+// The engine's clock by default: the frame start handed over by the frame
+// loop is a reading of the same clock, so the two can be compared.
+int64_t GC_Now() { return s_gc.clock ? s_gc.clock() : Timing_GetMicroseconds(); }
 void GC_SetGameSpeedSource(GCGameSpeedFunction source) { s_gc.gameSpeed = source; }
 double GC_GameSpeedFPS() { return s_gc.gameSpeed ? s_gc.gameSpeed() : 30.0; }
 

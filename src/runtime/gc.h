@@ -128,7 +128,8 @@ void GC_SetEngineRoot(int32_t index, KVObjectBase* object);
 
 // --- Time ---
 
-// A monotonic microsecond clock; null restores the system clock.
+// A monotonic microsecond clock; null restores the engine clock
+// (Timing_GetMicroseconds), which the frame loop's timing below also reads.
 using GCClockFunction = int64_t (*)();
 void GC_SetClock(GCClockFunction clock);
 int64_t GC_Now();

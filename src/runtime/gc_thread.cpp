@@ -2,10 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <thread>
 #include <vector>
 
+#include "platform/system/clock.h"
 #include "platform/system/thread.h"
 #include "runtime/array.h"
 #include "runtime/console.h"
@@ -34,11 +34,7 @@ RecycleList s_recycle[OBJECT_KIND_COUNT];
 std::atomic<int64_t> s_batchTime{0};
 std::atomic<double> s_frameRate{30.0};
 
-int64_t ThreadMicroseconds()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
+int64_t ThreadMicroseconds() { return Timing_GetMicroseconds(); }
 
 bool IsRecycledKind(int32_t kind)
 {

@@ -182,6 +182,9 @@ public:
     void StartPath(int32_t path, float speed, float scale, float orientation, bool relative, int32_t endAction);
     // One step along the path; true when the step reached an end.
     bool AdvancePath();
+    // The sprite animation of one step: the image index moves on by
+    // image_speed at the sprite's playback speed and wraps with Animation End.
+    void AnimateStep();
 
     // --- Copy and save ---
     void CopyFrom(const CInstance* source, bool addToLists);

@@ -1,12 +1,12 @@
 #include "runtime/object_def.h"
 
 #include <algorithm>
-#include <chrono>
 #include <cstring>
 #include <map>
 #include <memory>
 #include <string>
 
+#include "platform/system/clock.h"
 #include "runtime/console.h"
 
 namespace {
@@ -17,11 +17,7 @@ int32_t s_internalIndex = 0;
 bool s_managedExist = false;
 constexpr char kInternalPrefix[] = "__KVInternalObject__";
 
-int64_t Microseconds()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+int64_t Microseconds() { return Timing_GetMicroseconds(); }
 
 // Adds the handler under the key of every descendant of `object` (depth
 // first); a descendant whose key is already filed stops the descent below it.

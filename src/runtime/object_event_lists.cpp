@@ -1,8 +1,8 @@
 #include "runtime/object_event_lists.h"
 
-#include <chrono>
 #include <unordered_set>
 
+#include "platform/system/clock.h"
 #include "runtime/console.h"
 #include "runtime/object_def.h"
 
@@ -12,11 +12,7 @@ std::unordered_set<uint64_t> s_pairs;
 bool s_pairsRequested = false;
 const std::vector<int32_t> kEmpty;
 
-int64_t Microseconds()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(std::chrono::steady_clock::now().time_since_epoch())
-        .count();
-}
+int64_t Microseconds() { return Timing_GetMicroseconds(); }
 
 void ClearType(int32_t type)
 {

@@ -22,6 +22,9 @@ enum SpriteCollisionKind : int32_t {
 constexpr int32_t SPRITE_TYPE_BITMAP = 0;
 constexpr int32_t SPRITE_TYPE_SKELETAL = 2;
 
+constexpr int32_t SPRITE_SPEED_PER_SECOND = 0;
+constexpr int32_t SPRITE_SPEED_PER_FRAME = 1;
+
 class CSprite {
 public:
     // Whether the mask of the frame is solid at pixel (px, py) of the image.
@@ -32,6 +35,10 @@ public:
 
     int32_t m_frameCount = 1;
     int32_t m_type = SPRITE_TYPE_BITMAP;
+    // Animation speed: frames per game frame (SPRITE_SPEED_PER_FRAME) or
+    // frames per second (SPRITE_SPEED_PER_SECOND), times image_speed.
+    float m_playbackSpeed = 1.0f;
+    int32_t m_playbackSpeedType = SPRITE_SPEED_PER_FRAME;
     int32_t m_collisionKind = SPRITE_COLLISION_BOX;
     int32_t m_width = 0;
     int32_t m_height = 0;

@@ -8,6 +8,7 @@
 #include "runner/command_line.h"
 #include "runner/data_file.h"
 #include "runner/game_speed.h"
+#include "runner/run_main.h"
 #include "runner/runner_test_support.h"
 #include "runner/startup.h"
 #include "runner/timing.h"
@@ -139,8 +140,10 @@ TEST_F(DataFileTest, TheOptionChunkSetsTheRuntimeSwitches)
     EXPECT_TRUE(Method_BoundOtherIsCallerSelf());
 
     DataFileWriter switches = SmallGame();
-    switches.SetOptions((uint64_t{1} << 27) | (uint64_t{1} << 32) | (uint64_t{1} << 34));
+    switches.SetOptions((uint64_t{1} << 15) | (uint64_t{1} << 27) | (uint64_t{1} << 32) | (uint64_t{1} << 34));
     ASSERT_EQ(Load(switches).outcome, LoadOutcome::Ok);
+    EXPECT_TRUE(Run_FrameSettings().runOnlyWhileFocused);
+    Run_FrameSettings().runOnlyWhileFocused = false;
     EXPECT_TRUE(GameOption_LegacyCollision());
     EXPECT_FALSE(Method_BoundOtherIsCallerSelf());
     GameOption_SetLegacyCollision(false);

@@ -49,7 +49,8 @@ protected:
         std::string out;
     };
     // Runs the executable in the temporary folder with its output captured.
-    Run Brennik(const std::vector<std::string>& args)
+    Run Brennik(const std::vector<std::string>& args) { return Program(BRENNIK_EXECUTABLE, args); }
+    Run Program(const char* program, const std::vector<std::string>& args)
     {
         fs::path outFile = root / "stdout.txt";
         pid_t pid = fork();
@@ -60,10 +61,10 @@ protected:
             dup2(fileno(stdout), 2);
             setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
             std::vector<char*> argv;
-            argv.push_back(const_cast<char*>(BRENNIK_EXECUTABLE));
+            argv.push_back(const_cast<char*>(program));
             for (const std::string& a : args) argv.push_back(const_cast<char*>(a.c_str()));
             argv.push_back(nullptr);
-            execv(BRENNIK_EXECUTABLE, argv.data());
+            execv(program, argv.data());
             _exit(127);
         }
         int status = 0;
@@ -167,6 +168,63 @@ TEST_F(EntryTest, ExitRunsTheNamedDataFileInASecondCycle)
     int banners = 0;
     for (size_t at = run.out.find("Brennik v"); at != std::string::npos; at = run.out.find("Brennik v", at + 1)) ++banners;
     EXPECT_EQ(banners, 2);
+}
+
+// The flow game's rooms: game_end(3) in the Create of the room the game
+// starts in, directly or after that room's Create asked for another room.
+TEST_F(EntryTest, GameEndDuringTheFirstRoomEndsTheProcessWithItsCode)
+{
+    struct Case {
+        const char* scenario;
+        std::vector<std::string> creates;  // in the order they must run
+    };
+    const Case cases[] = {
+        {"end", {"[flow] obj_ender Create\n"}},
+        {"goto", {"[flow] obj_mover Create\n", "[flow] obj_ender Create\n"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.scenario);
+        const std::string game = (root / (std::string(c.scenario) + ".win")).string();
+        ASSERT_EQ(Program(BRENNIK_FLOW_GAME, {"--write", game, c.scenario}).exitCode, 0);
+        Run run = Program(BRENNIK_FLOW_GAME, {"-headless", "-game", game});
+        EXPECT_EQ(run.exitCode, 3) << run.out;
+        size_t at = 0;
+        for (const std::string& line : c.creates) {
+            const size_t found = run.out.find(line, at);
+            ASSERT_NE(found, std::string::npos) << "missing or out of order: " << line << run.out;
+            at = found + line.size();
+        }
+        const size_t end = run.out.find("###game_end###3\n", at);
+        ASSERT_NE(end, std::string::npos) << run.out;
+        EXPECT_EQ(run.out.find("###game_end###", end + 1), std::string::npos) << "printed once";
+        // The room asked for in the first room's Create is entered during
+        // the start, before the main loop.
+        EXPECT_LT(end, run.out.find("Entering main loop.\n")) << run.out;
+        EXPECT_EQ(run.out.find("Game ended before loading first room"), std::string::npos);
+    }
+}
+
+// A second cycle of the restart loop is a new run of the game: its
+// game-end code list runs again.
+TEST_F(EntryTest, EachCycleRunsItsGameEndCodeOnce)
+{
+    const std::string game = (root / "end.win").string();
+    ASSERT_EQ(Program(BRENNIK_FLOW_GAME, {"--write", game, "end"}).exitCode, 0);
+    Run run = Program(BRENNIK_FLOW_GAME, {"-headless", "-game", game, "-exit", game});
+    EXPECT_EQ(run.exitCode, 3) << run.out;
+    std::vector<size_t> notes, ends;
+    for (size_t at = run.out.find("[flow] game-end code\n"); at != std::string::npos;
+         at = run.out.find("[flow] game-end code\n", at + 1))
+        notes.push_back(at);
+    for (size_t at = run.out.find("###game_end###3\n"); at != std::string::npos;
+         at = run.out.find("###game_end###3\n", at + 1))
+        ends.push_back(at);
+    ASSERT_EQ(notes.size(), 2u) << run.out;
+    ASSERT_EQ(ends.size(), 2u) << run.out;
+    // The list runs before the line, once in each cycle.
+    EXPECT_LT(notes[0], ends[0]);
+    EXPECT_LT(ends[0], notes[1]);
+    EXPECT_LT(notes[1], ends[1]);
 }
 
 TEST_F(EntryTest, FlattenedFilesMoveToThePathTheirNameSpells)

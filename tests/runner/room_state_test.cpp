@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "runner/game_flow_builtins.h"
+#include "runner/gamepad.h"
 #include "runner/room_state.h"
 #include "runner/run_main.h"
 #include "runner/runner_state.h"
@@ -55,6 +56,13 @@ void GotoInCreate(KVObjectBase* self, KVObjectBase* other)
     }
 }
 
+// A room's creation code: its self is a fresh struct, not an instance.
+void RoomCode(KVObjectBase* self, KVObjectBase* other)
+{
+    const bool structSelf = self != nullptr && self == other && self->Kind() == OBJECT_KIND_STRUCT;
+    Trace().push_back(std::string("RoomCode ") + (structSelf ? "struct" : "?"));
+}
+
 class RoomStateTest : public WorldTest {
 protected:
     void SetUp() override
@@ -80,8 +88,9 @@ protected:
     // Objects: A (traces Create, Game Start/End, Room Start/End), P (the
     // same, persistent), G (A whose Create may ask for a room).
     // Rooms: r0 places A#100001, P#100002, G#100005; r1 (persistent) places
-    // A#100003; r2 places A#100004.
-    void BuildWorld()
+    // A#100003; r2 places A#100004. With a code room, r3 (persistent, with
+    // creation code) places A#100006.
+    void BuildWorld(bool codeRoom = false)
     {
         std::vector<ObjectEvent> events;
         const char* names[] = {"Create_0", "Other_2", "Other_3", "Other_4", "Other_5"};
@@ -101,6 +110,11 @@ protected:
                                         {.object = 2, .id = 100005}}});
         m_writer.AddRoom({.name = "r1", .persistent = true, .instances = {{.object = 0, .id = 100003}}});
         m_writer.AddRoom({.name = "r2", .instances = {{.object = 0, .id = 100004}}});
+        if (codeRoom)
+            m_writer.AddRoom({.name = "r3",
+                              .persistent = true,
+                              .creationCode = AddEvent("bsl_Room_r3_Create", &RoomCode),
+                              .instances = {{.object = 0, .id = 100006}}});
         m_writer.header.roomOrder = {0, 1, 2};
         m_writer.header.lastInstanceId = 100010;
         ASSERT_TRUE(LoadWorld()) << m_loadError;
@@ -177,6 +191,19 @@ TEST_F(RoomStateTest, APersistentRoomKeepsItsInstancesAndRunsOnlyRoomStartWhenRe
     EXPECT_EQ(CountOf("A"), 1);
 }
 
+TEST_F(RoomStateTest, ARoomsCreationCodeRunsBetweenCreateAndRoomStartOnlyOnItsFirstVisit)
+{
+    BuildWorld(true);
+    Start();
+    After(3);
+    EXPECT_EQ(Trace(), (Tags{"RoomEnd A#100001", "RoomEnd P#100002", "Create A#100006", "RoomCode struct",
+                             "RoomStart P#100002", "RoomStart A#100006"}));
+    After(0);
+    After(3);
+    EXPECT_EQ(Trace(), (Tags{"RoomEnd P#100002", "RoomEnd A#100001", "RoomStart P#100002", "RoomStart A#100006"}))
+        << "the persistent room is not made again";
+}
+
 TEST_F(RoomStateTest, APersistentInstanceFollowsThroughRoomsAndIsNotMadeTwice)
 {
     BuildWorld();
@@ -241,6 +268,9 @@ TEST_F(RoomStateTest, TheRoomVariablesReadTheRoomAndWritingRoomAsksForIt)
     EXPECT_EQ(Ref_Index(value.get()), 2);
 }
 
+std::vector<std::pair<int32_t, bool>> s_gamepadNotices;
+void GamepadNotice(int32_t index, bool connected) { s_gamepadNotices.emplace_back(index, connected); }
+
 TEST_F(RoomStateTest, RestartEndsTheGameDropsPersistentInstancesAndStartsAgain)
 {
     BuildWorld();
@@ -248,7 +278,15 @@ TEST_F(RoomStateTest, RestartEndsTheGameDropsPersistentInstancesAndStartsAgain)
     After(1);
     CInstance* p = InstanceIdMap_Find(100002);
     ASSERT_NE(p, nullptr);
+    // A connected gamepad is announced again to the restarted game.
+    XInput_Init(0);
+    Gamepad_Get(2)->connected = true;
+    s_gamepadNotices.clear();
+    Gamepad_SetConnectionHandler(&GamepadNotice);
     EXPECT_FALSE(After(ROOM_STATE_RESTART));
+    Gamepad_SetConnectionHandler(nullptr);
+    XInput_Free();
+    EXPECT_EQ(s_gamepadNotices, (std::vector<std::pair<int32_t, bool>>{{2, true}}));
     EXPECT_EQ(Room_CurrentIndex(), 0);
     EXPECT_EQ(Trace(), (Tags{"RoomEnd P#100002", "RoomEnd A#100003", "GameEnd P#100002", "GameEnd A#100003",
                              "Create A#100001", "Create P#100002", "Create G#100005", "GameStart A#100001",

@@ -1,6 +1,6 @@
 #include "data/maths/random.h"
 
-#include <ctime>
+#include "platform/system/clock.h"
 
 namespace {
 
@@ -30,22 +30,8 @@ RandomState s_state = FillState(0, SeedRule::Shifted);
 
 RandomClockSource s_clockSource = nullptr;
 
-int64_t MonotonicNanoseconds()
-{
-    timespec now{};
-    clock_gettime(CLOCK_MONOTONIC, &now);
-    return static_cast<int64_t>(now.tv_sec) * 1000000000 + now.tv_nsec;
-}
-
-// The raw counter taken at start-up.
-const int64_t s_startCounter = MonotonicNanoseconds();
-
-// The microseconds since start-up plus the raw counter taken then.
-int64_t SystemClockNow()
-{
-    int64_t sinceStart = (MonotonicNanoseconds() - s_startCounter) / 1000;
-    return sinceStart + s_startCounter;
-}
+// The microseconds since start-up plus the engine clock's reading taken then.
+int64_t SystemClockNow() { return Timing_GetMicroseconds() + Timing_GetStartValue(); }
 
 }  // namespace
 
