@@ -63,22 +63,12 @@ protected:
 
 public:
     // Calls the registered built-in of that name with the arguments.
-    static Value Call(const char* name, std::vector<Value> args = {})
-    {
-        int32_t index = -1;
-        EXPECT_TRUE(Function_Find(name, &index)) << name;
-        std::vector<RValue*> pointers;
-        for (Value& value : args) pointers.push_back(value.get());
-        Value result;
-        Function_CallBuiltin(nullptr, nullptr, result.get(), static_cast<int32_t>(pointers.size()), index,
-                             pointers.data());
-        return result;
-    }
+    static Value Call(const char* name, std::vector<Value> args = {}) { return CallByName(name, std::move(args)); }
 
     // The message the call raises ("" when none).
     static std::string Raised(const char* name, std::vector<Value> args = {})
     {
-        return RaisedMessage([&] { Call(name, std::move(args)); });
+        return RaisedByName(name, std::move(args));
     }
 
 protected:

@@ -154,15 +154,7 @@ protected:
     // Calls a registered built-in by name.
     static Value Call(const char* name, std::initializer_list<Value> arguments)
     {
-        int32_t index = -1;
-        EXPECT_TRUE(Function_Find(name, &index)) << name;
-        std::vector<Value> cells(arguments);
-        std::vector<RValue*> pointers;
-        for (Value& cell : cells) pointers.push_back(cell.get());
-        Value result;
-        Function_CallBuiltin(nullptr, nullptr, result.get(), static_cast<int32_t>(pointers.size()), index,
-                             pointers.data());
-        return result;
+        return CallByName(name, std::vector<Value>(arguments));
     }
     static double CallReal(const char* name, std::initializer_list<Value> arguments)
     {

@@ -13,6 +13,7 @@
 using brennik::test::CapturedConsole;
 using brennik::test::FiredEvent;
 using brennik::test::Frame;
+using brennik::test::RaisedByName;
 using brennik::test::RaisedMessage;
 using brennik::test::TcpPeer;
 using brennik::test::UdpPeer;
@@ -384,15 +385,7 @@ TEST_F(NetworkSocketsTest, BuiltinsRefuseBadArgumentsWithTheirTexts)
          "Illegal Buffer ID"},
     };
     for (Case& c : cases) {
-        std::string raised = RaisedMessage([&] {
-            int32_t index = -1;
-            ASSERT_TRUE(Function_Find(c.name, &index));
-            std::vector<RValue*> pointers;
-            for (Value& cell : c.args) pointers.push_back(cell.get());
-            Value result;
-            Function_CallBuiltin(nullptr, nullptr, result.get(), static_cast<int32_t>(pointers.size()), index,
-                                 pointers.data());
-        });
+        std::string raised = RaisedByName(c.name, c.args);
         EXPECT_EQ(raised, c.raised) << c.name;
     }
     LiveWallpaper_SetActive(true);

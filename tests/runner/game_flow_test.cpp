@@ -34,15 +34,9 @@ using brennik::test::WorldTest;
 // Calls a registered built-in by name with real arguments.
 void Call(const char* name, std::initializer_list<double> arguments = {})
 {
-    int32_t index = -1;
-    ASSERT_TRUE(Function_Find(name, &index)) << name;
     std::vector<Value> values;
     for (double a : arguments) values.push_back(Value::Real(a));
-    std::vector<RValue*> pointers;
-    for (Value& v : values) pointers.push_back(v.get());
-    Value result;
-    Function_CallBuiltin(nullptr, nullptr, result.get(), static_cast<int32_t>(pointers.size()), index,
-                         pointers.data());
+    brennik::test::CallByName(name, std::move(values));
 }
 
 void EndFromList(KVObjectBase*, KVObjectBase*)

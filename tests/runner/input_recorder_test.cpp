@@ -29,6 +29,7 @@
 namespace {
 
 namespace fs = std::filesystem;
+using brennik::test::CallByName;
 using brennik::test::ConsoleCapture;
 using brennik::test::Value;
 
@@ -38,15 +39,7 @@ constexpr int32_t kKeyboardBytes = 3100;  // 775 words with no typed characters
 
 bool NoSystemKeys(int32_t) { return false; }
 
-void Call(const char* name, const Value& argument)
-{
-    int32_t index = -1;
-    ASSERT_TRUE(Function_Find(name, &index)) << name;
-    Value arg = argument;
-    RValue* pointers[] = {arg.get()};
-    Value result;
-    Function_CallBuiltin(nullptr, nullptr, result.get(), 1, index, pointers);
-}
+void Call(const char* name, const Value& argument) { CallByName(name, {argument}); }
 
 int32_t At32(const uint8_t* data, int32_t offset)
 {

@@ -31,15 +31,9 @@ using brennik::test::Value;
 // Calls a registered built-in with real arguments; its result.
 double Call(const char* name, std::initializer_list<double> arguments)
 {
-    int32_t index = -1;
-    EXPECT_TRUE(Function_Find(name, &index)) << name;
     std::vector<Value> values;
     for (double a : arguments) values.push_back(Value::Real(a));
-    std::vector<RValue*> pointers;
-    for (Value& v : values) pointers.push_back(v.get());
-    Value result;
-    Function_CallBuiltin(nullptr, nullptr, result.get(), static_cast<int32_t>(pointers.size()), index,
-                         pointers.data());
+    Value result = brennik::test::CallByName(name, std::move(values));
     return RValue_Kind(result.get()) == VALUE_REAL ? result->real : -999.0;
 }
 

@@ -1,6 +1,7 @@
 #include "support/runtime_fixture.h"
 
 #include "runtime/error.h"
+#include "runtime/function_registry.h"
 #include "runtime/memory_manager.h"
 #include "runtime/runtime_settings.h"
 
@@ -103,6 +104,24 @@ Value Value::Object(KVObjectBase* object)
     Value v;
     RValue_SetObject(v.get(), object);
     return v;
+}
+
+Value CallByName(const char* name, std::vector<Value> args)
+{
+    Value result;
+    int32_t index = -1;
+    EXPECT_TRUE(Function_Find(name, &index)) << name;
+    if (index < 0) return result;
+    std::vector<RValue*> pointers;
+    for (Value& value : args) pointers.push_back(value.get());
+    Function_CallBuiltin(nullptr, nullptr, result.get(), static_cast<int32_t>(pointers.size()), index,
+                         pointers.data());
+    return result;
+}
+
+std::string RaisedByName(const char* name, std::vector<Value> args)
+{
+    return RaisedMessage([&] { CallByName(name, std::move(args)); });
 }
 
 }  // namespace brennik::test

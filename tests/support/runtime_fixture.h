@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "runtime/rvalue.h"
 
@@ -54,6 +55,13 @@ private:
 // The message of the runtime error that `body` raises, or "" when none.
 template <typename F>
 std::string RaisedMessage(F&& body);
+
+// Calls the registered built-in of that name through the dispatcher, as a
+// script call does (no self or other); a name that is not registered fails
+// the test and gives undefined.
+Value CallByName(const char* name, std::vector<Value> args = {});
+// The message that call raises ("" when none).
+std::string RaisedByName(const char* name, std::vector<Value> args = {});
 
 }  // namespace brennik::test
 
