@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Installs what is needed, builds, and runs every test: the normal build, the
-# AddressSanitizer + UndefinedBehaviorSanitizer build of the same tests, and a
-# short run of each fuzz target (clang, libFuzzer) over fresh inputs.
+# AddressSanitizer + UndefinedBehaviorSanitizer build of the same tests, the
+# ThreadSanitizer build of them, and a short run of each fuzz target (clang,
+# libFuzzer) over fresh inputs.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 jobs=$(nproc)
@@ -20,6 +21,14 @@ cmake -S . -B build-asan -G Ninja -DBRENNIK_SANITIZE=address -DBRENNIK_BUILD_BEN
 cmake --build build-asan
 ctest --test-dir build-asan -j"$jobs" --output-on-failure -E 'DeathTest|Display|EntryTest'
 
+# The collector thread, the job manager and the sockets share data across
+# threads: the same tests once more under ThreadSanitizer (the display and
+# whole-executable tests load the system's graphics driver, which it cannot
+# see into).
+cmake -S . -B build-tsan -G Ninja -DBRENNIK_SANITIZE=thread -DBRENNIK_BUILD_BENCH=OFF
+cmake --build build-tsan
+ctest --test-dir build-tsan -j"$jobs" --output-on-failure -E 'DeathTest|Display|EntryTest'
+
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DBRENNIK_FUZZ=ON -DBRENNIK_BUILD_BENCH=OFF
 fuzzers=$(cd tests/fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')
@@ -30,9 +39,8 @@ for fuzzer in $fuzzers; do
   dict=()
   name=${fuzzer%_fuzz}
   [ -f "tests/fuzz/$name.dict" ] && dict=(-dict="tests/fuzz/$name.dict")
-  # Memory errors and crashes fail the run; leaks are left to the tests (the
-  # engine's process-lifetime tables are still held when libFuzzer exits).
-  ASAN_OPTIONS=detect_leaks=0 "./build-fuzz/tests/fuzz/$fuzzer" "${dict[@]}" -runs=20000 -max_len=4096 "$corpus" 2>&1 | tail -n 1
+  # Memory errors, leaks and crashes fail the run.
+  "./build-fuzz/tests/fuzz/$fuzzer" "${dict[@]}" -runs=20000 -max_len=4096 "$corpus" 2>&1 | tail -n 1
   rm -rf "$corpus"
 done
 echo "fuzz: $(echo $fuzzers | wc -w) targets ran clean"

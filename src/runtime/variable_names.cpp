@@ -43,10 +43,12 @@ struct NameTables {
     bool newFormat = true;
 };
 
+// Lives to the end of the process: names are handed out as plain pointers
+// that callers may still hold while static objects are destroyed.
 NameTables& Tables()
 {
-    static NameTables tables;
-    return tables;
+    static auto* tables = new NameTables();
+    return *tables;
 }
 
 VariableNameMap& Map()
