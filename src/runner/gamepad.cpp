@@ -2,6 +2,8 @@
 
 #include <memory>
 
+#include "data/containers/ds_map_index.h"
+#include "net/async/async_events.h"
 #include "platform/gamepad/platform_gamepad.h"
 #include "runtime/console.h"
 
@@ -91,6 +93,13 @@ CGamepad* Gamepad_Get(int32_t index)
 }
 
 void Gamepad_SetConnectionHandler(GamepadConnectionHandler handler) { s_connectionHandler = handler; }
+
+void Gamepad_PostConnectionEvent(int32_t index, bool connected)
+{
+    const int32_t map = DsMap_CreateWithValues(2, "event_type", 0.0, connected ? "gamepad discovered" : "gamepad lost",
+                                               "pad_index", static_cast<double>(index), nullptr);
+    if (map >= 0) ExtIfc_CreateAsyncEvent(map, ASYNC_EVENT_SYSTEM);
+}
 
 void Gamepad_PostConnected()
 {

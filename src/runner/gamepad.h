@@ -36,9 +36,12 @@ int32_t Gamepad_GetCount();
 // Null for an index out of range.
 CGamepad* Gamepad_Get(int32_t index);
 // The "gamepad discovered" / "gamepad lost" notices go through here; the
-// async-event side installs the real one. The default does nothing.
+// default does nothing.
 using GamepadConnectionHandler = void (*)(int32_t index, bool connected);
 void Gamepad_SetConnectionHandler(GamepadConnectionHandler handler);
+// The handler the start-up installs: the system async event "gamepad
+// discovered" or "gamepad lost" with "event_type" and "pad_index".
+void Gamepad_PostConnectionEvent(int32_t index, bool connected);
 // Posts "gamepad discovered" again for every connected gamepad (a restarted
 // game hears of the pads it already has).
 void Gamepad_PostConnected();

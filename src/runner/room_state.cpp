@@ -164,14 +164,6 @@ void ReviveParkedRoom(CRoom* room)
 
 // A carried instance goes to the front of the active list, ahead of the
 // room's own.
-void PushFront(CRoom* room, CInstance* instance)
-{
-    const std::vector<CInstance*> rest = ActiveInstances(room);
-    for (CInstance* i : rest) room->RemoveInstance(i);
-    room->AddInstance(instance);
-    for (CInstance* i : rest) room->AddInstance(i);
-}
-
 void DeleteAllRooms()
 {
     for (CRoom*& room : s_rooms) {
@@ -506,9 +498,15 @@ void Run_PlaceCarriedInstances()
         instance->m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
         instance->MarkCollisionDirty();
         Arrived(instance);
-        PushFront(room, instance);
+        if (instance->m_instFlags & INSTANCE_FLAG_UI_SPACE) {
+            // A UI-space instance keeps its layer and its activation.
+            room->AddInstanceAtFront(instance, (instance->m_instFlags & INSTANCE_FLAG_DEACTIVATED) != 0);
+        } else {
+            room->AddInstanceAtFront(instance, false);
+            instance->m_instFlags &= ~INSTANCE_FLAG_ON_LAYER;
+        }
         Instance_AddToIdTable(instance);
-        instance->m_instFlags &= ~(INSTANCE_FLAG_IN_COLLISION_TREE | INSTANCE_FLAG_ON_LAYER);
+        instance->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
         instance->m_instFlags |= kCarriedIntoRoom;
     }
     s_carried.clear();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <unordered_set>
 #include <vector>
 
 #include "data/buffers/buffer_table.h"
@@ -29,6 +30,7 @@
 #include "runtime/instance_lists.h"
 #include "runtime/memory_manager.h"
 #include "runtime/object_def.h"
+#include "runtime/object_event_lists.h"
 #include "runtime/pending_changes.h"
 #include "runtime/runner_hooks.h"
 
@@ -334,12 +336,41 @@ void Run_RegisterVariables()
 
 void Run_PerformInputEvent(int32_t type, int32_t number, bool pointTest)
 {
-    const IOFrameState& input = IO_FrameState();
-    const auto mouseX = static_cast<float>(input.mouseX);
-    const auto mouseY = static_cast<float>(input.mouseY);
+    const float mouseX = Mouse_GetRoomX(0);
+    const float mouseY = Mouse_GetRoomY(0);
     Event_PerformListed(type, number, Event_TakeStamp(), [&](CInstance* instance) {
         return !pointTest || instance->CollidePoint(mouseX, mouseY, true);
     });
+}
+
+void Run_MouseEnterLeave()
+{
+    constexpr int32_t kEnter = 10;
+    constexpr int32_t kLeave = 11;
+    const float mouseX = Mouse_GetRoomX(0);
+    const float mouseY = Mouse_GetRoomY(0);
+    // Test every instance that has either event once (one made since the
+    // last phase included): the state keeps this result and whether it
+    // differs from the last one.
+    const int64_t testStamp = Event_TakeStamp();
+    std::unordered_set<const CInstance*> tested;
+    for (int32_t number : {kEnter, kLeave}) {
+        for (int32_t index : Object_EventList(EVENT_MOUSE, number)) {
+            CObjectDef* object = Object_FindByIndex(index);
+            if (object == nullptr) continue;
+            for (CInstance* instance : object->m_ownInstances) {
+                if (!Event_Passes(instance, testStamp) || !tested.insert(instance).second) continue;
+                const uint16_t now = instance->CollidePoint(mouseX, mouseY, true) ? 1 : 2;
+                instance->m_mouseOverState = static_cast<uint16_t>((((instance->m_mouseOverState & 3) ^ now) << 2) | now);
+            }
+        }
+    }
+    // Bits 2 and 0: it changed and is inside now; bits 3 and 1: it changed
+    // and is outside now.
+    Event_PerformListed(EVENT_MOUSE, kEnter, Event_TakeStamp(),
+                        [](CInstance* instance) { return (instance->m_mouseOverState & 0x5) == 0x5; });
+    Event_PerformListed(EVENT_MOUSE, kLeave, Event_TakeStamp(),
+                        [](CInstance* instance) { return (instance->m_mouseOverState & 0xA) == 0xA; });
 }
 
 void UpdateActiveLists()

@@ -51,6 +51,10 @@ void Run_RegisterVariables();
 // mask holds the mouse point. The keyboard and mouse phases perform through
 // it once the start-up has installed it.
 void Run_PerformInputEvent(int32_t type, int32_t number, bool pointTest);
+// Mouse enter and leave: every instance with either event has its mask
+// tested against the mouse point once; Mouse Enter then runs on those that
+// came over it since the last test, Mouse Leave on those that left it.
+void Run_MouseEnterLeave();
 // Between stages: activation and object changes, destroyed instances, the
 // instances waiting for a layer.
 void UpdateActiveLists();

@@ -140,6 +140,8 @@ bool Runner_InitSubsystems()
         // Background file reads run on the job manager's workers.
         File_SetJobSubmitter(&JobManager_SubmitWorkerJob);
         Input_SetEventPerformer(&Run_PerformInputEvent);
+        Input_SetEnterLeavePerformer(&Run_MouseEnterLeave);
+        Gamepad_SetConnectionHandler(&Gamepad_PostConnectionEvent);
         Window_SetPauseHandler(&PauseEvent_Raise);
         Runner_RegisterModules();
         AssetLookup_Install();

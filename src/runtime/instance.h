@@ -223,6 +223,9 @@ public:
 
     // --- The record ---
     int64_t m_creationStep;
+    // Whether the mouse point was over the instance: bits 0..1 the last test
+    // (1 inside, 2 outside), bits 2..3 that result XOR the one before.
+    uint16_t m_mouseOverState = 2;
     CObjectDef* m_pObject = nullptr;
     CPhysicsObject* m_pPhysicsObject = nullptr;
     CSkeletonInstance* m_pSkeleton = nullptr;

@@ -264,6 +264,24 @@ void CRoom::AddInstance(CInstance* instance)
     instance->m_instFlags |= INSTANCE_FLAG_PLACED;
 }
 
+void CRoom::AddInstanceAtFront(CInstance* instance, bool deactivated)
+{
+    CInstance** first = deactivated ? &m_pFirstDeactivated : &m_pFirstActive;
+    CInstance** last = deactivated ? &m_pLastDeactivated : &m_pLastActive;
+    instance->m_pPrevious = nullptr;
+    instance->m_pNext = *first;
+    if (*first != nullptr) (*first)->m_pPrevious = instance;
+    else *last = instance;
+    *first = instance;
+    if (deactivated) {
+        ++m_deactivatedCount;
+        instance->m_instFlags |= INSTANCE_FLAG_ON_DEACTIVATED_LIST;
+    } else {
+        ++m_activeCount;
+        instance->m_instFlags |= INSTANCE_FLAG_PLACED;
+    }
+}
+
 void CRoom::RemoveInstance(CInstance* instance)
 {
     if (instance->m_instFlags & INSTANCE_FLAG_ON_DEACTIVATED_LIST) {

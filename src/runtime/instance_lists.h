@@ -72,6 +72,9 @@ public:
     CInstance* CreateInstanceAtDepth(float x, float y, float depth, int32_t objectIndex);
     // Appends the instance to the active list and marks it placed (flag 0x4).
     void AddInstance(CInstance* instance);
+    // Puts the instance at the front of the deactivated list (flag 0x80000)
+    // or of the active list (flag 0x4).
+    void AddInstanceAtFront(CInstance* instance, bool deactivatedList);
     // Unlinks the instance from whichever list holds it.
     void RemoveInstance(CInstance* instance);
     // Takes out and deletes every instance flagged destroyed (more than 250

@@ -384,6 +384,17 @@ TEST_F(AnimationStepTest, TheImageIndexMovesAtTheSpritesSpeedAndWrapsWithAnimati
     Run_Update();
     EXPECT_EQ(perFrame->m_xPrevious, 10.0f);
     EXPECT_EQ(perFrame->m_x, 12.0f);
+
+    // A sprite without frames has no end: the index moves on and nothing
+    // fires, step after step.
+    Trace().clear();
+    perFrame->m_imageSpeed = perSecond->m_imageSpeed = 0.0f;
+    noSprite->SetSprite(Sprite(0, 1.0f, SPRITE_SPEED_PER_FRAME));
+    noSprite->m_imageIndex = 0.0f;
+    noSprite->m_imageSpeed = 1.0f;
+    for (int step = 0; step < 3; ++step) Run_Update();
+    EXPECT_EQ(noSprite->m_imageIndex, 3.0f);
+    EXPECT_TRUE(Trace().empty());
 }
 
 }  // namespace

@@ -3,10 +3,14 @@
 // queue misuse only warn.
 #include <gtest/gtest.h>
 
+#include <stdlib.h>
+
+#include <filesystem>
 #include <string>
 
 #include "data/buffers/buffer.h"
 #include "data/buffers/buffer_table.h"
+#include "data/files/file_roots.h"
 #include "runner/game_flow_builtins.h"
 #include "runner/game_state.h"
 #include "runner/room_state.h"
@@ -122,6 +126,35 @@ TEST_F(GameStateTest, ASavedBufferBringsBackRunStateGlobalsAndTheRoomsInstances)
     Run_ProcessRoomState();
     EXPECT_NE(InstanceIdMap_Find(100003), nullptr);
     EXPECT_TRUE(Trace().empty());
+}
+
+TEST_F(GameStateTest, AGameSavedToAFileComesBackThroughTheRoomStateAndTheNextFrame)
+{
+    char pattern[] = "/tmp/brennik-savegame-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::string folder = std::string(pattern) + "/";
+    FileRoots_OverrideSaveDirectory(folder.c_str());
+    StartWorld();
+    Function_Game_Init();
+    Run_Variables().score = 1200;
+    InstanceIdMap_Find(100001)->SetPosition(77.0f, 5.0f);
+    brennik::test::Value saved = brennik::test::CallByName("game_save", {brennik::test::Value::String("slot1.sav")});
+    EXPECT_TRUE(RValue_ToBool(saved.get()));
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder + "slot1.sav"));
+
+    Run_Variables().score = 3;
+    InstanceIdMap_Find(100001)->SetPosition(1.0f, 1.0f);
+    brennik::test::CallByName("game_load", {brennik::test::Value::String("slot1.sav")});
+    EXPECT_EQ(Run_GetRoomState(), ROOM_STATE_LOAD) << "the load waits for the end of the frame";
+    EXPECT_EQ(Run_Variables().score, 3);
+    Run_ProcessRoomState();
+    ASSERT_TRUE(Game_LoadPending()) << "read at the end of the frame, applied at the next";
+    ASSERT_TRUE(Game_ProcessPendingLoad());
+    EXPECT_EQ(Run_Variables().score, 1200);
+    EXPECT_EQ(InstanceIdMap_Find(100001)->m_x, 77.0f);
+
+    FileRoots_OverrideSaveDirectory(nullptr);
+    std::filesystem::remove_all(pattern);
 }
 
 TEST_F(GameStateTest, ABufferWithoutTheMagicLoadsNothing)

@@ -1,7 +1,11 @@
 #include <gtest/gtest.h>
 
+#include <string>
 #include <vector>
 
+#include "data/containers/ds_map.h"
+#include "data/containers/ds_tables.h"
+#include "net/async/async_events.h"
 #include "platform/gamepad/platform_gamepad.h"
 #include "runner/gamepad.h"
 #include "runner_test_support.h"
@@ -126,6 +130,37 @@ TEST_F(GamepadTest, ConnectionFollowsTheSlots)
     m_slots.present[0] = true;
     XInput_Enumerate();
     EXPECT_FALSE(Gamepad_Get(0)->connected);
+}
+
+// The handler the start-up installs: system async events a script reads
+// from async_load.
+TEST_F(GamepadTest, ConnectionChangesBecomeSystemAsyncEvents)
+{
+    Gamepad_SetConnectionHandler(&Gamepad_PostConnectionEvent);
+    m_slots.present[1] = true;
+    XInput_Init(0);
+    m_slots.present[1] = false;
+    XInput_Update();
+    struct Seen {
+        std::vector<std::string> texts;
+    } seen;
+    Async_ProcessQueue(
+        [](int32_t type, int32_t map, void* user) {
+            auto* s = static_cast<Seen*>(user);
+            CDS_Map* m = DsMap_GetFromIndex(map);
+            ASSERT_NE(m, nullptr);
+            brennik::test::Value eventType = brennik::test::Value::String("event_type");
+            brennik::test::Value pad = brennik::test::Value::String("pad_index");
+            DsMapEntry* kind = m->Find(eventType.get());
+            DsMapEntry* index = m->Find(pad.get());
+            ASSERT_TRUE(kind != nullptr && index != nullptr);
+            s->texts.push_back(std::to_string(type) + " " + RValue_TextOrEmpty(&kind->value) + " " +
+                               std::to_string(static_cast<int>(RValue_ToReal(&index->value))));
+        },
+        &seen);
+    EXPECT_EQ(seen.texts, (std::vector<std::string>{"75 gamepad discovered 1", "75 gamepad lost 1"}));
+    Async_FreeAll();
+    Ds_FreeAll();
 }
 
 TEST_F(GamepadTest, VibrationIsTruncatedMotorSpeed)

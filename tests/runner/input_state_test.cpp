@@ -264,8 +264,9 @@ TEST_F(InputStateTest, RecordThenPlaybackReplaysTheSameFrames)
     std::string path = (std::filesystem::temp_directory_path() /
                         ("brennik_input_" + std::to_string(::getpid()) + ".rec"))
                            .string();
-    Runner_Options().recording = true;
-    Runner_Options().recordFile = path;
+    // The options come from the command line, as in a real run.
+    Runner_ParseCommandLine(("brennik -record " + path).c_str());
+    ASSERT_TRUE(Runner_Options().recording);
     IO_Init();
     std::vector<std::vector<uint8_t>> recorded;
     auto snapshot = [&] {
@@ -290,9 +291,9 @@ TEST_F(InputStateTest, RecordThenPlaybackReplaysTheSameFrames)
 
     IO_FrameState() = IOFrameState();
     IO_WindowState() = IOWindowState();
-    Runner_Options() = RunnerOptions();
-    Runner_Options().playback = true;
-    Runner_Options().playbackFile = path;
+    Runner_ParseCommandLine(("brennik -playback " + path).c_str());
+    ASSERT_TRUE(Runner_Options().playback);
+    ASSERT_FALSE(Runner_Options().recording) << "each parse starts from the defaults";
     IO_Init();
     for (int frame = 0; frame < 3; ++frame) {
         // Live input while playing back is not seen.

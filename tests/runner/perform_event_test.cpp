@@ -72,13 +72,13 @@ protected:
     }
 
     // Objects: A and P (persistent) trace Create, Step, Other 4, Clean Up
-    // and Mouse 4; R performs its Step again from its Step; K destroys its
+    // and Mouse 4, 10 (enter) and 11 (leave); R performs its Step again from its Step; K destroys its
     // instance again from its Destroy.
     // Room r0 places A#100001, P#100002, R#100003, K#100004.
     void BuildWorld()
     {
         const int32_t kinds[][2] = {{EVENT_CREATE, 0}, {EVENT_STEP, 0}, {EVENT_OTHER, 4}, {EVENT_CLEANUP, 0},
-                                    {EVENT_MOUSE, 4}};
+                                    {EVENT_MOUSE, 4},  {EVENT_MOUSE, 10}, {EVENT_MOUSE, 11}};
         for (const char* object : {"A", "P"}) {
             std::vector<ObjectEvent> events;
             for (const auto& kind : kinds)
@@ -257,6 +257,44 @@ TEST_F(PerformEventTest, TheFramePerformerReachesEveryInstanceOrThoseUnderTheMou
     IO_Update();
     EXPECT_EQ(Trace(), std::vector<std::string>{"6/4 A#100001"});
 
+    for (CInstance* i : {a, p}) i->m_spriteIndex = -1;
+    Sprite_FreeAll();
+}
+
+TEST_F(PerformEventTest, MouseEnterAndLeaveFireWhenThePointCrossesTheMask)
+{
+    BuildWorld();
+    CInstance* a = Find(100001);
+    CInstance* p = Find(100002);
+    auto* sprite = new CSprite();
+    sprite->m_width = sprite->m_height = 16;
+    sprite->m_bboxRight = sprite->m_bboxBottom = 15;
+    sprite->m_collisionKind = SPRITE_COLLISION_BOX;
+    sprite->m_frameCount = 1;
+    const int32_t spriteIndex = Sprite_Add(sprite);
+    for (CInstance* i : {a, p}) {
+        i->m_spriteIndex = spriteIndex;
+        i->m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
+    }
+    struct Step {
+        int32_t x, y;
+        std::vector<std::string> fired;
+    };
+    const Step steps[] = {
+        {15, 15, {"6/10 A#100001"}},  // both start outside: only A is entered
+        {16, 16, {}},                  // still over A: nothing new
+        {205, 205, {"6/10 P#100002", "6/11 A#100001"}},
+        {500, 500, {"6/11 P#100002"}},
+        {500, 500, {}},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(std::to_string(step.x) + "," + std::to_string(step.y));
+        Trace().clear();
+        IO_SetWindowMouse(step.x, step.y);
+        IO_Update();
+        Run_MouseEnterLeave();
+        EXPECT_EQ(Trace(), step.fired);
+    }
     for (CInstance* i : {a, p}) i->m_spriteIndex = -1;
     Sprite_FreeAll();
 }

@@ -110,11 +110,15 @@ protected:
                                         {.object = 2, .id = 100005}}});
         m_writer.AddRoom({.name = "r1", .persistent = true, .instances = {{.object = 0, .id = 100003}}});
         m_writer.AddRoom({.name = "r2", .instances = {{.object = 0, .id = 100004}}});
-        if (codeRoom)
+        if (codeRoom) {
             m_writer.AddRoom({.name = "r3",
                               .persistent = true,
                               .creationCode = AddEvent("bsl_Room_r3_Create", &RoomCode),
                               .instances = {{.object = 0, .id = 100006}}});
+            m_writer.AddRoom({.name = "r4",
+                              .creationCode = AddEvent("bsl_Room_r4_Create", &RoomCode),
+                              .instances = {{.object = 2, .id = 100007}}});
+        }
         m_writer.header.roomOrder = {0, 1, 2};
         m_writer.header.lastInstanceId = 100010;
         ASSERT_TRUE(LoadWorld()) << m_loadError;
@@ -204,6 +208,20 @@ TEST_F(RoomStateTest, ARoomsCreationCodeRunsBetweenCreateAndRoomStartOnlyOnItsFi
         << "the persistent room is not made again";
 }
 
+TEST_F(RoomStateTest, ARoomsCreationCodeRunsEvenWhenAnInstanceAskedForAnotherRoom)
+{
+    BuildWorld(true);
+    Start();
+    s_gotoFromCreate = 2;
+    After(4);
+    EXPECT_EQ(Trace(), (Tags{"RoomEnd A#100001", "RoomEnd P#100002", "Create G#100007", "RoomCode struct"}))
+        << "the creation code runs; Room Start waits while the next room is pending";
+    EXPECT_EQ(Run_GetRoomState(), 2);
+    Trace().clear();
+    EXPECT_FALSE(Run_ProcessRoomState());
+    EXPECT_EQ(Room_CurrentIndex(), 2);
+}
+
 TEST_F(RoomStateTest, APersistentInstanceFollowsThroughRoomsAndIsNotMadeTwice)
 {
     BuildWorld();
@@ -218,6 +236,26 @@ TEST_F(RoomStateTest, APersistentInstanceFollowsThroughRoomsAndIsNotMadeTwice)
     EXPECT_EQ(std::count(Trace().begin(), Trace().end(), "Create P#100002"), 0)
         << "back in r0 its placed record is not made again";
     EXPECT_EQ(std::count(Trace().begin(), Trace().end(), "Create A#100001"), 1) << "r0 is not persistent";
+}
+
+TEST_F(RoomStateTest, AUiSpaceInstanceKeepsItsActivationIntoTheNextRoom)
+{
+    BuildWorld();
+    Start();
+    CInstance* shown = InstanceIdMap_Find(100001);
+    CInstance* hidden = InstanceIdMap_Find(100005);
+    shown->m_instFlags |= INSTANCE_FLAG_UI_SPACE;
+    // Deactivated during the frame: still on the active list when the room
+    // changes.
+    hidden->m_instFlags |= INSTANCE_FLAG_UI_SPACE | INSTANCE_FLAG_DEACTIVATED;
+    After(2);
+    CRoom* room = Room_Current();
+    EXPECT_EQ(shown->m_instFlags & INSTANCE_FLAG_ON_DEACTIVATED_LIST, 0u);
+    EXPECT_NE(shown->m_instFlags & INSTANCE_FLAG_PLACED, 0u);
+    EXPECT_EQ(room->m_pFirstDeactivated, hidden);
+    EXPECT_NE(hidden->m_instFlags & INSTANCE_FLAG_ON_DEACTIVATED_LIST, 0u);
+    EXPECT_EQ(room->m_deactivatedCount, 1);
+    EXPECT_EQ(InstanceIdMap_Find(100005), hidden);
 }
 
 TEST_F(RoomStateTest, EachRoomStateActsAfterTheFrame)
