@@ -1,4 +1,4 @@
-// A small game for the process tests and the frame-rate check: the engine's
+// A small game for the process tests (and an idle one to run by hand): the engine's
 // own entry routine with a few object events compiled in, and the data file
 // that goes with them.
 //
