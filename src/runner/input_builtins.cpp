@@ -2,6 +2,7 @@
 
 #include <string>
 
+#include "data/strings/string_functions.h"
 #include "platform/window/key_codes.h"
 #include "platform/window/platform_window.h"
 #include "runner/input_recorder.h"
@@ -59,30 +60,11 @@ bool SetKeyboardLastKey(CInstance*, int32_t, RValue* value)
     return true;
 }
 
-void AppendUtf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | ((c >> 18) & 0x07));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
 bool GetKeyboardLastChar(CInstance*, int32_t, RValue* out)
 {
     std::string text;
     int32_t c = IO_GetLastChar();
-    if (c > 0 && c <= 0x10FFFF) AppendUtf8(text, static_cast<uint32_t>(c));
+    if (c > 0 && c <= 0x10FFFF) text += String_FromCodePoint(static_cast<uint32_t>(c));
     RValue_SetString(out, text.c_str());
     return true;
 }

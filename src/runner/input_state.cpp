@@ -5,6 +5,8 @@
 #include <string>
 
 #include "data/files/file_sandbox.h"
+#include "data/strings/string_functions.h"
+#include "platform/system/utf8.h"
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
 #include "runner/gamepad.h"
@@ -38,41 +40,6 @@ int MouseIndex(int32_t device, int32_t button) { return device * kInputMouseButt
 bool SystemKeyDown(int32_t key)
 {
     return s_systemKeyQuery ? s_systemKeyQuery(key) : PlatformWindow_IsKeyDown(key);
-}
-
-void AppendUtf8(std::string& out, uint32_t c)
-{
-    if (c < 0x80) {
-        out += static_cast<char>(c);
-    } else if (c < 0x800) {
-        out += static_cast<char>(0xC0 | (c >> 6));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else if (c < 0x10000) {
-        out += static_cast<char>(0xE0 | (c >> 12));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    } else {
-        if (c > 0x10FFFF) c = 0xFFFD;
-        out += static_cast<char>(0xF0 | (c >> 18));
-        out += static_cast<char>(0x80 | ((c >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((c >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (c & 0x3F));
-    }
-}
-
-uint32_t NextCodePoint(const unsigned char*& p)
-{
-    unsigned char c = *p++;
-    if (c < 0x80) return c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-    if (extra < 0) return 0xFFFD;
-    uint32_t value = c & (0x3F >> extra);
-    for (int i = 0; i < extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0xFFFD;
-        value = (value << 6) | (p[i] & 0x3F);
-    }
-    p += extra;
-    return value;
 }
 
 void ClearKeyboardState()
@@ -356,8 +323,10 @@ const char* IO_GetKeyboardString()
 {
     s_keyboardStringUtf8.clear();
     int32_t length = s_frame.keyboardStringLength;
-    for (int32_t i = 0; i < length && i < kKeyboardStringCapacity - 1 && s_frame.keyboardString[i] != 0; ++i)
-        AppendUtf8(s_keyboardStringUtf8, s_frame.keyboardString[i]);
+    for (int32_t i = 0; i < length && i < kKeyboardStringCapacity - 1 && s_frame.keyboardString[i] != 0; ++i) {
+        const uint32_t c = s_frame.keyboardString[i];
+        s_keyboardStringUtf8 += String_FromCodePoint(c > 0x10FFFF ? 0xFFFD : c);
+    }
     return s_keyboardStringUtf8.c_str();
 }
 
@@ -365,7 +334,7 @@ void IO_SetKeyboardString(const char* utf8)
 {
     int32_t length = 0;
     const auto* p = reinterpret_cast<const unsigned char*>(utf8 ? utf8 : "");
-    while (*p != 0 && length < kKeyboardStringCapacity - 1) s_frame.keyboardString[length++] = NextCodePoint(p);
+    while (*p != 0 && length < kKeyboardStringCapacity - 1) s_frame.keyboardString[length++] = Utf8_DecodeNext(p);
     s_frame.keyboardString[length] = 0;
     s_frame.keyboardStringLength = length;
     std::memcpy(s_window.keyboardString, s_frame.keyboardString, sizeof s_window.keyboardString);

@@ -142,15 +142,11 @@ int64_t Window_HandleThreadMessage(uint32_t message, uint64_t wParam, int64_t lP
         break;
     case WINDOW_MSG_CHAR: IO_OnChar(static_cast<uint32_t>(wParam)); break;
     case WINDOW_MSG_MOUSEMOVE:
-        s_state.mouseX = LowSigned(lParam);
-        s_state.mouseY = HighSigned(lParam);
-        IO_SetWindowMouse(s_state.mouseX, s_state.mouseY);
+        IO_SetWindowMouse(LowSigned(lParam), HighSigned(lParam));
         break;
     case WINDOW_MSG_MOUSEWHEEL: {
         int32_t delta = static_cast<int16_t>((wParam >> 16) & 0xFFFF);
-        s_state.wheelY = static_cast<float>(delta / 120.0);
-        s_state.wheelX = 0.0f;
-        IO_SetWindowWheel(s_state.wheelX, s_state.wheelY);
+        IO_SetWindowWheel(0.0f, static_cast<float>(delta / 120.0));
         uint32_t live = Modifiers();
         int32_t mask = static_cast<int32_t>(live & 3);
         if (live & 4) mask |= 4;

@@ -68,10 +68,6 @@ struct WindowProcState {
     int32_t pendingCanvasHeight = -1;
     // Set to 1 when the display must be reset; the frame loop counts it down.
     int32_t displayResetCountdown = 0;
-    int32_t mouseX = 0;
-    int32_t mouseY = 0;
-    float wheelX = 0.0f;
-    float wheelY = 0.0f;
     PointerSlot pointers[kPointerSlotCount];
     // How many messages went on to the default handling (the system's own
     // handling behind the window is mostly the window system's here; the
