@@ -5,14 +5,15 @@
 
 #include <cstdint>
 
-// Decodes the code point at p and moves p past it. A lead byte that starts
-// no sequence, or a sequence cut short by a byte that does not continue it
-// (the terminating NUL among them), gives U+FFFD for the lead byte alone.
+// Decodes the code point at p and moves p past it. A byte that starts no
+// sequence (a continuation byte, 0xF8 and above), or a sequence cut short by
+// a byte that does not continue it (the terminating NUL among them), gives
+// U+FFFD for that one byte.
 inline uint32_t Utf8_DecodeNext(const unsigned char*& p)
 {
     unsigned char c = *p++;
     if (c < 0x80) return c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
+    int extra = c >= 0xF8 ? -1 : c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
     if (extra < 0) return 0xFFFD;
     uint32_t value = c & (0x3F >> extra);
     for (int i = 0; i < extra; ++i) {
