@@ -14,14 +14,6 @@
 
 namespace {
 
-struct Cell {
-    Cell() { RValue_InitUndefined(&v); }
-    ~Cell() { RValue_Release(&v); }
-    Cell(const Cell&) = delete;
-    Cell& operator=(const Cell&) = delete;
-    RValue v;
-};
-
 void StartRuntime()
 {
     static const bool started = [] {
@@ -89,11 +81,11 @@ void Call(BuiltinFunction function, RValue* result, int argc, RValue* args)
 void Decode(benchmark::State& state, const std::string& text)
 {
     StartRuntime();
-    Cell input, result;
-    RValue_SetString(&input.v, text.c_str());
+    ScopedValue input, result;
+    RValue_SetString(&input.value, text.c_str());
     for (auto _ : state) {
-        Call(F_JsonDecode, &result.v, 1, &input.v);
-        DsMap_Destroy(Ref_Index(&result.v));
+        Call(F_JsonDecode, &result.value, 1, &input.value);
+        DsMap_Destroy(Ref_Index(&result.value));
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }
@@ -101,25 +93,25 @@ void Decode(benchmark::State& state, const std::string& text)
 void Encode(benchmark::State& state, const std::string& text)
 {
     StartRuntime();
-    Cell input, map, result;
-    RValue_SetString(&input.v, text.c_str());
-    Call(F_JsonDecode, &map.v, 1, &input.v);
+    ScopedValue input, map, result;
+    RValue_SetString(&input.value, text.c_str());
+    Call(F_JsonDecode, &map.value, 1, &input.value);
     for (auto _ : state) {
-        Call(F_JsonEncode, &result.v, 1, &map.v);
-        benchmark::DoNotOptimize(result.v.str);
+        Call(F_JsonEncode, &result.value, 1, &map.value);
+        benchmark::DoNotOptimize(result.value.str);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
-    DsMap_Destroy(Ref_Index(&map.v));
+    DsMap_Destroy(Ref_Index(&map.value));
 }
 
 void Parse(benchmark::State& state, const std::string& text)
 {
     StartRuntime();
-    Cell input, result;
-    RValue_SetString(&input.v, text.c_str());
+    ScopedValue input, result;
+    RValue_SetString(&input.value, text.c_str());
     for (auto _ : state) {
-        Call(F_JsonParse, &result.v, 1, &input.v);
-        RValue_SetUndefined(&result.v);
+        Call(F_JsonParse, &result.value, 1, &input.value);
+        RValue_SetUndefined(&result.value);
         state.PauseTiming();
         GC_Collect(GC_OLDEST_GENERATION);
         state.ResumeTiming();
@@ -130,12 +122,12 @@ void Parse(benchmark::State& state, const std::string& text)
 void Stringify(benchmark::State& state, const std::string& text)
 {
     StartRuntime();
-    Cell input, value, result;
-    RValue_SetString(&input.v, text.c_str());
-    Call(F_JsonParse, &value.v, 1, &input.v);
+    ScopedValue input, value, result;
+    RValue_SetString(&input.value, text.c_str());
+    Call(F_JsonParse, &value.value, 1, &input.value);
     for (auto _ : state) {
-        Call(F_JsonStringify, &result.v, 1, &value.v);
-        benchmark::DoNotOptimize(result.v.str);
+        Call(F_JsonStringify, &result.value, 1, &value.value);
+        benchmark::DoNotOptimize(result.value.str);
     }
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(text.size()));
 }

@@ -11,15 +11,6 @@
 
 namespace {
 
-// A cell that releases itself, so each benchmark leaves nothing behind.
-struct Cell {
-    Cell() { RValue_InitUndefined(&v); }
-    ~Cell() { RValue_Release(&v); }
-    Cell(const Cell&) = delete;
-    Cell& operator=(const Cell&) = delete;
-    RValue v;
-};
-
 void StartRuntime()
 {
     static const bool started = [] {
@@ -34,11 +25,11 @@ void StartRuntime()
 void BM_CopyReal(benchmark::State& state)
 {
     StartRuntime();
-    Cell source, target;
-    RValue_SetReal(&source.v, 3.25);
+    ScopedValue source, target;
+    RValue_SetReal(&source.value, 3.25);
     for (auto _ : state) {
-        RValue_Copy(&target.v, &source.v);
-        benchmark::DoNotOptimize(target.v);
+        RValue_Copy(&target.value, &source.value);
+        benchmark::DoNotOptimize(target.value);
     }
 }
 BENCHMARK(BM_CopyReal);
@@ -46,11 +37,11 @@ BENCHMARK(BM_CopyReal);
 void BM_AssignReal(benchmark::State& state)
 {
     StartRuntime();
-    Cell source, target;
-    RValue_SetReal(&source.v, 3.25);
+    ScopedValue source, target;
+    RValue_SetReal(&source.value, 3.25);
     for (auto _ : state) {
-        RValue_Assign(&target.v, &source.v);
-        benchmark::DoNotOptimize(target.v);
+        RValue_Assign(&target.value, &source.value);
+        benchmark::DoNotOptimize(target.value);
     }
 }
 BENCHMARK(BM_AssignReal);
@@ -60,12 +51,12 @@ BENCHMARK(BM_AssignReal);
 void BM_CopyString(benchmark::State& state)
 {
     StartRuntime();
-    Cell source;
-    RValue_SetString(&source.v, "a string of moderate length");
+    ScopedValue source;
+    RValue_SetString(&source.value, "a string of moderate length");
     for (auto _ : state) {
         RValue copy;
         RValue_InitUndefined(&copy);
-        RValue_Copy(&copy, &source.v);
+        RValue_Copy(&copy, &source.value);
         benchmark::DoNotOptimize(copy);
         RValue_Release(&copy);
     }
@@ -75,14 +66,14 @@ BENCHMARK(BM_CopyString);
 void BM_AssignString(benchmark::State& state)
 {
     StartRuntime();
-    Cell first, second, target;
-    RValue_SetString(&first.v, "first");
-    RValue_SetString(&second.v, "second");
+    ScopedValue first, second, target;
+    RValue_SetString(&first.value, "first");
+    RValue_SetString(&second.value, "second");
     bool flip = false;
     for (auto _ : state) {
-        RValue_Assign(&target.v, flip ? &first.v : &second.v);
+        RValue_Assign(&target.value, flip ? &first.value : &second.value);
         flip = !flip;
-        benchmark::DoNotOptimize(target.v);
+        benchmark::DoNotOptimize(target.value);
     }
 }
 BENCHMARK(BM_AssignString);
@@ -92,12 +83,12 @@ BENCHMARK(BM_AssignString);
 void BM_AddInt32(benchmark::State& state)
 {
     StartRuntime();
-    Cell left, right, result;
-    RValue_SetInt32(&left.v, 12345);
-    RValue_SetInt32(&right.v, 678);
+    ScopedValue left, right, result;
+    RValue_SetInt32(&left.value, 12345);
+    RValue_SetInt32(&right.value, 678);
     for (auto _ : state) {
-        RValue_Add(&result.v, &left.v, &right.v);
-        benchmark::DoNotOptimize(result.v);
+        RValue_Add(&result.value, &left.value, &right.value);
+        benchmark::DoNotOptimize(result.value);
     }
 }
 BENCHMARK(BM_AddInt32);
@@ -105,12 +96,12 @@ BENCHMARK(BM_AddInt32);
 void BM_AddReal(benchmark::State& state)
 {
     StartRuntime();
-    Cell left, right, result;
-    RValue_SetReal(&left.v, 12345.5);
-    RValue_SetReal(&right.v, 0.25);
+    ScopedValue left, right, result;
+    RValue_SetReal(&left.value, 12345.5);
+    RValue_SetReal(&right.value, 0.25);
     for (auto _ : state) {
-        RValue_Add(&result.v, &left.v, &right.v);
-        benchmark::DoNotOptimize(result.v);
+        RValue_Add(&result.value, &left.value, &right.value);
+        benchmark::DoNotOptimize(result.value);
     }
 }
 BENCHMARK(BM_AddReal);
@@ -118,12 +109,12 @@ BENCHMARK(BM_AddReal);
 void BM_AddAssignReal(benchmark::State& state)
 {
     StartRuntime();
-    Cell total, step;
-    RValue_SetReal(&total.v, 0.0);
-    RValue_SetReal(&step.v, 0.5);
+    ScopedValue total, step;
+    RValue_SetReal(&total.value, 0.0);
+    RValue_SetReal(&step.value, 0.5);
     for (auto _ : state) {
-        RValue_AddAssign(&total.v, &step.v);
-        benchmark::DoNotOptimize(total.v);
+        RValue_AddAssign(&total.value, &step.value);
+        benchmark::DoNotOptimize(total.value);
     }
 }
 BENCHMARK(BM_AddAssignReal);
@@ -133,20 +124,20 @@ BENCHMARK(BM_AddAssignReal);
 void BM_CompareReal(benchmark::State& state)
 {
     StartRuntime();
-    Cell left, right;
-    RValue_SetReal(&left.v, 1.0);
-    RValue_SetReal(&right.v, 1.000001);
-    for (auto _ : state) benchmark::DoNotOptimize(RValue_Less(&left.v, &right.v));
+    ScopedValue left, right;
+    RValue_SetReal(&left.value, 1.0);
+    RValue_SetReal(&right.value, 1.000001);
+    for (auto _ : state) benchmark::DoNotOptimize(RValue_Less(&left.value, &right.value));
 }
 BENCHMARK(BM_CompareReal);
 
 void BM_CompareString(benchmark::State& state)
 {
     StartRuntime();
-    Cell left, right;
-    RValue_SetString(&left.v, "inventory_slot_12");
-    RValue_SetString(&right.v, "inventory_slot_13");
-    for (auto _ : state) benchmark::DoNotOptimize(RValue_Equal(&left.v, &right.v));
+    ScopedValue left, right;
+    RValue_SetString(&left.value, "inventory_slot_12");
+    RValue_SetString(&right.value, "inventory_slot_13");
+    for (auto _ : state) benchmark::DoNotOptimize(RValue_Equal(&left.value, &right.value));
 }
 BENCHMARK(BM_CompareString);
 
@@ -156,14 +147,14 @@ BENCHMARK(BM_CompareString);
 void BM_StringConcat(benchmark::State& state)
 {
     StartRuntime();
-    Cell base, suffix;
-    RValue_SetString(&base.v, "player_name");
-    RValue_SetString(&suffix.v, ": hello there");
+    ScopedValue base, suffix;
+    RValue_SetString(&base.value, "player_name");
+    RValue_SetString(&suffix.value, ": hello there");
     for (auto _ : state) {
         RValue work;
         RValue_InitUndefined(&work);
-        RValue_Copy(&work, &base.v);
-        String_ConcatAssign(&work, &suffix.v);
+        RValue_Copy(&work, &base.value);
+        String_ConcatAssign(&work, &suffix.value);
         benchmark::DoNotOptimize(work);
         RValue_Release(&work);
     }
@@ -175,12 +166,12 @@ BENCHMARK(BM_StringConcat);
 void BM_TextOfReal(benchmark::State& state)
 {
     StartRuntime();
-    Cell value;
-    RValue_SetReal(&value.v, 1234.5678);
+    ScopedValue value;
+    RValue_SetReal(&value.value, 1234.5678);
     TextBuilder builder{};
     for (auto _ : state) {
         builder.length = 0;
-        builder.AppendValue(&value.v);
+        builder.AppendValue(&value.value);
         benchmark::DoNotOptimize(builder.text);
     }
     builder.Free();
@@ -190,13 +181,13 @@ BENCHMARK(BM_TextOfReal);
 void BM_AppendTextOfReal(benchmark::State& state)
 {
     StartRuntime();
-    Cell value;
-    RValue_SetReal(&value.v, 1234.5678);
+    ScopedValue value;
+    RValue_SetReal(&value.value, 1234.5678);
     char* start = nullptr;
     int32_t capacity = 0;
     for (auto _ : state) {
         char* position = start;
-        RValue_AppendText(&position, &start, &capacity, &value.v);
+        RValue_AppendText(&position, &start, &capacity, &value.value);
         benchmark::DoNotOptimize(start);
     }
     MemFree(start);
@@ -207,31 +198,31 @@ BENCHMARK(BM_AppendTextOfReal);
 void BM_TextOfSmallArray(benchmark::State& state)
 {
     StartRuntime();
-    Cell array, inner, element;
-    RValue_SetNewArray(&array.v);
-    RValue_SetReal(&element.v, 1.0);
-    Array_Push(&array.v, &element.v);
-    RValue_SetString(&element.v, "ab");
-    Array_Push(&array.v, &element.v);
-    RValue_SetReal(&element.v, 2.5);
-    Array_Push(&array.v, &element.v);
-    RValue_SetNewArray(&inner.v);
-    RValue_SetInt32(&element.v, 7);
-    Array_Push(&inner.v, &element.v);
-    Array_Push(&array.v, &inner.v);
+    ScopedValue array, inner, element;
+    RValue_SetNewArray(&array.value);
+    RValue_SetReal(&element.value, 1.0);
+    Array_Push(&array.value, &element.value);
+    RValue_SetString(&element.value, "ab");
+    Array_Push(&array.value, &element.value);
+    RValue_SetReal(&element.value, 2.5);
+    Array_Push(&array.value, &element.value);
+    RValue_SetNewArray(&inner.value);
+    RValue_SetInt32(&element.value, 7);
+    Array_Push(&inner.value, &element.value);
+    Array_Push(&array.value, &inner.value);
 
     TextBuilder builder{};
     for (auto _ : state) {
         builder.length = 0;
-        builder.AppendValue(&array.v);
+        builder.AppendValue(&array.value);
         benchmark::DoNotOptimize(builder.text);
     }
     builder.Free();
 
     // The collector owns array holders; without one running, free them here.
-    GCArrayThing* holders[] = {array.v.arr->holder, inner.v.arr->holder};
-    RValue_SetUndefined(&array.v);
-    RValue_SetUndefined(&inner.v);
+    GCArrayThing* holders[] = {array.value.arr->holder, inner.value.arr->holder};
+    RValue_SetUndefined(&array.value);
+    RValue_SetUndefined(&inner.value);
     for (GCArrayThing* holder : holders) delete holder;
 }
 BENCHMARK(BM_TextOfSmallArray);

@@ -1,7 +1,6 @@
 #include "runner/background_table.h"
 
 #include <cstring>
-#include <string>
 
 namespace {
 
@@ -90,15 +89,9 @@ void Background_Clear()
 
 void Background_FreeAll()
 {
-    BackgroundTable& t = Table();
-    for (char* name : t.names) delete[] name;
-    t.names = {};
-    for (CBackground* object : t.objects) {
-        if (object == nullptr) continue;
-        object->FreeTexture();
-        Background_Delete(object);
-    }
-    t.objects = {};
+    for (CBackground* object : Table().objects)
+        if (object != nullptr) object->FreeTexture();
+    Background_Clear();
 }
 
 int32_t Background_Count() { return static_cast<int32_t>(Table().objects.size()); }

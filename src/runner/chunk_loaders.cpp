@@ -26,14 +26,6 @@ namespace {
 uint64_t s_optionFlags = 0;
 uint32_t s_windowColour = 0xFFFFFF;
 
-constexpr uint32_t TagOf(const char (&text)[5])
-{
-    return static_cast<uint32_t>(static_cast<uint8_t>(text[0])) |
-           static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(text[3])) << 24;
-}
-
 // A list of u32 code indexes ("GLOB", "BKEN").
 std::vector<int32_t> ReadCodeList(const ChunkSpan& c, const char* field)
 {
@@ -132,46 +124,46 @@ struct LoaderRow {
 };
 
 const LoaderRow kLoaders[] = {
-    {TagOf("GEN8"), &LoadHeader},
-    {TagOf("OPTN"), &Option_Load},
-    {TagOf("LANG"), &Skip},  // languages
-    {TagOf("EXTN"), &Skip},
-    {TagOf("STRG"), &Skip},
-    {TagOf("VARI"), &Skip},
-    {TagOf("DAFL"), &Skip},
-    {TagOf("HELP"), &Skip},
-    {TagOf("RASP"), &Skip},
-    {TagOf("PSPS"), &Skip},
-    {TagOf("STAT"), &Skip},
-    {TagOf("SOND"), &Skip},  // sounds
-    {TagOf("AGRP"), &Skip},  // audio groups
-    {TagOf("SPRT"), &Skip},  // sprites
-    {TagOf("BGND"), &Skip},  // backgrounds and tilesets
-    {TagOf("PATH"), &Skip},  // paths
-    {TagOf("SCPT"), &LoadScripts},
-    {TagOf("GLOB"), &LoadGlobalInit},
-    {TagOf("SHDR"), &Skip},  // shaders
-    {TagOf("FONT"), &Skip},  // fonts
-    {TagOf("TMLN"), &Skip},  // timelines
-    {TagOf("OBJT"), &Object_Load},
-    {TagOf("FEDS"), &Skip},  // filters and effects
-    {TagOf("ACRV"), &Skip},  // animation curves
-    {TagOf("SEQN"), &Skip},  // sequences
-    {TagOf("TAGS"), &Skip},  // asset tags
-    {TagOf("ROOM"), &Room_Load},
-    {TagOf("TPAG"), &LoadTexturePages},
-    {TagOf("TXTR"), &LoadTextures},
-    {TagOf("AUDO"), &Skip},  // audio data
-    {TagOf("CODE"), &WalkCode},
-    {TagOf("FUNC"), &FUNC_Load},
-    {TagOf("EMBI"), &Skip},  // embedded images
-    {TagOf("PSEM"), &Skip},  // particle emitters
-    {TagOf("PSYS"), &Skip},  // particle systems
-    {TagOf("TGIN"), &Skip},  // texture groups
-    {TagOf("UILR"), &Skip},  // UI layers
-    {TagOf("BKEN"), &LoadGameEnd},
-    {TagOf("FEAT"), &LoadFeatures},
-    {TagOf("NINE"), &LoadNineSlice},
+    {DataFile_Tag("GEN8"), &LoadHeader},
+    {DataFile_Tag("OPTN"), &Option_Load},
+    {DataFile_Tag("LANG"), &Skip},  // languages
+    {DataFile_Tag("EXTN"), &Skip},
+    {DataFile_Tag("STRG"), &Skip},
+    {DataFile_Tag("VARI"), &Skip},
+    {DataFile_Tag("DAFL"), &Skip},
+    {DataFile_Tag("HELP"), &Skip},
+    {DataFile_Tag("RASP"), &Skip},
+    {DataFile_Tag("PSPS"), &Skip},
+    {DataFile_Tag("STAT"), &Skip},
+    {DataFile_Tag("SOND"), &Skip},  // sounds
+    {DataFile_Tag("AGRP"), &Skip},  // audio groups
+    {DataFile_Tag("SPRT"), &Skip},  // sprites
+    {DataFile_Tag("BGND"), &Skip},  // backgrounds and tilesets
+    {DataFile_Tag("PATH"), &Skip},  // paths
+    {DataFile_Tag("SCPT"), &LoadScripts},
+    {DataFile_Tag("GLOB"), &LoadGlobalInit},
+    {DataFile_Tag("SHDR"), &Skip},  // shaders
+    {DataFile_Tag("FONT"), &Skip},  // fonts
+    {DataFile_Tag("TMLN"), &Skip},  // timelines
+    {DataFile_Tag("OBJT"), &Object_Load},
+    {DataFile_Tag("FEDS"), &Skip},  // filters and effects
+    {DataFile_Tag("ACRV"), &Skip},  // animation curves
+    {DataFile_Tag("SEQN"), &Skip},  // sequences
+    {DataFile_Tag("TAGS"), &Skip},  // asset tags
+    {DataFile_Tag("ROOM"), &Room_Load},
+    {DataFile_Tag("TPAG"), &LoadTexturePages},
+    {DataFile_Tag("TXTR"), &LoadTextures},
+    {DataFile_Tag("AUDO"), &Skip},  // audio data
+    {DataFile_Tag("CODE"), &WalkCode},
+    {DataFile_Tag("FUNC"), &FUNC_Load},
+    {DataFile_Tag("EMBI"), &Skip},  // embedded images
+    {DataFile_Tag("PSEM"), &Skip},  // particle emitters
+    {DataFile_Tag("PSYS"), &Skip},  // particle systems
+    {DataFile_Tag("TGIN"), &Skip},  // texture groups
+    {DataFile_Tag("UILR"), &Skip},  // UI layers
+    {DataFile_Tag("BKEN"), &LoadGameEnd},
+    {DataFile_Tag("FEAT"), &LoadFeatures},
+    {DataFile_Tag("NINE"), &LoadNineSlice},
 };
 
 }  // namespace
@@ -197,10 +189,8 @@ bool ChunkLoaders_Dispatch(uint32_t tag, const ChunkSpan& chunk)
 {
     for (const LoaderRow& row : kLoaders)
         if (row.tag == tag) return row.load(chunk);
-    char text[5];
-    std::memcpy(text, &tag, 4);
-    text[4] = '\0';
-    g_pErrorConsole->Output("unknown Chunk %s:%d\n", text, static_cast<int>(tag));
+    // The pass named the view's chunk after the tag, unprintable bytes shown as "?".
+    g_pErrorConsole->Output("unknown Chunk %s:%d\n", chunk.view.Chunk(), static_cast<int>(tag));
     return false;
 }
 

@@ -1,8 +1,6 @@
 #include "runner/command_line.h"
 
-#include <cerrno>
 #include <climits>
-#include <cstdlib>
 #include <cstring>
 
 #include "data/files/command_line_parameters.h"
@@ -15,14 +13,14 @@
 
 namespace {
 
-constexpr uint32_t kDebugFlagWord = 0x40000002;
 constexpr uint32_t kAudioDebugFlags = 0x40000010;
 
 std::vector<std::string> s_tokens;
 
 bool IsSeparator(unsigned char c) { return c >= 0x01 && c <= 0x20; }
 
-// An option's argument: the next token, or "" when the line ends.
+// Reads tokens on from a position: an option's argument is the next token,
+// or "" when the line ends.
 struct Cursor {
     const char* text;
     size_t position;
@@ -49,8 +47,8 @@ void ApplyOption(const std::string& token, Cursor* cursor)
         // Only a run that has no data file yet may ask for the debug mode.
         if (Runner_GetGameFilePath().empty()) {
             o.debugMode = true;
-            o.debugFlags = kDebugFlagWord;
-            o.debugOverlayFlags = kDebugFlagWord;
+            o.debugFlags = RUNNER_DEBUG_FLAG_WORD;
+            o.debugOverlayFlags = RUNNER_DEBUG_FLAG_WORD;
         }
     } else if (std::strcmp(t, "-trace") == 0) {
         o.trace = true;
@@ -218,29 +216,12 @@ void Runner_ParseCommandLine(const char* commandLine)
     o.inAWindow = false;
     if (commandLine == nullptr) return;
     s_tokens.clear();
-    if (*commandLine == '\0') {
-        Parameter_SetList(s_tokens);
-        return;
-    }
     Cursor cursor{commandLine, 0};
-    for (;;) {
-        size_t before = s_tokens.size();
-        cursor.position = Runner_Tokenize(cursor.position, commandLine);
-        if (s_tokens.size() == before) break;
-        // Copied: the option's argument is appended to the same table.
-        std::string token = s_tokens.back();
-        ApplyOption(token, &cursor);
-    }
+    // A copy: the option's argument is appended to the same table.
+    std::string token;
+    while (cursor.NextArgument(&token)) ApplyOption(token, &cursor);
     // parameter_count and parameter_string read this parse's tokens.
     Parameter_SetList(s_tokens);
-}
-
-int32_t Runner_ParameterCount() { return static_cast<int32_t>(s_tokens.size()); }
-
-const char* Runner_ParameterString(int32_t index)
-{
-    if (index < 0 || index >= static_cast<int32_t>(s_tokens.size())) return nullptr;
-    return s_tokens[static_cast<size_t>(index)].c_str();
 }
 
 const std::vector<std::string>& Runner_Tokens() { return s_tokens; }

@@ -10,6 +10,9 @@
 #include <string>
 #include <vector>
 
+// The debug flags "-debug" (and the option file's Debug key) turn on.
+constexpr uint32_t RUNNER_DEBUG_FLAG_WORD = 0x40000002;
+
 // -monitor choices of the window.
 enum RunnerMonitorMode : int32_t {
     MONITOR_MAIN = 0,
@@ -33,7 +36,6 @@ struct RunnerOptions {
     bool inAWindow = false;
     // Kept across parses.
     bool trace = false;
-    std::string minidumpDirectory;
     std::string exitFile;  // data file to run after this game (-exit)
     std::string dir;
     std::string kvdebugPath;
@@ -70,10 +72,8 @@ void Runner_ParseCommandLine(const char* commandLine);
 // bytes 0x01..0x20; a double quote toggles quoting and is dropped.
 size_t Runner_Tokenize(size_t position, const char* text);
 
-// The token table of the last parse.
-int32_t Runner_ParameterCount();
-// Token i, or null when i is out of range.
-const char* Runner_ParameterString(int32_t index);
+// The token table of the last parse (the game reads it as its parameter
+// list, data/files/command_line_parameters.h).
 const std::vector<std::string>& Runner_Tokens();
 
 // A number as the option table reads one: optional sign, leading decimal

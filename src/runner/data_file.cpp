@@ -1,10 +1,7 @@
 #include "runner/data_file.h"
 
-#include <chrono>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
-#include <sstream>
 
 #include "data/files/file_roots.h"
 #include "data/files/file_sandbox.h"
@@ -30,8 +27,6 @@
 
 namespace {
 
-constexpr const char* kFormFile = "Files/Runner/Runner_Form";
-
 // The fixed-size reads of one chunk's payload: a field outside the payload
 // is a load error of that chunk.
 struct PayloadReader {
@@ -43,26 +38,16 @@ struct PayloadReader {
     {
         if (static_cast<uint64_t>(offset) + size > length) view.Fail(field);
     }
-    uint32_t U32(uint32_t offset, const char* field) const
+    // The file position of `size` bytes at `offset` in the payload.
+    uint64_t At(uint32_t offset, uint32_t size, const char* field) const
     {
-        Need(offset, 4, field);
-        return view.U32(static_cast<uint64_t>(payload) + offset, field);
+        Need(offset, size, field);
+        return static_cast<uint64_t>(payload) + offset;
     }
-    uint8_t U8(uint32_t offset, const char* field) const
-    {
-        Need(offset, 1, field);
-        return view.U8(static_cast<uint64_t>(payload) + offset, field);
-    }
-    uint64_t U64(uint32_t offset, const char* field) const
-    {
-        Need(offset, 8, field);
-        return view.U64(static_cast<uint64_t>(payload) + offset, field);
-    }
-    float F32(uint32_t offset, const char* field) const
-    {
-        Need(offset, 4, field);
-        return view.F32(static_cast<uint64_t>(payload) + offset, field);
-    }
+    uint32_t U32(uint32_t offset, const char* field) const { return view.U32(At(offset, 4, field), field); }
+    uint8_t U8(uint32_t offset, const char* field) const { return view.U8(At(offset, 1, field), field); }
+    uint64_t U64(uint32_t offset, const char* field) const { return view.U64(At(offset, 8, field), field); }
+    float F32(uint32_t offset, const char* field) const { return view.F32(At(offset, 4, field), field); }
     const char* String(uint32_t offset, const char* field) const { return view.String(U32(offset, field), field); }
 };
 
@@ -76,11 +61,23 @@ std::string TagText(uint32_t tag)
     return text;
 }
 
-uint32_t Tag(const char* text)
+// Walks a container's chunks {tag, u32 length, payload} from byte 8 to the
+// end of the view; a chunk reaching past the end is a load error. While
+// `visit(tag, payload, length)` reads a chunk the view is named after its tag.
+template <typename Visit>
+void WalkChunks(DataFileView& view, Visit&& visit)
 {
-    uint32_t tag;
-    std::memcpy(&tag, text, 4);
-    return tag;
+    for (uint32_t at = 8; static_cast<uint64_t>(at) + 8 <= view.Size();) {
+        view.SetChunk("FORM");
+        const uint32_t tag = view.U32(at, "chunk");
+        const uint32_t length = view.U32(at + 4, "chunk length");
+        const uint32_t payload = at + 8;
+        view.Require(payload, length, "chunk length");
+        at = payload + length;
+        const std::string text = TagText(tag);
+        view.SetChunk(text.c_str());
+        visit(tag, payload, length);
+    }
 }
 
 // The room order's place in the header by format version.
@@ -176,6 +173,13 @@ void ReadOptionFile(const std::string& dataFile)
     Runner_ApplyIniOptions(path.c_str());
 }
 
+void ReleaseDebugInfo()
+{
+    DebugInfoTables& d = Game_DebugInfo();
+    if (d.data) MemoryManager_Free(d.data);
+    d = DebugInfoTables();
+}
+
 void ReadDebugInfo(const std::string& dataFile)
 {
     size_t slash = dataFile.find_last_of("/\\");
@@ -196,32 +200,25 @@ void ReadDebugInfo(const std::string& dataFile)
     d.data = reinterpret_cast<uint8_t*>(block);
     d.size = static_cast<uint32_t>(length);
     try {
-        for (uint32_t at = 8; at + 8 <= d.size;) {
-            uint32_t tag = view.U32(at, "chunk");
-            uint32_t size = view.U32(at + 4, "chunk length");
-            uint32_t payload = at + 8;
-            view.Require(payload, size, "chunk length");
-            std::string text = TagText(tag);
-            g_pDebugConsole->Output("Process Chunk: %s   %d\n", text.c_str(), static_cast<int>(size));
-            view.SetChunk(tag == Tag("DBGI") ? "DBGI" : tag == Tag("INST") ? "INST" : "SCPT");
-            if (tag == Tag("DBGI")) {
+        WalkChunks(view, [&](uint32_t tag, uint32_t payload, uint32_t size) {
+            g_pDebugConsole->Output("Process Chunk: %s   %d\n", view.Chunk(), static_cast<int>(size));
+            if (tag == DataFile_Tag("DBGI")) {
                 uint32_t g = view.Count(payload, 4, payload + size, "debug entry count");
                 for (uint32_t i = 0; i < g; ++i) d.entryOfCode.push_back(view.U32(payload + 4 + i * 4, "debug entry"));
                 uint32_t second = payload + 4 + g * 4;
                 uint32_t h = view.Count(second, 4, payload + size, "debug offset count");
                 for (uint32_t i = 0; i < h; ++i) d.entryOffsets.push_back(view.U32(second + 4 + i * 4, "debug offset"));
-            } else if (tag == Tag("SCPT")) {
+            } else if (tag == DataFile_Tag("SCPT")) {
                 d.scriptRecords = payload + 4;
-            } else if (tag == Tag("INST")) {
+            } else if (tag == DataFile_Tag("INST")) {
                 d.instanceCount = view.U32(payload, "instance count");
                 d.instanceRecords = payload + 4;
             }
-            at = payload + size;
-        }
+        });
     } catch (const DataFileLoadError&) {
-        // A damaged debug-information file is ignored, like one of the wrong size.
-        LoadGame_Release();
-        return;
+        // A damaged debug-information file is ignored, like one of the wrong
+        // size; the game's own data and compiled code stay.
+        ReleaseDebugInfo();
     }
 }
 
@@ -262,7 +259,6 @@ void RunnerLoadGame()
     g_pDebugConsole->Output("RunnerLoadGame: %s\n", gameFile.empty() ? "(null)" : gameFile.c_str());
     Code_FetchCompiled();
 
-    bool fromBundle = true;
     std::string chosen;
     if (!gameFile.empty()) {
         FileRoots_SetDataFilePath(gameFile.c_str());
@@ -272,7 +268,6 @@ void RunnerLoadGame()
         } else {
             File_MapToSaveArea(gameFile.c_str(), &chosen);
             g_pDebugConsole->Output("not in bundle\n");
-            fromBundle = false;
         }
     } else {
         // Nobody can be asked for a file without a window; a desktop run
@@ -293,7 +288,6 @@ void RunnerLoadGame()
     int64_t started = Timing_GetMicroseconds();
     int32_t length = 0;
     char* block = File_LoadWhole(chosen.c_str(), &length);
-    (void)fromBundle;
     if (block != nullptr) {
         g_pDebugConsole->Output("Loaded File %s(%d)\n", chosen.c_str(), static_cast<int>(length));
     } else {
@@ -328,33 +322,25 @@ LoadResult DataFile_RunFirstPass(uint8_t* data, uint32_t size)
         return LoadResult{LoadOutcome::Refused, ""};
     }
     try {
-        for (uint32_t at = 8; at + 8 <= size;) {
-            view.SetChunk("FORM");
-            uint32_t tag = view.U32(at, "chunk");
-            uint32_t length = view.U32(at + 4, "chunk length");
-            uint32_t payload = at + 8;
-            view.Require(payload, length, "chunk length");
-            at = payload + length;
-            if (length == 0) continue;
-            std::string text = TagText(tag);
-            view.SetChunk(text.c_str());
-            if (tag == Tag("STRG")) {
+        WalkChunks(view, [&](uint32_t tag, uint32_t payload, uint32_t length) {
+            if (length == 0) return;
+            if (tag == DataFile_Tag("STRG")) {
                 g_pDebugConsole->Output("ID_STRG\n");
-                loaded.stringCount = view.Count(payload, 4, at, "string count");
+                loaded.stringCount = view.Count(payload, 4, static_cast<uint64_t>(payload) + length, "string count");
                 loaded.stringTable = payload + 4;
-            } else if (tag == Tag("GEN7") || tag == Tag("GEN8") || tag == Tag("GENL")) {
+            } else if (tag == DataFile_Tag("GEN7") || tag == DataFile_Tag("GEN8") || tag == DataFile_Tag("GENL")) {
                 g_pDebugConsole->Output("Get Header Information\n");
                 FirstPassHeader(PayloadReader{view, payload, length});
-            } else if (tag == Tag("CODE")) {
+            } else if (tag == DataFile_Tag("CODE")) {
                 g_pDebugConsole->Output("Code_Load()\n");
                 loaded.carriesCode = true;
-            } else if (tag == Tag("VARI")) {
+            } else if (tag == DataFile_Tag("VARI")) {
                 g_pDebugConsole->Output("VARI_Load()\n");
                 VARI_Load(ChunkSpan{data, view, payload, length, Game_Header().newLayouts});
-            } else if (tag == Tag("EXTN")) {
+            } else if (tag == DataFile_Tag("EXTN")) {
                 Extension_LoadChunk(view, payload, length);
             }
-        }
+        });
     } catch (const DataFileLoadError& e) {
         return LoadResult{LoadOutcome::Fatal, LoadErrorText(e)};
     } catch (const NameBindingFailure& f) {
@@ -378,15 +364,13 @@ bool LoadGame_ReadHeader(const DataFileView& view, uint32_t payload, uint32_t le
     h.position = payload;
     h.version = r.U8(1, "header");
     h.gameId = r.U32(20, "game id");
-    r.Need(24, 16, "game id");
-    std::memcpy(h.gameIdTail, view.Data() + payload + 24, 16);
+    std::memcpy(h.gameIdTail, view.Data() + r.At(24, 16, "game id"), 16);
     h.lastInstanceId = r.U32(12, "last instance id");
     h.secondIdCounter = r.U32(16, "id counter");
     ReadWindowFields(r, &h);
     if (h.version >= 8) {
         h.field72 = r.U32(72, "header");
-        r.Need(76, 16, "header");
-        std::memcpy(h.field76, view.Data() + payload + 76, 16);
+        std::memcpy(h.field76, view.Data() + r.At(76, 16, "header"), 16);
         h.field92 = r.U64(92, "header");
     }
     ReadRoomOrder(r, &h);
@@ -421,21 +405,13 @@ LoadResult DataFile_RunSecondPass(uint8_t* data, uint32_t size)
     DataFileView view(data, size);
     if (size >= 8 && static_cast<uint64_t>(view.U32(4, "FORM")) + 8 == size) {
         try {
-            for (uint32_t at = 8; at + 8 <= size;) {
-                view.SetChunk("FORM");
-                uint32_t tag = view.U32(at, "chunk");
-                uint32_t length = view.U32(at + 4, "chunk length");
-                uint32_t payload = at + 8;
-                view.Require(payload, length, "chunk length");
-                at = payload + length;
-                std::string text = TagText(tag);
-                g_pDebugConsole->Output("Process Chunk: %s   %u  (%4.2fMB)\n", text.c_str(), length,
+            WalkChunks(view, [&](uint32_t tag, uint32_t payload, uint32_t length) {
+                g_pDebugConsole->Output("Process Chunk: %s   %u  (%4.2fMB)\n", view.Chunk(), length,
                                         length / 1048576.0);
-                if (length == 0) continue;
-                view.SetChunk(text.c_str());
+                if (length == 0) return;
                 ChunkSpan chunk{data, view, payload, length, Game_Header().newLayouts};
                 if (!ChunkLoaders_Dispatch(tag, chunk)) result = false;
-            }
+            });
         } catch (const DataFileLoadError& e) {
             loaded.loadingMarker = 0;
             return LoadResult{LoadOutcome::Fatal, LoadErrorText(e)};
@@ -469,9 +445,7 @@ void LoadGame_Release()
     LoadedGame& loaded = Game_Loaded();
     if (loaded.data) MemoryManager_Free(loaded.data);
     loaded = LoadedGame();
-    DebugInfoTables& d = Game_DebugInfo();
-    if (d.data) MemoryManager_Free(d.data);
-    d = DebugInfoTables();
+    ReleaseDebugInfo();
     Code_ForgetCompiled();
     Texture_ClearTable();
 }
@@ -483,12 +457,11 @@ void Runner_ApplyIniOptions(const char* optionFilePath)
     if (optionFilePath == nullptr) return;
     // The file sits beside the data file, outside the game's sandbox: read it
     // directly and parse it as every other INI is parsed.
-    std::ifstream in(optionFilePath, std::ios::binary);
-    if (!in) return;
-    std::ostringstream text;
-    text << in.rdbuf();
+    char* text = File_LoadWhole(optionFilePath, nullptr);
+    if (text == nullptr) return;
     IniFile ini;
-    ini.OpenFromText(text.str().c_str());
+    ini.OpenFromText(text);
+    MemoryManager_Free(text);
 
     RunnerOptions& o = Runner_Options();
     // The platform section. ("PreGraphicsInitFile" names an extension
@@ -518,7 +491,7 @@ void Runner_ApplyIniOptions(const char* optionFilePath)
     readBool("OrientPortraitFlipped", &o.orientPortraitFlipped);
     if (ini.FindKey("DEFAULT", "Debug") != nullptr) {
         readBool("Debug", &o.debugMode);
-        if (o.debugMode) o.debugFlags = 0x40000002;
+        if (o.debugMode) o.debugFlags = RUNNER_DEBUG_FLAG_WORD;
     }
     readBool("Trace", &o.trace);
 }

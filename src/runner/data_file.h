@@ -110,10 +110,3 @@ LoadResult DataFile_RunSecondPass(uint8_t* data, uint32_t size);
 
 // The option file readers: the platform section, then the DEFAULT keys.
 void Runner_ApplyIniOptions(const char* optionFilePath);
-
-// The graphics start: device, tileset and sprite textures.
-bool InitGraphics();
-// Audio, game values, scripts, timelines, objects, rooms, sequences; shows a
-// message box and returns false when a step fails.
-bool PrepareGame();
-void Game_Prepare();

@@ -10,6 +10,7 @@
 #include <system_error>
 #include <vector>
 
+#include "data/files/file_paths.h"
 #include "data/files/file_roots.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
@@ -29,16 +30,6 @@
 namespace fs = std::filesystem;
 
 namespace {
-
-bool IsInside(const fs::path& path, const fs::path& root)
-{
-    auto p = path.begin();
-    for (auto r = root.begin(); r != root.end(); ++r, ++p) {
-        if (r->empty()) continue;  // a trailing separator
-        if (p == path.end() || *p != *r) return false;
-    }
-    return true;
-}
 
 void UnpackOne(const fs::path& root, const std::string& name)
 {
@@ -67,7 +58,7 @@ void UnpackOne(const fs::path& root, const std::string& name)
         fs::create_directory(target, error);
         // A folder that is a link to elsewhere would carry the file out.
         fs::path real = fs::weakly_canonical(target, error);
-        if (error || !IsInside(real, root)) {
+        if (error || !Path_IsInside(real.string(), root.string())) {
             g_pErrorConsole->Output("Not unpacking %s: the path it spells leaves the working directory\n", name.c_str());
             return;
         }

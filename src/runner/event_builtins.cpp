@@ -33,7 +33,7 @@ void F_EventPerformAsync(RValue*, CInstance*, CInstance*, int, RValue* args)
 void F_EventUser(RValue*, CInstance* self, CInstance* other, int, RValue* args)
 {
     const int32_t n = KVGI32(args, 0);
-    if (IsInstance(self)) Instance_PerformEvent(self, other, EVENT_OTHER, 10 + n);
+    if (IsInstance(self)) Instance_PerformEvent(self, other, EVENT_OTHER, EVENT_OTHER_USER0 + n);
 }
 
 void F_EventPerformObject(RValue* result, CInstance* self, CInstance* other, int, RValue* args)

@@ -1,6 +1,7 @@
 #include "runner/input_phases.h"
 
 #include "runner/input_state.h"
+#include "runtime/object_def.h"
 
 namespace {
 
@@ -38,21 +39,21 @@ void Run_KeyboardEvents()
     for (int32_t k = 8; k <= 255; ++k) {
         bool down = frame.keyHeld[k] || frame.keyPressed[k];
         if (down) {
-            Perform(kEventKeyboard, k, false);
+            Perform(EVENT_KEYBOARD, k, false);
             held = true;
             if (frame.keyPressed[k]) {
-                Perform(kEventKeyPress, k, false);
+                Perform(EVENT_KEYPRESS, k, false);
                 pressed = true;
             }
         }
         if (frame.keyReleased[k]) {
-            Perform(kEventKeyRelease, k, false);
+            Perform(EVENT_KEYRELEASE, k, false);
             released = true;
         }
     }
-    Perform(kEventKeyboard, held ? 1 : 0, false);
-    Perform(kEventKeyPress, pressed ? 1 : 0, false);
-    Perform(kEventKeyRelease, released ? 1 : 0, false);
+    Perform(EVENT_KEYBOARD, held ? 1 : 0, false);
+    Perform(EVENT_KEYPRESS, pressed ? 1 : 0, false);
+    Perform(EVENT_KEYRELEASE, released ? 1 : 0, false);
 }
 
 void HandleMouse()
@@ -60,26 +61,26 @@ void HandleMouse()
     if (!s_windowVisible || s_overlayMouse) return;
     for (int32_t b = 1; b <= 3; ++b) {
         if (IO_Mouse_ButtonPressed(b, 0)) {
-            Perform(kEventMouse, 3 + b, true);
-            Perform(kEventMouse, 52 + b, false);
+            Perform(EVENT_MOUSE, 3 + b, true);
+            Perform(EVENT_MOUSE, 52 + b, false);
         }
     }
     bool any = false;
     for (int32_t b = 1; b <= 3; ++b) {
         if (IO_Mouse_ButtonDown(b, 0) || IO_Mouse_ButtonPressed(b, 0)) {
             any = true;
-            Perform(kEventMouse, b - 1, true);
-            Perform(kEventMouse, 49 + b, false);
+            Perform(EVENT_MOUSE, b - 1, true);
+            Perform(EVENT_MOUSE, 49 + b, false);
         }
     }
-    if (!any) Perform(kEventMouse, 3, true);
+    if (!any) Perform(EVENT_MOUSE, 3, true);
     for (int32_t b = 1; b <= 3; ++b) {
         if (IO_Mouse_ButtonReleased(b, 0)) {
-            Perform(kEventMouse, 6 + b, true);
-            Perform(kEventMouse, 55 + b, false);
+            Perform(EVENT_MOUSE, 6 + b, true);
+            Perform(EVENT_MOUSE, 55 + b, false);
         }
     }
     if (s_enterLeave) s_enterLeave();
-    if (IO_WheelUp(0)) Perform(kEventMouse, 60, false);
-    if (IO_WheelDown(0)) Perform(kEventMouse, 61, false);
+    if (IO_WheelUp(0)) Perform(EVENT_MOUSE, 60, false);
+    if (IO_WheelDown(0)) Perform(EVENT_MOUSE, 61, false);
 }

@@ -6,11 +6,6 @@
 
 #include <cstdint>
 
-constexpr int32_t kEventKeyboard = 5;
-constexpr int32_t kEventMouse = 6;
-constexpr int32_t kEventKeyPress = 9;
-constexpr int32_t kEventKeyRelease = 10;
-
 // Performs event (type, number) on every eligible instance of every object
 // that has it; with `pointTest` only on those containing the mouse point.
 using InputEventPerformer = void (*)(int32_t type, int32_t number, bool pointTest);

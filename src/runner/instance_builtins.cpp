@@ -1,6 +1,7 @@
 #include "runner/instance_builtins.h"
 
 #include "runtime/builtin_args.h"
+#include "runtime/collision_tree.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
 #include "runtime/instance.h"
@@ -8,6 +9,7 @@
 #include "runtime/instance_lists.h"
 #include "runtime/object_base.h"
 #include "runtime/object_def.h"
+#include "runtime/sprite.h"
 #include "runtime/variable_map.h"
 
 #include <utility>
@@ -15,9 +17,10 @@
 
 namespace {
 
-constexpr uint32_t kInactive = INSTANCE_FLAG_DESTROYED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_BEING_DESTROYED;
-
-bool Active(const CInstance* instance) { return instance != nullptr && (instance->m_instFlags & kInactive) == 0; }
+bool Active(const CInstance* instance)
+{
+    return instance != nullptr && (instance->m_instFlags & INSTANCE_FLAGS_GONE) == 0;
+}
 
 void SetInstanceRef(RValue* result, int32_t id) { RValue_SetRefValue(result, REFTYPE_INSTANCE, id); }
 
@@ -32,24 +35,24 @@ int32_t IdOf(RValue* args, int n)
     return KVGI32(args, n);
 }
 
-constexpr uint32_t kGoneForActivation = INSTANCE_FLAG_DESTROYED | INSTANCE_FLAG_BEING_DESTROYED;
+// Destroyed or destroy-pending: activation leaves these alone.
+bool Gone(const CInstance* instance) { return (instance->m_instFlags & INSTANCE_FLAGS_EXCLUDED) != 0; }
 // Until a data file's options say otherwise.
 bool s_allowDeprecated = true;
 
 bool IsInstance(const CInstance* self) { return self != nullptr && self->m_kind == OBJECT_KIND_INSTANCE; }
 
-// The collision space of an instance: 0 room, 1 view-relative, 2 GUI.
-int32_t SpaceOf(const CInstance* instance)
+// Space 3 stands for every collision space.
+bool InSpace(const CInstance* instance, int32_t space)
 {
-    return static_cast<int32_t>((instance->m_instFlags >> 25) & 3u);
+    return space == 3 || CollisionTree_SpaceOf(instance) == space;
 }
-bool InSpace(const CInstance* instance, int32_t space) { return space == 3 || SpaceOf(instance) == space; }
 
 // The space argument at n, else the calling instance's (0 without one).
 int32_t SpaceArg(CInstance* self, int argc, RValue* args, int n)
 {
     if (argc > n) return KVGI32(args, n);
-    return IsInstance(self) ? SpaceOf(self) : 0;
+    return IsInstance(self) ? CollisionTree_SpaceOf(self) : 0;
 }
 
 // Every instance of the current room of the space whose activation is as
@@ -62,7 +65,7 @@ std::vector<CInstance*> RoomInstances(int32_t space, bool deactivated)
     if (room == nullptr) return out;
     for (CInstance* list : {room->m_pFirstActive, room->m_pFirstDeactivated})
         for (CInstance* i = list; i != nullptr; i = i->m_pNext) {
-            if (i->m_instFlags & kGoneForActivation) continue;
+            if (Gone(i)) continue;
             if (((i->m_instFlags & INSTANCE_FLAG_DEACTIVATED) != 0) != deactivated) continue;
             if (InSpace(i, space)) out.push_back(i);
         }
@@ -137,8 +140,7 @@ CInstance* Instance_Furthest(float x, float y, int32_t id) { return FindBest(x, 
 void Instance_ActivateById(CInstance* self, CInstance* other, int32_t id, int32_t space)
 {
     auto activate = [](CInstance* instance) {
-        if (instance != nullptr && instance->m_kind == OBJECT_KIND_INSTANCE &&
-            (instance->m_instFlags & kGoneForActivation) == 0 && (instance->m_instFlags & INSTANCE_FLAG_DEACTIVATED))
+        if (IsInstance(instance) && !Gone(instance) && (instance->m_instFlags & INSTANCE_FLAG_DEACTIVATED))
             instance->Activate();
     };
     if (id == INSTANCE_ID_SELF) return activate(self);
@@ -216,7 +218,7 @@ void F_InstanceCreateDepth(RValue* result, CInstance*, CInstance*, int argc, RVa
 void F_InstanceDestroy(RValue*, CInstance* self, CInstance* other, int argc, RValue* args)
 {
     if (argc == 0) {
-        if (self != nullptr && self->m_kind == OBJECT_KIND_INSTANCE) Instance_DestroyById(self, other, INSTANCE_ID_SELF, true);
+        if (IsInstance(self)) Instance_DestroyById(self, other, INSTANCE_ID_SELF, true);
         return;
     }
     const bool runDestroyEvent = argc < 2 || RValue_ToBool(&args[1]);
@@ -379,7 +381,7 @@ void F_InstanceDeactivateAll(RValue*, CInstance* self, CInstance*, int argc, RVa
 {
     const bool notMe = KVGB(args, 0);
     for (CInstance* instance : RoomInstances(SpaceArg(self, argc, args, 1), false)) instance->Deactivate();
-    if (notMe && IsInstance(self) && (self->m_instFlags & kGoneForActivation) == 0) self->Activate();
+    if (notMe && IsInstance(self) && !Gone(self)) self->Activate();
 }
 
 void F_InstanceDeactivateObject(RValue*, CInstance* self, CInstance* other, int argc, RValue* args)
@@ -397,9 +399,7 @@ void F_InstanceDeactivateRegion(RValue*, CInstance* self, CInstance*, int argc, 
     const bool notMe = KVGB(args, 5);
     for (CInstance* instance : RoomInstances(SpaceArg(self, argc, args, 6), false))
         if (OutsideByBox(instance, region) != region.inside) instance->Deactivate();
-    if (notMe && IsInstance(self) && (self->m_instFlags & kGoneForActivation) == 0 &&
-        (self->m_instFlags & INSTANCE_FLAG_DEACTIVATED))
-        self->Activate();
+    if (notMe && IsInstance(self) && !Gone(self) && (self->m_instFlags & INSTANCE_FLAG_DEACTIVATED)) self->Activate();
 }
 
 void F_InstanceActivateAll(RValue*, CInstance* self, CInstance*, int argc, RValue* args)
@@ -417,7 +417,7 @@ void F_InstanceActivateRegion(RValue*, CInstance* self, CInstance*, int argc, RV
     const Region r = ReadRegion(args);
     for (CInstance* instance : RoomInstances(SpaceArg(self, argc, args, 5), true)) {
         bool outside;
-        if (instance->m_spriteIndex >= 0 || instance->m_maskIndex >= 0) {
+        if (Sprite_Exists(instance->m_spriteIndex) || Sprite_Exists(instance->m_maskIndex)) {
             outside = OutsideByBox(instance, r);
         } else {
             outside = instance->m_y > r.bottom || r.top > instance->m_y || instance->m_x > r.right ||

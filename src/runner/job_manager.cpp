@@ -46,7 +46,7 @@ int64_t JobWorker::PushJob(JobFunction function, void* data, int32_t token, cons
     }
     Mutex_Lock(&m_lock);
     m_jobs.push_back(job);
-    m_highestQueued = std::max(m_highestQueued, m_queued.fetch_add(1) + 1);
+    m_queued.fetch_add(1);
 
     if (m_state.load() == JOB_WORKER_EXITED && locked != nullptr) {
         locked->Unlock();

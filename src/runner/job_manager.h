@@ -63,7 +63,6 @@ public:
     int32_t QueuedCount() const { return m_queued.load(); }
     int32_t State() const { return m_state.load(); }
     int64_t RunningJobId() const { return m_runningJob.load(); }
-    Thread* ThreadObject() const { return m_thread; }
 
 private:
     friend int64_t JobWorker_ThreadMain(void* data);
@@ -73,7 +72,6 @@ private:
     Thread* m_thread = nullptr;
     std::deque<Job*> m_jobs;
     std::atomic<int32_t> m_queued{0};
-    int32_t m_highestQueued = 0;
     std::atomic<int32_t> m_state{JOB_WORKER_NO_THREAD};
     std::atomic<int64_t> m_runningJob{-1};
     int64_t m_idleSince = 0;
@@ -103,6 +101,7 @@ public:
     // Runs main-thread jobs until the budget (microseconds) is spent or none
     // is left, and looks after one worker's exited thread; the budget left.
     int64_t RunWhileWaiting(int64_t budgetMicros);
+    // Nothing to do: the workers' threads stop with StopAll or the manager.
     void Shutdown() {}
     // Stops every worker thread (the end of the process, tests).
     void StopAll();

@@ -118,10 +118,8 @@ bool VARI_Load(const ChunkSpan& c)
     }
     uint32_t end = c.payload + c.length;
     if (c.newLayout) {
+        // The instance count at +4 sizes nothing here: the names are counted.
         auto globals = static_cast<int32_t>(v.U32(c.payload, "global count"));
-        uint32_t instances = v.U32(c.payload + 4, "instance count");
-        if (instances == 0) instances = 2;
-        (void)instances;
         int32_t names = static_cast<int32_t>((c.length - 12 + 19) / 20);
         // The globals are among the names listed; a larger count would only
         // size the tables from a corrupt field.

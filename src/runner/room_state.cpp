@@ -370,7 +370,7 @@ void Run_RoomStart(int32_t index, bool gameStart)
     s_carried.clear();
 
     if (gameStart) {
-        PerformAll(EVENT_OTHER, 2);
+        PerformAll(EVENT_OTHER, EVENT_OTHER_GAME_START);
         SettleRoom(false);
     }
     // The room's creation code runs even when its instances asked for
@@ -379,7 +379,7 @@ void Run_RoomStart(int32_t index, bool gameStart)
         KVObjectBase* self = Struct_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
         RunCode(self, room->m_pCreationCode);
     }
-    PerformAll(EVENT_OTHER, 4);
+    PerformAll(EVENT_OTHER, EVENT_OTHER_ROOM_START);
     SettleRoom(false);
     s_roomStarted = true;
 }
@@ -392,10 +392,10 @@ void Run_RoomEnd(bool gameEnd)
     const int32_t kept = Run_GetRoomState();
     Run_SetRoomState(ROOM_STATE_NONE);
 
-    Instance_PerformEventAll(EVENT_OTHER, 5);
+    Instance_PerformEventAll(EVENT_OTHER, EVENT_OTHER_ROOM_END);
     SettleRoom(false);
     if (gameEnd) {
-        Instance_PerformEventAll(EVENT_OTHER, 3);
+        Instance_PerformEventAll(EVENT_OTHER, EVENT_OTHER_GAME_END);
         room->RunPersistentCleanUp();
         SettleRoom(false);
     }

@@ -104,7 +104,7 @@ void MoveInstances(CRoom* room)
         if (instance->m_instFlags & INSTANCE_FLAGS_GONE) continue;
         instance->ApplyFrictionAndGravity();
         if (instance->AdvancePath() && instance->m_creationStep <= stepBefore)
-            Instance_PerformEvent(instance, instance, EVENT_OTHER, 8);
+            Instance_PerformEvent(instance, instance, EVENT_OTHER, EVENT_OTHER_END_OF_PATH);
         instance->SetPosition(instance->m_x + instance->m_hspeed, instance->m_y + instance->m_vspeed);
     }
 }

@@ -1,7 +1,6 @@
 #include "runner/startup.h"
 
 #include <clocale>
-#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 
@@ -9,7 +8,6 @@
 #include "data/buffers/buffer_table.h"
 #include "data/containers/builtins/function_ds.h"
 #include "data/containers/ds_tables.h"
-#include "data/containers/text_form/ds_text_form_builtins.h"
 #include "data/files/file_builtins.h"
 #include "data/files/file_handles.h"
 #include "data/files/file_roots.h"
@@ -95,8 +93,6 @@ void Runner_RegisterModules()
     // The collector's rows (gc_* and weak_ref_create) register together.
     Function_AddModuleRoutine(BUILTIN_MODULE_MISC, &GC_RegisterBuiltins);
     Function_AddModuleRoutine(BUILTIN_MODULE_DS, &Function_DS_Init);
-    // Rebinds the ds_*_write/ds_*_read rows in place, so it follows the family.
-    Function_AddModuleRoutine(BUILTIN_MODULE_DS, &DS_RegisterTextFormBuiltins);
     Function_AddModuleRoutine(BUILTIN_MODULE_BUFFERS, &Buffer_InitLocks);
     Function_AddModuleRoutine(BUILTIN_MODULE_NETWORKING, &Function_Networking_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ObjectRuntime_RegisterOperators);
@@ -300,10 +296,8 @@ void Runner_PrepareRelaunch()
     RunnerOptions& o = Runner_Options();
     if (o.exitFile.empty()) return;
     Error_SetSuppressed(false);
-    char line[4096];
-    std::snprintf(line, sizeof line, "-game \"%s\"", o.exitFile.c_str());
     RunnerState& state = Runner_State();
-    state.commandLine = line;
+    state.commandLine = "-game \"" + o.exitFile + "\"";
     FileRoots_OverrideSaveDirectory(nullptr);
     state.restart = true;
     o.exitFile.clear();

@@ -33,11 +33,19 @@ void Run_InitState();
 // the modules' fixed order (the registry calls them in the header pass).
 void Runner_RegisterModules();
 
-// False after a script exception during start-up.
+// The engine's start-up before the window. A script exception on the way
+// ends the process (Runner_UnhandledException), so it returns true.
 bool Runner_InitSubsystems();
 // Runs the start-up steps; the game runs afterwards only when the running
 // flag became true.
 void Runner_StartGame();
+// The graphics start: device, tileset and sprite textures.
+bool InitGraphics();
+// Audio, game values, scripts, timelines, objects, rooms, sequences; shows a
+// message box and returns false when a step fails.
+bool PrepareGame();
+// The game's speed and the run variables a new game starts with.
+void Game_Prepare();
 // Whether the last Runner_StartGame failed to start the game (graphics, data,
 // preparation or a fatal error on the way).
 bool Runner_StartFailed();

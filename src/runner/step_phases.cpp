@@ -1,15 +1,11 @@
 #include "runner/step_phases.h"
 
 #include <cmath>
-#include <functional>
 #include <memory>
-#include <vector>
-
-#include "runtime/bounding_box.h"
-#include "runtime/code_object.h"
-#include "runtime/error.h"
 
 #include "net/async/async_events.h"
+#include "runtime/code_object.h"
+#include "runtime/error.h"
 #include "runtime/instance.h"
 #include "runtime/instance_events.h"
 #include "runtime/instance_lists.h"
@@ -23,9 +19,6 @@ bool AcceptedAsyncEvent(int32_t number)
     if (number < 60 || number > 80) return false;
     return number != 65 && (number < 76 || number > 79);
 }
-
-// Set while an instance is outside the room, so Outside Room fires once per exit.
-constexpr uint32_t kOutsideRoomLatch = 0x2000;
 
 bool HasShape(const CInstance* instance) { return instance->m_spriteIndex >= 0 || instance->m_maskIndex >= 0; }
 
@@ -98,11 +91,11 @@ void Run_BoundaryEvents()
             outside = pointOutside(i);
         }
         if (!outside) {
-            i->m_instFlags &= ~kOutsideRoomLatch;
+            i->m_instFlags &= ~INSTANCE_FLAG_OUTSIDE_ROOM;
             return false;
         }
-        const bool fire = (i->m_instFlags & kOutsideRoomLatch) == 0;
-        i->m_instFlags |= kOutsideRoomLatch;
+        const bool fire = (i->m_instFlags & INSTANCE_FLAG_OUTSIDE_ROOM) == 0;
+        i->m_instFlags |= INSTANCE_FLAG_OUTSIDE_ROOM;
         return fire;
     });
 
@@ -256,9 +249,9 @@ void TimeSource_UpdateAll()
 
 void Run_JoystickEvents()
 {
-    // The legacy joystick interface answers through the gamepad back end,
-    // which is being written; until it offers a legacy joystick query no
-    // joystick is present and the phase fires nothing.
+    // The legacy joystick interface is not built (gamepads go through the
+    // game-controller layer): no joystick is present and the phase fires
+    // nothing.
 }
 
 void Run_EndStage()

@@ -158,16 +158,8 @@ RValueArray* Array_Create()
 
 RValue* Array_PrepareWrite(RValue* value, int32_t index)
 {
-    if (RValue_Kind(value) != VALUE_ARRAY || !value->arr) {
-        RValue_Release(value);
-        value->flags = 0;
-        value->kind = VALUE_ARRAY;
-        value->arr = Array_Create();
-        value->arr->owner = g_CurrentOwnerToken;
-        GC_WriteBarrier(BarrierContainer(), value->arr->holder);
-    } else {
-        CopyOnWrite(value);
-    }
+    if (RValue_Kind(value) != VALUE_ARRAY || !value->arr) MakeArray(value, BarrierContainer());
+    else CopyOnWrite(value);
     RValueArray* array = value->arr;
     if (array->flags & ARRAY_FLAG_IMMUTABLE) Error_Raise("Unable to write to immutable array");
     if (index < 0) return nullptr;
@@ -332,15 +324,7 @@ void Array_ClearPendingIndexError() { s_indexError = {false, 0, 0, 0, -1}; }
 
 ArrayAccessContext& Array_AccessContext() { return s_accessContext; }
 
-void RValue_SetNewArray(RValue* v)
-{
-    RValue_Release(v);
-    v->flags = 0;
-    v->kind = VALUE_ARRAY;
-    v->arr = Array_Create();
-    v->arr->owner = g_CurrentOwnerToken;
-    GC_WriteBarrier(BarrierContainer(), v->arr->holder);
-}
+void RValue_SetNewArray(RValue* v) { MakeArray(v, BarrierContainer()); }
 
 void Array_Push(RValue* arrayValue, const RValue* element)
 {

@@ -24,21 +24,15 @@ constexpr int kTextFormLine = 804;
 // --- Number conversions of the readers ---
 
 // Real to 64-bit integer as the processor truncates: NaN and values outside
-// the range give the most negative integer.
+// the range give the most negative integer (Real_ToInt64 gives 0 for NaN and
+// saturates the infinities, which the readers must not).
 int64_t Truncate64(double d)
 {
     if (!(d >= -9223372036854775808.0 && d < 9223372036854775808.0)) return std::numeric_limits<int64_t>::min();
     return static_cast<int64_t>(d);
 }
 
-int32_t Truncate32(double d)
-{
-    if (!(d > -2147483649.0 && d < 2147483648.0)) return std::numeric_limits<int32_t>::min();
-    return static_cast<int32_t>(d);
-}
-
 int32_t Low32(int64_t v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v))); }
-int32_t Low32Of(const RValue* v) { return Low32(v->i64); }
 
 bool IsDigit(char c) { return c >= '0' && c <= '9'; }
 
@@ -110,7 +104,7 @@ bool KVGB(RValue* args, int n)
     case VALUE_OBJECT: return v->ptr != nullptr;
     case VALUE_UNDEFINED: return false;
     case VALUE_INT32:
-    case VALUE_REF: return Low32Of(v) > 0;
+    case VALUE_REF: return RValue_Low32(v) > 0;
     case VALUE_INT64: return v->i64 > 0;
     default: break;
     }
@@ -125,7 +119,7 @@ float KVGF(RValue* args, int n)
     case VALUE_REAL:
     case VALUE_BOOL: return static_cast<float>(v->real);
     case VALUE_INT32:
-    case VALUE_REF: return static_cast<float>(Low32Of(v));
+    case VALUE_REF: return static_cast<float>(RValue_Low32(v));
     case VALUE_INT64: return static_cast<float>(v->i64);
     case VALUE_STRING:
         if (IsNumberText(v, true)) {
@@ -150,7 +144,7 @@ double KVGR(RValue* args, int n)
     case VALUE_REAL:
     case VALUE_BOOL: return v->real;
     case VALUE_INT32:
-    case VALUE_REF: return static_cast<double>(Low32Of(v));
+    case VALUE_REF: return static_cast<double>(RValue_Low32(v));
     case VALUE_INT64: return static_cast<double>(v->i64);
     case VALUE_STRING:
         if (IsNumberText(v, false)) {
@@ -173,7 +167,7 @@ int32_t KVGI32(RValue* args, int n)
     case VALUE_BOOL: return Low32(Truncate64(v->real));
     case VALUE_INT32:
     case VALUE_REF:
-    case VALUE_INT64: return Low32Of(v);
+    case VALUE_INT64: return RValue_Low32(v);
     case VALUE_STRING:
         if (IsNumberText(v, false)) {
             RValue number;
@@ -197,7 +191,7 @@ int64_t KVGI64(RValue* args, int n)
     case VALUE_REAL:
     case VALUE_BOOL: return Truncate64(v->real);
     case VALUE_INT32:
-    case VALUE_REF: return Low32Of(v);
+    case VALUE_REF: return RValue_Low32(v);
     case VALUE_INT64: return v->i64;
     case VALUE_STRING:
         if (IsNumberText(v, false)) {
@@ -221,11 +215,11 @@ uint32_t KVGU32(RValue* args, int n)
     switch (RValue_Kind(v)) {
     case VALUE_REAL:
     case VALUE_BOOL:
-        if (v->real < 0.0) return static_cast<uint32_t>(Truncate32(v->real));
+        if (v->real < 0.0) return static_cast<uint32_t>(Real_ToInt32(v->real));
         return static_cast<uint32_t>(Low32(Truncate64(v->real)));
     case VALUE_INT32:
     case VALUE_REF:
-    case VALUE_INT64: return static_cast<uint32_t>(Low32Of(v));
+    case VALUE_INT64: return static_cast<uint32_t>(RValue_Low32(v));
     case VALUE_STRING:
         if (IsNumberText(v, false)) {
             RValue number;
@@ -339,7 +333,7 @@ int64_t Arg_GetPtrOrInt(RValue* args, int n)
     case VALUE_PTR:
     case VALUE_INT64: return v->i64;
     case VALUE_INT32:
-    case VALUE_REF: return Low32Of(v);
+    case VALUE_REF: return RValue_Low32(v);
     default: break;
     }
     Error_Raise("%s argument %d incorrect type (%s) expecting a Number or Pointer", Name(), n + 1, RValue_KindName(v));
@@ -360,7 +354,7 @@ int64_t Arg_GetPtrValue(const RValue* v)
     case VALUE_OBJECT:
     case VALUE_INT64: return v->i64;
     case VALUE_INT32:
-    case VALUE_REF: return Low32Of(v);
+    case VALUE_REF: return RValue_Low32(v);
     case VALUE_UNDEFINED: Error_Raise("PTR argument is undefined"); return 0;
     case VALUE_UNSET: Error_Raise("PTR argument is unset"); return 0;
     default: Error_Raise("PTR argument incorrect type %d", static_cast<int>(RValue_Kind(v))); return 0;

@@ -6,12 +6,12 @@
 #include "runtime/gc.h"
 #include "runtime/instance.h"
 #include "runtime/memory_manager.h"
-#include "runtime/murmur_hash.h"
 #include "runtime/object_base.h"
 #include "runtime/object_def.h"
 #include "runtime/object_runtime.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/script_lookup.h"
+#include "runtime/variable_names.h"
 
 bool g_VariableTargetNotFound = false;
 
@@ -19,19 +19,10 @@ namespace {
 
 constexpr const char* kVariableFile = "Files/Code/Code_Variable";
 constexpr int kNameLine = 220;
-constexpr int kMapLine = 230;
 
 BuiltinVariableRow s_rows[BUILTIN_VARIABLE_CAPACITY];
 int32_t s_count = 0;
 int32_t s_boundary = -1;
-
-// The key of a name: bit 31 cleared; 0 marks an empty slot, so a name whose
-// hash is 0 is keyed as 1.
-uint32_t KeyOf(const char* name)
-{
-    uint32_t hash = MurmurHash3_32(name, std::strlen(name), 0) & 0x7FFFFFFF;
-    return hash == 0 ? 1 : hash;
-}
 
 char* CopyName(const char* name)
 {
@@ -41,128 +32,14 @@ char* CopyName(const char* name)
     return copy;
 }
 
-// Name -> row position: open addressing with Robin Hood insertion.
-class NameMap {
-public:
-    void Create()
-    {
-        Destroy();
-        Init(8);
-    }
+// Name -> row position; made anew by each start-up cycle.
+VariableNameMap* s_names = nullptr;
 
-    void Destroy()
-    {
-        if (m_entries == nullptr) return;
-        for (uint32_t i = 0; i < m_capacity; ++i) MemoryManager_Free(m_entries[i].name);
-        MemoryManager_Free(m_entries);
-        m_entries = nullptr;
-        m_capacity = m_count = 0;
-    }
-
-    void Add(const char* name, int32_t id)
-    {
-        if (m_entries == nullptr) Init(8);
-        if (m_count > m_threshold || (m_longestProbe > 16 && m_count > m_threshold2)) Grow();
-        Insert(KeyOf(name), CopyName(name), id);
-    }
-
-    int32_t Find(const char* name) const
-    {
-        if (m_entries == nullptr) return -1;
-        uint32_t hash = KeyOf(name);
-        uint32_t mask = m_capacity - 1;
-        uint32_t slot = hash & mask;
-        for (uint32_t probe = 0;; ++probe) {
-            const Entry& entry = m_entries[slot];
-            if (entry.hash == 0) return -1;
-            // Names are compared too: two names with the same 31-bit hash are
-            // different variables.
-            if (entry.hash == hash && std::strcmp(entry.name, name) == 0) return entry.id;
-            if (Distance(entry.hash, slot) < probe) return -1;
-            slot = (slot + 1) & mask;
-        }
-    }
-
-private:
-    struct Entry {
-        int32_t id;
-        char* name;
-        uint32_t hash;
-    };
-
-    void Init(uint32_t capacity)
-    {
-        m_entries = static_cast<Entry*>(MemoryManager_Alloc(sizeof(Entry) * capacity, kVariableFile, kMapLine, true));
-        m_capacity = m_entries ? capacity : 0;
-        m_count = 0;
-        m_longestProbe = 0;
-        m_threshold = static_cast<uint32_t>(m_capacity * 0.6);
-        m_threshold2 = static_cast<uint32_t>(m_capacity * 0.4);
-    }
-
-    uint32_t Distance(uint32_t hash, uint32_t slot) const
-    {
-        return (m_capacity + slot - (hash & (m_capacity - 1))) & (m_capacity - 1);
-    }
-
-    void Grow()
-    {
-        Entry* old = m_entries;
-        uint32_t oldCapacity = m_capacity;
-        Init(oldCapacity * 2);
-        if (m_entries == nullptr) {
-            m_entries = old;
-            m_capacity = oldCapacity;
-            return;
-        }
-        for (uint32_t i = 0; i < oldCapacity; ++i)
-            if (old[i].hash != 0) Insert(old[i].hash, old[i].name, old[i].id);
-        MemoryManager_Free(old);
-    }
-
-    void Insert(uint32_t hash, char* name, int32_t id)
-    {
-        if (m_entries == nullptr || name == nullptr) {
-            MemoryManager_Free(name);
-            return;
-        }
-        uint32_t mask = m_capacity - 1;
-        uint32_t slot = hash & mask;
-        Entry incoming{id, name, hash};
-        for (uint32_t probe = 0;; ++probe) {
-            Entry& entry = m_entries[slot];
-            if (entry.hash == 0) {
-                entry = incoming;
-                ++m_count;
-                if (probe > m_longestProbe) m_longestProbe = probe;
-                return;
-            }
-            if (entry.hash == incoming.hash && std::strcmp(entry.name, incoming.name) == 0) {
-                entry.id = incoming.id;
-                MemoryManager_Free(incoming.name);
-                return;
-            }
-            uint32_t residentDistance = Distance(entry.hash, slot);
-            if (residentDistance < probe) {
-                Entry displaced = entry;
-                entry = incoming;
-                incoming = displaced;
-                if (probe > m_longestProbe) m_longestProbe = probe;
-                probe = residentDistance;
-            }
-            slot = (slot + 1) & mask;
-        }
-    }
-
-    Entry* m_entries = nullptr;
-    uint32_t m_capacity = 0;
-    uint32_t m_count = 0;
-    uint32_t m_threshold = 0;
-    uint32_t m_threshold2 = 0;
-    uint32_t m_longestProbe = 0;
-};
-
-NameMap s_names;
+void DestroyNames()
+{
+    delete s_names;
+    s_names = nullptr;
+}
 
 void ClearRows()
 {
@@ -215,7 +92,8 @@ void Variable_BuiltIn_SetModuleRoutine(BuiltinVariableModule module, void (*rout
 
 void Variable_BuiltIn_Init()
 {
-    s_names.Create();
+    DestroyNames();
+    s_names = new VariableNameMap();
     ClearRows();
     if (RegistrationRoutine instance = s_registrations[BUILTIN_VARIABLES_INSTANCE]) {
         instance();
@@ -228,7 +106,7 @@ void Variable_BuiltIn_Init()
 void BuiltinVariables_Free()
 {
     ClearRows();
-    s_names.Destroy();
+    DestroyNames();
 }
 
 void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter,
@@ -244,11 +122,14 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, Builti
     row.getter = getter;
     row.setter = setter;
     row.settable = setter != nullptr;
-    if (name) s_names.Add(name, s_count);
+    if (name) {
+        if (s_names == nullptr) s_names = new VariableNameMap();
+        s_names->Add(name, s_count);
+    }
     ++s_count;
 }
 
-int32_t Variable_BuiltIn_Find(const char* name) { return name ? s_names.Find(name) : -1; }
+int32_t Variable_BuiltIn_Find(const char* name) { return s_names ? s_names->Find(name) : -1; }
 
 const char* Variable_BuiltIn_GetName(int32_t id)
 {

@@ -8,8 +8,23 @@
 
 namespace {
 RTree s_trees[COLLISION_SPACE_COUNT];
-std::vector<CInstance*> s_dirty;
+// The instances whose entry must be refreshed, linked through their first
+// list node, most recently marked first: marking moves an instance to the
+// front at no cost however long the list is.
+InstanceListNode s_dirty = {&s_dirty, &s_dirty, nullptr, nullptr};
 bool s_keepAll = false;
+
+// Empties the dirty list; the instances it held, in its order.
+std::vector<CInstance*> TakeDirty()
+{
+    std::vector<CInstance*> taken;
+    while (s_dirty.next != &s_dirty) {
+        InstanceListNode* node = s_dirty.next;
+        taken.push_back(node->instance);
+        InstanceList_Unlink(node);
+    }
+    return taken;
+}
 }  // namespace
 
 void RTree::Insert(CInstance* instance, const float minimum[2], const float maximum[2])
@@ -71,27 +86,29 @@ void CollisionTree_SetKeepAll(bool keep) { s_keepAll = keep; }
 
 void CollisionTree_FlushPending()
 {
-    const std::vector<CInstance*> pending = std::move(s_dirty);
-    s_dirty.clear();
-    for (CInstance* instance : pending) instance->RefreshBoundingBox();
+    for (CInstance* instance : TakeDirty()) instance->RefreshBoundingBox();
 }
 
 void CollisionTree_Reset()
 {
     for (RTree& tree : s_trees) tree.Clear();
-    for (CInstance* instance : s_dirty) instance->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
-    s_dirty.clear();
+    for (CInstance* instance : TakeDirty()) instance->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
 }
 
-const std::vector<CInstance*>& CollisionTree_DirtyList() { return s_dirty; }
+std::vector<CInstance*> CollisionTree_DirtyList()
+{
+    std::vector<CInstance*> list;
+    for (const InstanceListNode* node = s_dirty.next; node != &s_dirty; node = node->next)
+        list.push_back(node->instance);
+    return list;
+}
 
 void CInstance::MarkCollisionDirty()
 {
     const bool collides = (m_pObject != nullptr && m_pObject->TakesPartInCollisions()) ||
                           (m_instFlags & INSTANCE_FLAG_SOLID) != 0;
     if (!collides) return;
-    std::erase(s_dirty, this);
-    s_dirty.insert(s_dirty.begin(), this);
+    InstanceList_PushFront(&s_dirty, &m_listNodes[0]);
 }
 
 void CInstance::RemoveFromCollisionTree()
@@ -100,7 +117,7 @@ void CInstance::RemoveFromCollisionTree()
         for (RTree& tree : s_trees) tree.Remove(this);
         m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
     }
-    if (!s_dirty.empty()) std::erase(s_dirty, this);
+    InstanceList_Unlink(&m_listNodes[0]);
 }
 
 void CInstance::UpdateCollisionTree(const BoundingBox& /*oldBox*/)
@@ -128,7 +145,7 @@ void CollisionTree_FreeAll()
             i->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
     }
     for (RTree& tree : s_trees) tree.Clear();
-    s_dirty.clear();
+    TakeDirty();
 }
 
 void CollisionTree_Rebuild(bool clearParticipation)

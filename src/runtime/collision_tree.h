@@ -52,7 +52,7 @@ void CollisionTree_FlushPending();
 // Empties the three trees and the dirty list.
 void CollisionTree_Reset();
 // The instances whose entry must be refreshed, most recently marked first.
-const std::vector<CInstance*>& CollisionTree_DirtyList();
+std::vector<CInstance*> CollisionTree_DirtyList();
 
 // Deletes every tree's entries (the instances forget they were filed), as a
 // large batch of removals does before the instances go.

@@ -451,6 +451,7 @@ void Error_SetSuppressed(bool suppressed) { s_suppressed = suppressed; }
 bool Error_IsSuppressed() { return s_suppressed; }
 bool Error_PendingWhileSuppressed() { return s_pendingWhileSuppressed; }
 void Error_ClearPending() { s_pendingWhileSuppressed = false; }
+void Error_SetPendingWhileSuppressed(bool pending) { s_pendingWhileSuppressed = pending; }
 const char* Error_LastText() { return s_lastText; }
 
 bool Error_Occurred() { return s_errorOccurred; }

@@ -112,6 +112,9 @@ bool Error_IsSuppressed();
 // Whether an error was raised while suppressed; reading clears nothing.
 bool Error_PendingWhileSuppressed();
 void Error_ClearPending();
+// Puts the flag back as a caller found it (a conversion that swallows its
+// own error must not lose one that was already pending).
+void Error_SetPendingWhileSuppressed(bool pending);
 // The text of the last raised error (also when suppressed).
 const char* Error_LastText();
 

@@ -1,9 +1,11 @@
 #include "runtime/function_registry.h"
 
 #include <alloca.h>
+#include <algorithm>
 #include <cstring>
 #include <string>
-#include <vector>
+#include <string_view>
+#include <unordered_map>
 
 #include "runtime/console.h"
 #include "runtime/error.h"
@@ -24,68 +26,23 @@ bool s_argumentChecks = true;
 
 // --- Name map: name (copied) -> row position ---
 
-uint64_t Fnv1a(const char* text)
-{
-    uint64_t hash = 0xcbf29ce484222325ull;
-    for (const unsigned char* p = reinterpret_cast<const unsigned char*>(text); *p; ++p) {
-        hash ^= *p;
-        hash *= 0x100000001b3ull;
-    }
-    return hash;
-}
-
-class NameMap {
-public:
-    int32_t* Find(const char* name)
-    {
-        if (m_buckets.empty()) return nullptr;
-        for (Entry& entry : m_buckets[Fnv1a(name) & (m_buckets.size() - 1)])
-            if (entry.name == name) return &entry.position;
-        return nullptr;
-    }
-
-    void Set(const char* name, int32_t position)
-    {
-        if (int32_t* found = Find(name)) {
-            *found = position;
-            return;
-        }
-        if (m_buckets.empty()) m_buckets.resize(8);
-        // Maximum load factor 1.0.
-        if (m_count + 1 > m_buckets.size()) Rehash(m_buckets.size() * 2);
-        m_buckets[Fnv1a(name) & (m_buckets.size() - 1)].push_back(Entry{name, position});
-        ++m_count;
-    }
-
-    void Clear()
-    {
-        m_buckets.clear();
-        m_count = 0;
-    }
-
-private:
-    struct Entry {
-        std::string name;
-        int32_t position;
-    };
-
-    void Rehash(size_t bucketCount)
-    {
-        std::vector<std::vector<Entry>> buckets(bucketCount);
-        for (auto& bucket : m_buckets)
-            for (Entry& entry : bucket)
-                buckets[Fnv1a(entry.name.c_str()) & (bucketCount - 1)].push_back(std::move(entry));
-        m_buckets.swap(buckets);
-    }
-
-    std::vector<std::vector<Entry>> m_buckets;
-    size_t m_count = 0;
+// Hashes names as views, so that a look-up by a C string copies nothing.
+struct NameHash {
+    using is_transparent = void;
+    size_t operator()(std::string_view name) const { return std::hash<std::string_view>{}(name); }
 };
+using NameMap = std::unordered_map<std::string, int32_t, NameHash, std::equal_to<>>;
 
 NameMap& Names()
 {
     static NameMap names;
     return names;
+}
+
+int32_t* FindName(const char* name)
+{
+    auto found = Names().find(std::string_view(name));
+    return found != Names().end() ? &found->second : nullptr;
 }
 
 // --- Checked and unchecked forms of the hot built-ins ---
@@ -126,22 +83,18 @@ private:
     const BuiltinFunctionRow* m_saved;
 };
 
-void ResetResult(RValue* result)
-{
-    RValue_Release(result);
-    result->i64 = 0;
-    result->flags = 0;
-    result->kind = VALUE_UNDEFINED;
-}
-
 RValue* CallRow(const BuiltinFunctionRow& row, CInstance* self, CInstance* other, RValue* result, int32_t argc,
                 RValue** args)
 {
     if (argc < 0) argc = 0;
-    // Plain copies: the built-in does not own its arguments.
-    auto* values = static_cast<RValue*>(alloca(sizeof(RValue) * static_cast<size_t>(argc > 0 ? argc : 1)));
+    // Plain copies: the built-in does not own its arguments. A built-in of a
+    // fixed count reads that many whatever the caller passed (a method value
+    // can be called with fewer), so the missing ones read undefined.
+    const int32_t slots = std::max({argc, row.argumentCount, 1});
+    auto* values = static_cast<RValue*>(alloca(sizeof(RValue) * static_cast<size_t>(slots)));
     for (int32_t i = 0; i < argc; ++i) std::memcpy(&values[i], args[i], sizeof(RValue));
-    ResetResult(result);
+    for (int32_t i = argc; i < slots; ++i) RValue_InitUndefined(&values[i]);
+    RValue_SetUndefined(result);
     CurrentBuiltinScope scope(&row);
     row.function(result, self, other, argc, values);
     return result;
@@ -195,8 +148,8 @@ void Function_Add(const char* name, BuiltinFunction function, int32_t argumentCo
     s_rows[position] = BuiltinFunctionRow{name, function, argumentCount};
     ++s_count;
     if (name == nullptr) return;
-    if (Names().Find(name)) ReportDuplicate(name);
-    Names().Set(name, position);
+    if (FindName(name)) ReportDuplicate(name);
+    Names().insert_or_assign(name, position);
 }
 
 bool Function_Find(const char* name, int32_t* index)
@@ -213,7 +166,7 @@ bool Function_Find(const char* name, int32_t* index)
         *index = FUNCTION_INDEX_EXTENSION_BASE + extension;
         return true;
     }
-    if (int32_t* position = Names().Find(name)) {
+    if (int32_t* position = FindName(name)) {
         *index = *position;
         return true;
     }
@@ -232,7 +185,7 @@ void Function_GetDetails(int32_t index, const char** name, BuiltinFunction* func
 void Function_Replace(const char* name, BuiltinFunction function)
 {
     if (name == nullptr) return;
-    if (int32_t* position = Names().Find(name)) s_rows[*position].function = function;
+    if (int32_t* position = FindName(name)) s_rows[*position].function = function;
 }
 
 void Function_Clear()
@@ -243,14 +196,14 @@ void Function_Clear()
     s_capacity = 0;
     // Forgetting the names too lets a further start-up cycle register the
     // same names without reporting each one as a duplicate.
-    Names().Clear();
+    Names().clear();
 }
 
 RValue* Function_CallBuiltin(CInstance* self, CInstance* other, RValue* result, int32_t argc, int32_t index,
                              RValue** args)
 {
     if (index < 0 || index >= s_count) {
-        ResetResult(result);
+        RValue_SetUndefined(result);
         Error_Raise("unknown built-in function (index %d)", index);
         return result;
     }
@@ -261,7 +214,7 @@ RValue* Function_CallBuiltinNamed(CInstance* self, CInstance* other, RValue* res
                                   RValue** args, const char* name)
 {
     if (index < 0 || index >= s_count) {
-        ResetResult(result);
+        RValue_SetUndefined(result);
         Error_Raise("unknown built-in function %s", name ? name : "<unnamed>");
         return result;
     }

@@ -47,7 +47,6 @@ bool Function_ArgumentChecksEnabled();
 // Gives a built-in its checked and unchecked forms, for the switch above.
 // Only names on the switch's list are kept.
 void Function_SetCheckVariants(const char* name, BuiltinFunction checked, BuiltinFunction unchecked);
-// Asks every engine module to register its built-ins, in a fixed order.
 // The modules whose built-ins InitBSLFunctions registers, in its fixed order.
 enum BuiltinModule : int {
     BUILTIN_MODULE_GAME,

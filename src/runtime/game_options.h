@@ -1,5 +1,6 @@
 // The game options of the data file that the object model consults. The data
-// file's loader sets them; until it exists they keep their start values.
+// file's loader sets them from its options; without a data file they keep
+// their start values.
 #pragma once
 
 // Legacy collision mode (game option flag 27): bounding boxes rounded to whole

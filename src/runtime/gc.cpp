@@ -559,10 +559,7 @@ void GC_WriteBarrier(KVObjectBase* container, KVObjectBase* stored)
     // that an older one takes in now is marked through the queue instead,
     // whether or not the older one has been marked.
     if (marking) KVObjectBase::QueueForMark(stored, false);
-    for (int32_t g = young + 1; g < old; ++g) {
-        container->m_flags |= OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY;
-        Gen(g).m_remembered->Insert(container, container);
-    }
+    for (int32_t g = young + 1; g < old; ++g) Gen(g).Remember(container);
 }
 
 void GC_TouchGeneration(KVObjectBase* object)
@@ -679,11 +676,7 @@ void GC_Reset()
 void GC_Shutdown()
 {
     GC_DrainThread();
-    if (s_gc.global != nullptr) {
-        for (int32_t g = 0; g <= std::min(s_gc.global->m_generation, GC_OLDEST_GENERATION); ++g)
-            Gen(g).Forget(s_gc.global);
-        s_gc.global->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY);
-    }
+    GC_ForgetObject(s_gc.global);
     s_gc.global = nullptr;
     GCObjectContainer_SetRoot(nullptr);
     Prototype_ForgetShared();

@@ -44,7 +44,8 @@ void RValue_QueueForMark(const RValue* value);
 
 class GCGeneration {
 public:
-    // Sets 0x60 on the object and adds it to the remembered set.
+    // Flags the object remembered (in more than one set) and adds it to this
+    // generation's remembered set.
     void Remember(KVObjectBase* object);
     // Adds the object to the remembered set without touching its flags.
     void RememberObject(KVObjectBase* object);

@@ -9,6 +9,7 @@
 #include "runtime/instance.h"
 #include "runtime/instance_lists.h"
 #include "runtime/object_base.h"
+#include "runtime/primitive_conversions.h"
 #include "runtime/variable_map.h"
 #include "runtime/variable_names.h"
 #include "runtime/weak_ref.h"
@@ -21,9 +22,7 @@ namespace {
 KVObjectBase* TargetOf(const RValue* value, CInstance* self, CInstance* other)
 {
     if (RValue_Kind(value) == VALUE_OBJECT) return value->obj;
-    uint32_t kind = RValue_Kind(value);
-    if (kind != VALUE_REAL && kind != VALUE_INT32 && kind != VALUE_INT64 && kind != VALUE_BOOL && kind != VALUE_REF)
-        return nullptr;
+    if (!Kind_IsNumeric(RValue_Kind(value))) return nullptr;
     const int32_t id = RValue_ToInt32(value);
     switch (id) {
     case INSTANCE_ID_SELF: return self;
@@ -100,7 +99,6 @@ void F_WeakRefCreate(RValue* result, CInstance* self, CInstance* other, int argc
     }
     auto* weakRef = new CWeakRef();
     weakRef->SetTarget(target);
-    KVObjectBase::AddWeakRef(target, weakRef);
     RValue_SetObject(result, weakRef);
 }
 
@@ -111,13 +109,11 @@ void F_StructRemove(RValue* result, CInstance* self, CInstance* other, int argc,
     KVObjectBase* target = TargetOf(&args[0], self, other);
     if (target == nullptr || target->m_variableMap == nullptr) return;
     const char* name = KVGS(args, 1);
-    int32_t id = Variable_BuiltIn_Find(name);
-    if (id < 0) id = Variable_FindSlot(name);
-    if (id < 0) return;
     VariableMap* map = target->m_variableMap;
-    RValue* cell = map->Find(id);
-    if (cell == nullptr && id < VARIABLE_NAMED_BASE) {
-        // A built-in name the struct does not hold may still be a member.
+    int32_t id = Variable_BuiltIn_Find(name);
+    RValue* cell = id >= 0 ? map->Find(id) : nullptr;
+    if (cell == nullptr) {
+        // A named member, also one that shares a built-in variable's name.
         id = Variable_FindRunTimeSlot(name);
         cell = id >= 0 ? map->Find(id) : nullptr;
     }

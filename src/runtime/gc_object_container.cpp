@@ -31,19 +31,6 @@ bool GCObjectContainer::Mark(uint32_t* bitmap, int32_t slotCount)
     return true;
 }
 
-void GCObjectContainer::Free(bool keepMap)
-{
-    ReleaseMap(keepMap);
-    m_prototype = nullptr;
-    delete this;
-}
-
-void GCObjectContainer::ThreadFree(bool keepMap, GCThreadRecord* record)
-{
-    FreeVariables(keepMap, record);
-    delete this;
-}
-
 GCObjectContainer* GCObjectContainer_Root() { return s_root; }
 
 void GCObjectContainer_SetRoot(GCObjectContainer* container) { s_root = container; }

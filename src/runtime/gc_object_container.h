@@ -13,8 +13,6 @@ public:
     GCObjectContainer();
     ~GCObjectContainer() override;
     bool Mark(uint32_t* bitmap, int32_t slotCount) override;
-    void Free(bool keepMap) override;
-    void ThreadFree(bool keepMap, GCThreadRecord* record) override;
 
     ObjectMap m_objects;  // object -> itself
 };

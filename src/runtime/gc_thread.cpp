@@ -36,11 +36,6 @@ std::atomic<double> s_frameRate{30.0};
 
 int64_t ThreadMicroseconds() { return Timing_GetMicroseconds(); }
 
-bool IsRecycledKind(int32_t kind)
-{
-    return kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_PROPERTY_PAIR || kind == OBJECT_KIND_ACCESSOR;
-}
-
 template <typename T>
 void Grow(T** array, int32_t* capacity, int32_t needed)
 {
@@ -187,7 +182,7 @@ void GC_ThreadFreeObject(KVObjectBase* object, GCThreadRecord* record)
 {
     const int32_t kind = object->m_kind;
     object->ThreadFree(false, record);  // deletes every kind that is not recycled
-    if (!IsRecycledKind(kind)) return;
+    if (!Object_IsRecycledKind(kind)) return;
     RecycleList& list = s_recycle[kind];
     object->m_freePrevious = nullptr;
     object->m_freeNext = list.head;
@@ -243,8 +238,6 @@ void GC_DrainThread()
 }
 
 void GC_AppendSwept(KVObjectBase* object) { s_swept.push_back(object); }
-
-int32_t GC_SweptCount() { return static_cast<int32_t>(s_swept.size()); }
 
 bool GC_ArrayHoldersWaiting() { return s_record.holderCount > 0; }
 

@@ -63,7 +63,6 @@ void GC_WaitForThread();
 void GC_DrainThread();
 // Appends a swept object (already out of the object table).
 void GC_AppendSwept(KVObjectBase* object);
-int32_t GC_SweptCount();
 bool GC_ArrayHoldersWaiting();
 // Starts a batch with the swept list, or records an empty batch when there
 // is nothing to do.

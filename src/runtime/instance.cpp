@@ -69,13 +69,14 @@ void InitNode(InstanceListNode* node, CInstance* instance)
     node->instance = instance;
 }
 
-void UnlinkNode(InstanceListNode* node)
+// Links the node between two neighbours of the head's list.
+void LinkBetween(InstanceListNode* head, InstanceListNode* previous, InstanceListNode* next, InstanceListNode* node)
 {
-    node->previous->next = node->next;
-    node->next->previous = node->previous;
-    node->next = node;
-    node->previous = node;
-    node->owner = nullptr;
+    node->previous = previous;
+    node->next = next;
+    previous->next = node;
+    next->previous = node;
+    node->owner = head;
 }
 
 // Within 1e-4 of an integer: that integer.
@@ -136,7 +137,54 @@ void DeleteSkeleton(CSkeletonInstance*& skeleton)
     delete skeleton;
     skeleton = nullptr;
 }
+
+// Destroys the body in its world and forgets it.
+void DeletePhysics(CPhysicsObject*& body)
+{
+    if (body == nullptr) return;
+    CPhysicsObject::Free(body);
+    delete body;
+    body = nullptr;
+}
+
+void PutFlag(uint32_t* flags, uint32_t flag, bool on)
+{
+    if (on) *flags |= flag;
+    else *flags &= ~flag;
+}
+
+// Visible, persistent and managed follow the object's flags.
+void TakeObjectFlags(uint32_t* flags, const CObjectDef* object)
+{
+    PutFlag(flags, INSTANCE_FLAG_VISIBLE, (object->m_flags & OBJECT_DEF_VISIBLE) != 0);
+    PutFlag(flags, INSTANCE_FLAG_PERSISTENT, (object->m_flags & OBJECT_DEF_PERSISTENT) != 0);
+    PutFlag(flags, INSTANCE_FLAG_MANAGED, (object->m_flags & OBJECT_DEF_MANAGED) != 0);
+}
 }  // namespace
+
+// --- Intrusive lists ---
+
+void InstanceList_Unlink(InstanceListNode* node)
+{
+    if (node->owner == nullptr) return;
+    node->previous->next = node->next;
+    node->next->previous = node->previous;
+    node->next = node;
+    node->previous = node;
+    node->owner = nullptr;
+}
+
+void InstanceList_PushFront(InstanceListNode* head, InstanceListNode* node)
+{
+    InstanceList_Unlink(node);
+    LinkBetween(head, head, head->next, node);
+}
+
+void InstanceList_PushBack(InstanceListNode* head, InstanceListNode* node)
+{
+    InstanceList_Unlink(node);
+    LinkBetween(head, head->previous, head, node);
+}
 
 // --- Settings and shared state ---
 
@@ -193,11 +241,7 @@ CInstance::~CInstance()
     // On the collector thread ClearWeakRefs has already detached the
     // instance, and the world's bookkeeping belongs to the main thread.
     if (GC_IsMainThread()) DetachFromWorld();
-    if (m_pPhysicsObject != nullptr) {
-        CPhysicsObject::Free(m_pPhysicsObject);
-        delete m_pPhysicsObject;
-        m_pPhysicsObject = nullptr;
-    }
+    DeletePhysics(m_pPhysicsObject);
     delete m_pPath;
     m_pPath = nullptr;
     DeleteSkeleton(m_pSkeleton);
@@ -229,11 +273,7 @@ void CInstance::ThreadFree(bool keepMap, GCThreadRecord* record)
 void CInstance::ClearWeakRefs()
 {
     DetachFromWorld();
-    if (m_pPhysicsObject != nullptr) {
-        CPhysicsObject::Free(m_pPhysicsObject);
-        delete m_pPhysicsObject;
-        m_pPhysicsObject = nullptr;
-    }
+    DeletePhysics(m_pPhysicsObject);
     DeleteSkeleton(m_pSkeleton);
     DeleteSkeleton(m_pMaskSkeleton);
     KVObjectBase::ClearWeakRefs();
@@ -249,7 +289,7 @@ void CInstance::DetachFromWorld()
     if (m_pPreviousObject != nullptr) m_pPreviousObject->RemoveInstance(this);
     m_pObject = nullptr;
     m_pPreviousObject = nullptr;
-    if (m_listNodes[2].owner != nullptr) UnlinkNode(&m_listNodes[2]);
+    InstanceList_Unlink(&m_listNodes[2]);
 }
 
 // --- Object ---
@@ -263,20 +303,9 @@ void CInstance::SetObject(int32_t objectIndex, bool addToLists)
     if (addToLists) m_pObject->AddInstance(this);
     m_maskIndex = m_pObject->m_maskIndex;
     m_depth = m_pObject->m_depth;
-    if (m_pObject->m_flags & OBJECT_DEF_SOLID) {
-        m_instFlags |= INSTANCE_FLAG_SOLID | INSTANCE_FLAG_BBOX_DIRTY;
-        MarkCollisionDirty();
-    } else {
-        m_instFlags &= ~INSTANCE_FLAG_SOLID;
-        if (!CollisionTree_KeepAll() && !m_pObject->TakesPartInCollisions()) RemoveFromCollisionTree();
-    }
-    if (m_pObject->m_flags & OBJECT_DEF_VISIBLE) m_instFlags |= INSTANCE_FLAG_VISIBLE;
-    else m_instFlags &= ~INSTANCE_FLAG_VISIBLE;
-    if (m_pObject->m_flags & OBJECT_DEF_PERSISTENT) m_instFlags |= INSTANCE_FLAG_PERSISTENT;
-    else m_instFlags &= ~INSTANCE_FLAG_PERSISTENT;
+    SetSolid((m_pObject->m_flags & OBJECT_DEF_SOLID) != 0);
+    TakeObjectFlags(&m_instFlags, m_pObject);
     SetSprite(m_pObject->m_spriteIndex);
-    if (m_pObject->m_flags & OBJECT_DEF_MANAGED) m_instFlags |= INSTANCE_FLAG_MANAGED;
-    else m_instFlags &= ~INSTANCE_FLAG_MANAGED;
     m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
     MarkCollisionDirty();
 }
@@ -292,23 +321,11 @@ void CInstance::ChangeObject(int32_t objectIndex)
     m_pObject = Object_FindByIndex(m_objectIndex);
     if (m_pObject != nullptr) {
         m_maskIndex = m_pObject->m_maskIndex;
-        if (m_pObject->m_flags & OBJECT_DEF_SOLID) m_instFlags |= INSTANCE_FLAG_SOLID;
-        else m_instFlags &= ~INSTANCE_FLAG_SOLID;
-        if (m_pObject->m_flags & OBJECT_DEF_VISIBLE) m_instFlags |= INSTANCE_FLAG_VISIBLE;
-        else m_instFlags &= ~INSTANCE_FLAG_VISIBLE;
-        if (m_pObject->m_flags & OBJECT_DEF_PERSISTENT) m_instFlags |= INSTANCE_FLAG_PERSISTENT;
-        else m_instFlags &= ~INSTANCE_FLAG_PERSISTENT;
-        if (m_pObject->m_flags & OBJECT_DEF_MANAGED) m_instFlags |= INSTANCE_FLAG_MANAGED;
-        else m_instFlags &= ~INSTANCE_FLAG_MANAGED;
-        if (!(m_instFlags & INSTANCE_FLAG_SOLID) && !CollisionTree_KeepAll() && !m_pObject->TakesPartInCollisions())
-            RemoveFromCollisionTree();
+        SetSolid((m_pObject->m_flags & OBJECT_DEF_SOLID) != 0);
+        TakeObjectFlags(&m_instFlags, m_pObject);
         SetSprite(m_pObject->m_spriteIndex);
     }
-    if (m_pPhysicsObject != nullptr) {
-        CPhysicsObject::Free(m_pPhysicsObject);
-        delete m_pPhysicsObject;
-        m_pPhysicsObject = nullptr;
-    }
+    DeletePhysics(m_pPhysicsObject);
     if (m_pObject != nullptr && m_pObject->m_usesPhysics) InitPhysics(Room_Current());
     m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
     MarkCollisionDirty();
@@ -427,6 +444,18 @@ void CInstance::SetSprite(int32_t spriteIndex)
     m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
     m_pendingImageAdvance = 0.0f;
     MarkCollisionDirty();
+}
+
+void CInstance::SetSolid(bool solid)
+{
+    if (solid) {
+        m_instFlags |= INSTANCE_FLAG_SOLID | INSTANCE_FLAG_BBOX_DIRTY;
+        MarkCollisionDirty();
+        return;
+    }
+    m_instFlags &= ~INSTANCE_FLAG_SOLID;
+    const bool objectCollides = m_pObject != nullptr && m_pObject->TakesPartInCollisions();
+    if (!CollisionTree_KeepAll() && !objectCollides) RemoveFromCollisionTree();
 }
 
 void CInstance::SetAlarm(int32_t index, int32_t value)
@@ -984,11 +1013,7 @@ void CInstance::InitPhysics(CRoom* room)
 
 void CInstance::RebuildPhysics(CRoom* room)
 {
-    if (m_pPhysicsObject != nullptr) {
-        CPhysicsObject::Free(m_pPhysicsObject);
-        delete m_pPhysicsObject;
-        m_pPhysicsObject = nullptr;
-    }
+    DeletePhysics(m_pPhysicsObject);
     if (m_pObject != nullptr && m_pObject->m_usesPhysics) InitPhysics(room);
 }
 
@@ -998,12 +1023,7 @@ bool CInstance::RejoinWithList()
 {
     InstanceListNode* node = &m_listNodes[2];
     const bool wasIn = node->owner == &s_withList;
-    if (node->owner != nullptr) UnlinkNode(node);
-    node->previous = s_withList.previous;
-    node->next = &s_withList;
-    s_withList.previous->next = node;
-    s_withList.previous = node;
-    node->owner = &s_withList;
+    InstanceList_PushBack(&s_withList, node);
     return wasIn;
 }
 
@@ -1011,7 +1031,7 @@ void CInstance::AppendToWithList() { RejoinWithList(); }
 
 void WithList_Clear()
 {
-    while (s_withList.next != &s_withList) UnlinkNode(s_withList.next);
+    while (s_withList.next != &s_withList) InstanceList_Unlink(s_withList.next);
 }
 
 CInstance* WithList_First() { return s_withList.next != &s_withList ? s_withList.next->instance : nullptr; }

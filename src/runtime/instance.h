@@ -46,6 +46,9 @@ constexpr uint32_t INSTANCE_FLAG_PRECISE = 0x200;
 constexpr uint32_t INSTANCE_FLAG_ON_LAYER = 0x400;
 constexpr uint32_t INSTANCE_FLAG_TIMELINE_RUNNING = 0x800;
 constexpr uint32_t INSTANCE_FLAG_TIMELINE_LOOPS = 0x1000;
+// Set while the instance is outside the room, so Outside Room fires once per
+// exit.
+constexpr uint32_t INSTANCE_FLAG_OUTSIDE_ROOM = 0x2000;
 // xscale = yscale = 1, angle = 0, blend = 0xFFFFFF, alpha = 1.
 constexpr uint32_t INSTANCE_FLAG_SIMPLE_DRAW = 0x4000;
 constexpr uint32_t INSTANCE_FLAG_IN_COLLISION_TREE = 0x8000;
@@ -91,13 +94,22 @@ struct CInstancePath {
     float timelineSpeed = 1.0f;
 };
 
-// An intrusive list node; self-linked with no owner while in no list.
+// An intrusive list node; self-linked with no owner while in no list. A list
+// is circular through a head node of its own, which is the owner of every
+// node linked into it.
 struct InstanceListNode {
     InstanceListNode* next;
     InstanceListNode* previous;
     void* owner;
     CInstance* instance;
 };
+
+// Links the node at the front (right after the head) or at the back of the
+// head's list, taking it out of any list it is in first.
+void InstanceList_PushFront(InstanceListNode* head, InstanceListNode* node);
+void InstanceList_PushBack(InstanceListNode* head, InstanceListNode* node);
+// Takes the node out of its list; nothing when it is in none.
+void InstanceList_Unlink(InstanceListNode* node);
 
 class CInstance : public KVObjectBase {
 public:
@@ -138,6 +150,10 @@ public:
     void SetImageYScale(float scale);
     void SetMaskIndex(int32_t mask);
     void SetSprite(int32_t sprite);
+    // Solid marks the box dirty and queues the tree entry; not solid takes
+    // the instance out of the collision tree unless every instance is kept
+    // there or its object takes part in collisions anyway.
+    void SetSolid(bool solid);
     // Alarms 0..11; others are ignored (get answers -1).
     void SetAlarm(int32_t index, int32_t value);
     int32_t GetAlarm(int32_t index) const;
@@ -281,7 +297,9 @@ public:
     // Links in the room's active or deactivated list.
     CInstance* m_pNext = nullptr;
     CInstance* m_pPrevious = nullptr;
-    // Intrusive nodes; the third is the with-iteration node.
+    // Intrusive nodes: the first links the instance into the list of those
+    // whose collision-tree entry must be refreshed, the third into the
+    // with-iteration list; the second is not used yet.
     InstanceListNode m_listNodes[3];
     float m_depth = 0.0f;
     // The sprite's frame count when the image index was last read

@@ -5,10 +5,6 @@
 #include "runtime/object_def.h"
 #include "runtime/sprite.h"
 
-namespace {
-constexpr int32_t kEventOtherAnimationEnd = 7;
-}  // namespace
-
 void CInstance::AnimateStep()
 {
     const CSprite* sprite = Sprite_Lookup(m_spriteIndex);
@@ -34,10 +30,10 @@ void CInstance::AnimateStep()
     if (m_imageIndex >= frames) {
         m_imageIndex -= frames;
         m_pendingImageAdvance += frames;
-        Instance_PerformEvent(this, this, EVENT_OTHER, kEventOtherAnimationEnd);
+        Instance_PerformEvent(this, this, EVENT_OTHER, EVENT_OTHER_ANIMATION_END);
     } else if (m_imageIndex < 0.0f) {
         m_imageIndex += frames;
         m_pendingImageAdvance -= frames;
-        Instance_PerformEvent(this, this, EVENT_OTHER, kEventOtherAnimationEnd);
+        Instance_PerformEvent(this, this, EVENT_OTHER, EVENT_OTHER_ANIMATION_END);
     }
 }

@@ -133,6 +133,5 @@ int64_t Event_TakeStamp()
 
 bool Event_Passes(const CInstance* instance, int64_t stamp)
 {
-    constexpr uint32_t kSkipped = INSTANCE_FLAG_DESTROYED | INSTANCE_FLAG_DEACTIVATED | INSTANCE_FLAG_BEING_DESTROYED;
-    return (instance->m_instFlags & kSkipped) == 0 && instance->m_creationStep <= stamp;
+    return (instance->m_instFlags & INSTANCE_FLAGS_GONE) == 0 && instance->m_creationStep <= stamp;
 }

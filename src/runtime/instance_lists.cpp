@@ -1,21 +1,18 @@
 #include "runtime/instance_lists.h"
 
-#include "runtime/gc_object_container.h"
-
 #include <algorithm>
-#include <unordered_map>
-
 #include <memory>
+#include <unordered_map>
 
 #include "runtime/code_object.h"
 #include "runtime/collision_tree.h"
 #include "runtime/gc.h"
 #include "runtime/gc_object_container.h"
-#include "runtime/with_instances.h"
 #include "runtime/instance.h"
 #include "runtime/instance_events.h"
 #include "runtime/object_def.h"
 #include "runtime/pending_changes.h"
+#include "runtime/with_instances.h"
 
 namespace {
 CRoom* s_currentRoom = nullptr;
@@ -197,7 +194,7 @@ CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex)
     if (CObjectDef* object = instance->m_pObject; object != nullptr && !object->TakesPartInCollisions()) {
         for (CObjectDef* a = object->m_pParent; a != nullptr; a = a->m_pParent)
             if (a->TakesPartInCollisions()) {
-                object->m_flags |= OBJECT_DEF_FILLED;
+                object->MarkFilled();
                 break;
             }
     }
@@ -350,9 +347,7 @@ public:
     }
     void PendingActivations(std::vector<KVObjectBase*>* out) override
     {
-        std::vector<CInstance*> pending(PendingChanges_Get().activationChanged.begin(),
-                                        PendingChanges_Get().activationChanged.end());
-        std::sort(pending.begin(), pending.end(), [](const CInstance* a, const CInstance* b) { return a->m_id < b->m_id; });
+        const std::vector<CInstance*> pending = PendingChanges_ActivationsById();
         out->insert(out->end(), pending.begin(), pending.end());
     }
     bool IsInstanceOf(const KVObjectBase* instance, int32_t objectIndex) override
@@ -531,10 +526,7 @@ CInstance* CInstanceIterator::Get()
             }
             m_state = kPending;
             m_position = 0;
-            m_pending.assign(PendingChanges_Get().activationChanged.begin(),
-                             PendingChanges_Get().activationChanged.end());
-            std::sort(m_pending.begin(), m_pending.end(),
-                      [](const CInstance* a, const CInstance* b) { return a->m_id < b->m_id; });
+            m_pending = PendingChanges_ActivationsById();
             break;
         }
         case kPending:

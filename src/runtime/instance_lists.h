@@ -206,7 +206,6 @@ private:
     int32_t m_state = kDone;
     size_t m_position = 0;
     bool m_includeDeactivated = false;
-    // The activation-pending instances, in id order (the pending set keeps
-    // none of its own).
+    // The activation-pending instances, in id order.
     std::vector<CInstance*> m_pending;
 };

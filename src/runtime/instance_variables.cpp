@@ -189,25 +189,14 @@ bool SetSolid(CInstance* self, int32_t, RValue* value)
 {
     CInstance* i = AsInstance(self);
     if (i == nullptr) return false;
-    if (Rounded(value) != 0.0) {
-        i->m_instFlags |= INSTANCE_FLAG_SOLID | INSTANCE_FLAG_BBOX_DIRTY;
-        i->MarkCollisionDirty();
-        return true;
-    }
-    i->m_instFlags &= ~INSTANCE_FLAG_SOLID;
-    // An instance that no longer collides as solid leaves the tree, unless
-    // every instance is kept there or its object collides anyway.
-    const bool objectCollides = i->m_pObject != nullptr && i->m_pObject->TakesPartInCollisions();
-    if (!CollisionTree_KeepAll() && !objectCollides) i->RemoveFromCollisionTree();
+    i->SetSolid(Rounded(value) != 0.0);
     return true;
 }
 
 bool GetCollisionSpace(CInstance* self, int32_t, RValue* out)
 {
     CInstance* i = AsInstance(self);
-    if (i == nullptr) return false;
-    if (i->m_instFlags & INSTANCE_FLAG_UI_DISPLAY_SPACE) return Real(out, 2.0);
-    return Real(out, (i->m_instFlags & INSTANCE_FLAG_UI_SPACE) != 0 ? 1.0 : 0.0);
+    return i != nullptr && Real(out, CollisionTree_SpaceOf(i));
 }
 
 bool SetDepth(CInstance* self, int32_t, RValue* value)

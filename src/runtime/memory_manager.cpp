@@ -266,10 +266,7 @@ void ReportAllocationFailure(size_t size)
     int64_t peak = 0;
     MemoryManager_GetStats(&used, &freeBytes, &peak);
     WriteTotals(used, freeBytes, peak);
-    char text[1024];
-    std::snprintf(text, sizeof text, "Memory allocation failed: Attempting to allocate %llu bytes\n",
-                  static_cast<unsigned long long>(size));
-    Error_Raise("%s", text);
+    MemoryManager_RaiseAllocationFailed(size);
 }
 
 // ---------------------------------------------------------------------------
@@ -582,6 +579,11 @@ bool MemoryManager_PoolsEnabled() { return s_poolsEnabled.load(std::memory_order
 void MemoryManager_InitLock() { NamedMutex(&s_memoryManagerMutex, "MemoryManagerMutex"); }
 void MemoryManager_Lock() { Mutex_Lock(NamedMutex(&s_memoryManagerMutex, "MemoryManagerMutex")); }
 void MemoryManager_Unlock() { Mutex_Unlock(NamedMutex(&s_memoryManagerMutex, "MemoryManagerMutex")); }
+
+void MemoryManager_RaiseAllocationFailed(uint64_t bytes)
+{
+    Error_Raise("Memory allocation failed: Attempting to allocate %llu bytes\n", static_cast<unsigned long long>(bytes));
+}
 
 int64_t MemoryManager_BytesInUse()
 {

@@ -30,6 +30,11 @@ void MemoryManager_InitLock();
 void MemoryManager_Lock();
 void MemoryManager_Unlock();
 
+// Raises the runtime's allocation-failure error for a request of `bytes`.
+// The manager's own failures end here, and so do callers that refuse a size
+// no block could have before asking for one. Returns when errors are suppressed.
+void MemoryManager_RaiseAllocationFailed(uint64_t bytes);
+
 // Usage counters of the heap path (pool blocks are not counted).
 int64_t MemoryManager_BytesInUse();
 int32_t MemoryManager_BlocksInUse();

@@ -30,11 +30,6 @@ KVObjectBase* s_freeHeads[OBJECT_KIND_COUNT] = {};
 KVObjectBase* s_structPrototype = nullptr;
 KVObjectBase* s_methodPrototype = nullptr;
 
-bool IsRecycledKind(int32_t kind)
-{
-    return kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_PROPERTY_PAIR || kind == OBJECT_KIND_ACCESSOR;
-}
-
 void PushFree(KVObjectBase* object)
 {
     KVObjectBase*& head = s_freeHeads[object->m_kind];
@@ -59,12 +54,15 @@ KVObjectBase* PopFree(int32_t kind)
 void SetBit(uint32_t* bits, int32_t slot) { bits[slot >> 5] |= 1u << (slot & 31); }
 void ClearBit(uint32_t* bits, int32_t slot) { bits[slot >> 5] &= ~(1u << (slot & 31)); }
 
-// The cell a setter writes: found or created, its counted content released.
-RValue* PrepareMember(KVObjectBase* object, int32_t id)
+// The cell a setter writes: found or created, its counted content released,
+// its kind and flags set; the caller stores the payload.
+RValue* PrepareMember(KVObjectBase* object, int32_t id, uint32_t kind, uint32_t flags)
 {
     if (object == nullptr || !object->IsExtensible() || id < 0) return nullptr;
     RValue* cell = object->GetOrAddVariable(id);
     if (RValue_IsCounted(cell)) RValue_FreePayload(cell);
+    cell->kind = kind;
+    cell->flags = flags;
     return cell;
 }
 
@@ -234,18 +232,7 @@ KVObjectBase::~KVObjectBase()
     // Deleted by its owner while still registered: the collector must forget it.
     if (m_slot >= 0 || (m_flags & (OBJECT_FLAG_QUEUED | OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY)))
         GC_ObjectDeleted(this);
-    if (m_variableMap != nullptr) {
-        VariableMap* map = m_variableMap;
-        for (uint32_t i = 0; i < map->capacity; ++i) {
-            if (map->entries[i].hash == 0) continue;
-            RValue* cell = map->entries[i].cell;
-            RValue_Release(cell);
-            RValue_InitUndefined(cell);
-            VariableCell_Free(cell, nullptr);
-        }
-        VariableMap::Destroy(map);
-        m_variableMap = nullptr;
-    }
+    ReleaseMap(false);
     // A weak reference must never keep pointing at freed memory.
     KVObjectBase::ClearWeakRefs();
     m_indexedCount = 0;
@@ -363,20 +350,27 @@ RValue* Struct_FindMember(KVObjectBase* object, const char* name)
 bool Struct_HasMember(KVObjectBase* object, const char* name)
 {
     RValue* cell = Struct_FindMember(object, name);
-    return cell != nullptr && RValue_GetKind(cell) != VALUE_UNSET;
+    return cell != nullptr && RValue_Kind(cell) != VALUE_UNSET;
 }
 
 // --- Freeing ---
 
-void KVObjectBase::ReleaseMap(bool keepMap)
+void KVObjectBase::ReleaseMap(bool keepMap, GCThreadRecord* record)
 {
     VariableMap* map = m_variableMap;
     if (map == nullptr) return;
+    ThreadCellList* cells = record ? &record->cells : nullptr;
     for (uint32_t i = 0; i < map->capacity; ++i) {
         if (map->entries[i].hash == 0) continue;
         RValue* cell = map->entries[i].cell;
+        uint32_t kind = RValue_Kind(cell);
+        if (record != nullptr && (kind == VALUE_STRING || kind == VALUE_ARRAY)) {
+            // Counted without locks: the main thread releases these.
+            record->deferred.Push(cell, 1);
+            continue;
+        }
         RValue_Release(cell);
-        VariableCell_Free(cell, nullptr);
+        VariableCell_Free(cell, cells);
     }
     if (keepMap && map->capacity <= VariableMap::kInitialCapacity) {
         map->Clear();
@@ -393,40 +387,19 @@ void KVObjectBase::Free(bool keepMap)
     m_prototype = nullptr;
     // Structs, property pairs and accessors are recycled by the caller; any
     // other object ends here.
-    if (!IsRecycledKind(m_kind)) delete this;
+    if (!Object_IsRecycledKind(m_kind)) delete this;
 }
 
 void KVObjectBase::FreeVariables(bool keepMap, GCThreadRecord* record)
 {
-    VariableMap* map = m_variableMap;
-    if (map != nullptr) {
-        ThreadCellList* cells = record ? &record->cells : nullptr;
-        for (uint32_t i = 0; i < map->capacity; ++i) {
-            if (map->entries[i].hash == 0) continue;
-            RValue* cell = map->entries[i].cell;
-            uint32_t kind = RValue_Kind(cell);
-            if (record != nullptr && (kind == VALUE_STRING || kind == VALUE_ARRAY)) {
-                // Counted without locks: the main thread releases these.
-                record->deferred.Push(cell, 1);
-                continue;
-            }
-            RValue_Release(cell);
-            VariableCell_Free(cell, cells);
-        }
-        if (keepMap && map->capacity <= VariableMap::kInitialCapacity) {
-            map->Clear();
-        } else {
-            VariableMap::Destroy(map);
-            m_variableMap = nullptr;
-        }
-    }
+    ReleaseMap(keepMap, record);
     m_prototype = nullptr;
 }
 
 void KVObjectBase::ThreadFree(bool keepMap, GCThreadRecord* record)
 {
     FreeVariables(keepMap, record);
-    if (!IsRecycledKind(m_kind)) delete this;
+    if (!Object_IsRecycledKind(m_kind)) delete this;
 }
 
 void KVObjectBase::FreeNow(bool keepMap)
@@ -443,7 +416,7 @@ void KVObjectBase::FreeNow(bool keepMap)
     m_className = nullptr;
     m_prototype = nullptr;
     m_flags = OBJECT_FLAG_EXTENSIBLE;
-    bool recycled = IsRecycledKind(m_kind);
+    bool recycled = Object_IsRecycledKind(m_kind);
     Free(keepMap);  // deletes every kind that is not recycled
     if (recycled) PushFree(this);
 }
@@ -542,11 +515,8 @@ RValue* Struct_SetValue(KVObjectBase* object, const char* name, const RValue* va
 
 RValue* Struct_SetRealById(KVObjectBase* object, int32_t id, double value, uint32_t flags)
 {
-    RValue* cell = PrepareMember(object, id);
-    if (cell == nullptr) return nullptr;
-    cell->real = value;
-    cell->kind = VALUE_REAL;
-    cell->flags = flags;
+    RValue* cell = PrepareMember(object, id, VALUE_REAL, flags);
+    if (cell != nullptr) cell->real = value;
     return cell;
 }
 
@@ -567,11 +537,9 @@ RValue* Struct_SetInt(KVObjectBase* object, const char* name, int32_t value, uin
 
 RValue* Struct_SetObjectById(KVObjectBase* object, int32_t id, KVObjectBase* value, uint32_t flags)
 {
-    RValue* cell = PrepareMember(object, id);
+    RValue* cell = PrepareMember(object, id, VALUE_OBJECT, flags);
     if (cell == nullptr) return nullptr;
     cell->obj = value;
-    cell->kind = VALUE_OBJECT;
-    cell->flags = flags;
     GC_WriteBarrier(object, value);
     return cell;
 }
@@ -583,11 +551,8 @@ RValue* Struct_SetObject(KVObjectBase* object, const char* name, KVObjectBase* v
 
 RValue* Struct_SetStringById(KVObjectBase* object, int32_t id, const char* text, uint32_t flags)
 {
-    RValue* cell = PrepareMember(object, id);
-    if (cell == nullptr) return nullptr;
-    RValue_InitUndefined(cell);
-    RValue_InitString(cell, text);
-    cell->flags = flags;
+    RValue* cell = PrepareMember(object, id, VALUE_UNDEFINED, flags);
+    if (cell != nullptr) RValue_InitString(cell, text);
     return cell;
 }
 
@@ -598,21 +563,15 @@ RValue* Struct_SetString(KVObjectBase* object, const char* name, const char* tex
 
 RValue* Struct_SetPtr(KVObjectBase* object, const char* name, void* pointer, uint32_t flags)
 {
-    RValue* cell = PrepareMember(object, NameId(name));
-    if (cell == nullptr) return nullptr;
-    cell->ptr = pointer;
-    cell->kind = VALUE_PTR;
-    cell->flags = flags;
+    RValue* cell = PrepareMember(object, NameId(name), VALUE_PTR, flags);
+    if (cell != nullptr) cell->ptr = pointer;
     return cell;
 }
 
 RValue* Struct_SetInt64ById(KVObjectBase* object, int32_t id, int64_t value, uint32_t flags)
 {
-    RValue* cell = PrepareMember(object, id);
-    if (cell == nullptr) return nullptr;
-    cell->i64 = value;
-    cell->kind = VALUE_INT64;
-    cell->flags = flags;
+    RValue* cell = PrepareMember(object, id, VALUE_INT64, flags);
+    if (cell != nullptr) cell->i64 = value;
     return cell;
 }
 
@@ -623,11 +582,8 @@ RValue* Struct_SetInt64(KVObjectBase* object, const char* name, int64_t value, u
 
 RValue* Struct_SetBoolById(KVObjectBase* object, int32_t id, int32_t value, uint32_t flags)
 {
-    RValue* cell = PrepareMember(object, id);
-    if (cell == nullptr) return nullptr;
-    cell->real = static_cast<double>(static_cast<uint8_t>(value));
-    cell->kind = VALUE_BOOL;
-    cell->flags = flags;
+    RValue* cell = PrepareMember(object, id, VALUE_BOOL, flags);
+    if (cell != nullptr) cell->real = static_cast<double>(static_cast<uint8_t>(value));
     return cell;
 }
 
@@ -638,11 +594,8 @@ RValue* Struct_SetBool(KVObjectBase* object, const char* name, int32_t value, ui
 
 RValue* Struct_SetRefById(KVObjectBase* object, int32_t id, int64_t reference, uint32_t flags)
 {
-    RValue* cell = PrepareMember(object, id);
-    if (cell == nullptr) return nullptr;
-    cell->i64 = reference;
-    cell->kind = VALUE_REF;
-    cell->flags = flags;
+    RValue* cell = PrepareMember(object, id, VALUE_REF, flags);
+    if (cell != nullptr) cell->i64 = reference;
     return cell;
 }
 

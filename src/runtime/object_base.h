@@ -111,8 +111,11 @@ public:
     RValue* FindVariable(int32_t id) const;
     // Frees at once on the main thread: deleted, or recycled (kinds 0, 2, 4).
     void FreeNow(bool keepMap);
-    // The release of the member map shared by Free and the collector thread.
-    void ReleaseMap(bool keepMap);
+    // Releases the members; a small map is kept (emptied) when asked. With a
+    // collector-thread record, strings and arrays are deferred to the main
+    // thread and the cells gathered in the record.
+    void ReleaseMap(bool keepMap, GCThreadRecord* record = nullptr);
+    // ReleaseMap, and the prototype is let go.
     void FreeVariables(bool keepMap, GCThreadRecord* record);
 
     static void QueueForMark(KVObjectBase* object, bool force);
@@ -155,7 +158,12 @@ private:
 };
 
 RValue* Object_GetOrAddVariable(KVObjectBase* object, int32_t id);
-inline uint32_t RValue_GetKind(const RValue* cell) { return cell->kind & KIND_MASK; }
+// Structs, property pairs and accessors go back to a free list of their kind
+// when freed; every other kind is deleted.
+inline bool Object_IsRecycledKind(int32_t kind)
+{
+    return kind == OBJECT_KIND_STRUCT || kind == OBJECT_KIND_PROPERTY_PAIR || kind == OBJECT_KIND_ACCESSOR;
+}
 
 // --- Structs ---
 

@@ -1,7 +1,6 @@
 #include "runtime/object_def.h"
 
 #include <algorithm>
-#include <cstring>
 #include <map>
 #include <memory>
 #include <string>
@@ -17,7 +16,16 @@ int32_t s_internalIndex = 0;
 bool s_managedExist = false;
 constexpr char kInternalPrefix[] = "__KVInternalObject__";
 
-int64_t Microseconds() { return Timing_GetMicroseconds(); }
+// Whether the parent chain from `object` reaches `index`; bounded, so a
+// cycle elsewhere in the chain ends the walk.
+bool ChainReaches(const CObjectDef* object, int32_t index)
+{
+    for (size_t depth = 0; object != nullptr && depth <= s_objects.size(); ++depth) {
+        if (object->m_parentIndex == index) return true;
+        object = Object_FindByIndex(object->m_parentIndex);
+    }
+    return false;
+}
 
 // Adds the handler under the key of every descendant of `object` (depth
 // first); a descendant whose key is already filed stops the descent below it.
@@ -181,13 +189,18 @@ void Object_LinkParents()
         if (static_cast<uint32_t>(parent) >= 100000u || parent == index) continue;
         CObjectDef* parentObject = Object_FindByIndex(parent);
         if (parentObject == nullptr) continue;
+        // Every walk up the parents (instance lists, inheritance) must end.
+        if (ChainReaches(parentObject, index)) {
+            object->m_parentIndex = -1;
+            continue;
+        }
         object->m_pParent = parentObject;
         parentObject->m_children[index] = object.get();
     }
-    const int64_t t0 = Microseconds();
+    const int64_t t0 = Timing_GetMicroseconds();
     for (auto& [index, object] : s_objects) object->InheritEvents();
     for (auto& [index, object] : s_objects) object->ResolveCollisionEvents();
-    const int64_t t1 = Microseconds();
+    const int64_t t1 = Timing_GetMicroseconds();
     g_pDebugConsole->Output("Collision Event time(microsecs)=%ld\n", static_cast<long>(t1 - t0));
 }
 

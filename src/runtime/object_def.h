@@ -41,9 +41,16 @@ constexpr int32_t EVENT_KEYRELEASE = 10;
 constexpr int32_t EVENT_CLEANUP = 12;
 constexpr int32_t EVENT_GESTURE = 13;
 constexpr int32_t EVENT_PRECREATE = 14;
-// Other event numbers of the boundary phase (views add their index 0..7).
+// Other event numbers (views add their index 0..7, user events theirs 0..15).
 constexpr int32_t EVENT_OTHER_OUTSIDE_ROOM = 0;
 constexpr int32_t EVENT_OTHER_INTERSECT_BOUNDARY = 1;
+constexpr int32_t EVENT_OTHER_GAME_START = 2;
+constexpr int32_t EVENT_OTHER_GAME_END = 3;
+constexpr int32_t EVENT_OTHER_ROOM_START = 4;
+constexpr int32_t EVENT_OTHER_ROOM_END = 5;
+constexpr int32_t EVENT_OTHER_ANIMATION_END = 7;
+constexpr int32_t EVENT_OTHER_END_OF_PATH = 8;
+constexpr int32_t EVENT_OTHER_USER0 = 10;
 constexpr int32_t EVENT_OTHER_OUTSIDE_VIEW = 40;
 constexpr int32_t EVENT_OTHER_BOUNDARY_VIEW = 50;
 // Step event numbers.
@@ -142,7 +149,8 @@ void Object_FreeAll();
 int32_t Object_Count();
 void Object_SetCount(int32_t count);
 // Links parents, copies inherited events into children and widens collision
-// events to the descendants of their other object.
+// events to the descendants of their other object. A parent that would close
+// a cycle (damaged data) is dropped: that object becomes a root.
 void Object_LinkParents();
 // Adds the object that instances rebuilt from saved data start as: index
 // `count`, named "__KVInternalObject__<count>"; the object count becomes

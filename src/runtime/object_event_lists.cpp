@@ -12,19 +12,15 @@ std::unordered_set<uint64_t> s_pairs;
 bool s_pairsRequested = false;
 const std::vector<int32_t> kEmpty;
 
-int64_t Microseconds() { return Timing_GetMicroseconds(); }
-
 void ClearType(int32_t type)
 {
     for (auto& list : s_lists[type]) list.clear();
 }
 
 // Alarms are listed without code too, so that they count down and fire.
-bool Listed(const CObjectDef* object, int32_t type, int32_t number)
+bool Listed(const CEvent* event, int32_t type)
 {
-    const CEvent* event = object->GetEvent(type, number);
-    if (event == nullptr) return false;
-    return type == EVENT_ALARM || event->m_pCode != nullptr;
+    return event != nullptr && (type == EVENT_ALARM || event->m_pCode != nullptr);
 }
 }  // namespace
 
@@ -39,10 +35,17 @@ void Object_BuildEventList(int32_t type, int32_t bound)
     if (type < 0 || type >= EVENT_LIST_TYPES) return;
     ClearType(type);
     const int32_t count = Object_Count();
-    for (int32_t number = 0; number <= bound && number < EVENT_LIST_NUMBERS; ++number)
-        for (int32_t index = 0; index < count; ++index)
-            if (const CObjectDef* object = Object_FindByIndex(index))
-                if (Listed(object, type, number)) s_lists[type][number].push_back(index);
+    // Objects in index order, each over the events it has (each key once),
+    // so every list comes out in ascending index order.
+    for (int32_t index = 0; index < count; ++index) {
+        const CObjectDef* object = Object_FindByIndex(index);
+        if (object == nullptr) continue;
+        for (uint64_t key : object->m_eventOrder) {
+            const int32_t number = Event_KeyNumber(key);
+            if (Event_KeyType(key) != type || number < 0 || number > bound || number >= EVENT_LIST_NUMBERS) continue;
+            if (Listed(object->m_events.at(key), type)) s_lists[type][number].push_back(index);
+        }
+    }
 }
 
 void Object_BuildEventLists()
@@ -61,7 +64,7 @@ void Object_BuildEventLists()
 
 void CreateColPairs()
 {
-    const int64_t t0 = Microseconds();
+    const int64_t t0 = Timing_GetMicroseconds();
     const int32_t count = Object_Count();
     bool needPairs = Object_ManagedObjectsExist();
     for (int32_t index = 0; !needPairs && index < count; ++index)
@@ -84,7 +87,7 @@ void CreateColPairs()
             if (makePairs) s_pairs.insert(CollisionPairs_Key(index, other->m_index));
         }
     }
-    const int64_t t1 = Microseconds();
+    const int64_t t1 = Timing_GetMicroseconds();
     g_pDebugConsole->Output(
         "CreateColPairs took %lfs %lld usecs for %d object types obj_col_numb=%d physobjcount=%d resizes %d final "
         "size %d\n",

@@ -27,7 +27,6 @@
 
 namespace {
 
-constexpr const char* kScriptPrefix = "bsl_Script_";
 constexpr size_t kScriptPrefixLength = 11;
 constexpr int32_t kMaxChain = 1024;
 
@@ -73,33 +72,6 @@ public:
 private:
     std::vector<RValue> m_values;
 };
-
-CScriptRef* MethodOf(const RValue* value)
-{
-    if (RValue_Kind(value) != VALUE_OBJECT || !Object_IsMethod(value->obj)) return nullptr;
-    return static_cast<CScriptRef*>(value->obj);
-}
-
-KVObjectBase* BoundSelf(const CScriptRef* method)
-{
-    if (RValue_Kind(&method->m_boundSelf) == VALUE_OBJECT && method->m_boundSelf.obj != nullptr)
-        return method->m_boundSelf.obj;
-    return nullptr;
-}
-
-bool IsNumberKind(uint32_t kind)
-{
-    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
-           kind == VALUE_REF;
-}
-
-void SetInt32(RValue* value, int32_t n)
-{
-    RValue_Release(value);
-    value->i32 = n;
-    value->flags = 0;
-    value->kind = VALUE_INT32;
-}
 
 // --- Natives of the shared prototypes ---
 
@@ -155,19 +127,7 @@ bool ConstructorFromScriptIndex(int32_t index, KVObjectBase* self, KVObjectBase*
         RValue_Assign(out, member);
         return true;
     }
-    int32_t methodRow = -1;
-    if (Function_Find("method", &methodRow) && methodRow >= 0 && methodRow < Function_Count()) {
-        // An object value without object as the context: an unbound method.
-        RValue context;
-        RValue_InitObject(&context, nullptr);
-        RValue function;
-        RValue_InitReal(&function, static_cast<double>(index));
-        RValue* args[2] = {&context, &function};
-        Function_CallBuiltin(reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other), out, 2,
-                             methodRow, args);
-    } else if (!Method_SetFromFunctionIndex(out, index)) {
-        return false;
-    }
+    if (!Method_FromIndexUnbound(out, index, self, other)) return false;
     if (global != nullptr) Struct_SetValue(global, name, out, 0);
     return true;
 }
@@ -246,7 +206,7 @@ KVObjectBase* Function_CreateObject(BuiltinFunction function, int32_t length, bo
     if (isConstructor) method->m_constructHook = ConstructPlain;
     RValue count;
     RValue_InitUndefined(&count);
-    SetInt32(&count, length);
+    RValue_SetInt32(&count, length);
     Struct_SetValue(method, "length", &count, 0);
     return method;
 }
@@ -264,12 +224,28 @@ int32_t Function_InstanceOf(KVObjectBase* function, const RValue* value)
 
 // --- Calls ---
 
+bool Method_FromIndexUnbound(RValue* out, int32_t index, KVObjectBase* self, KVObjectBase* other)
+{
+    int32_t methodRow = -1;
+    if (!Function_Find("method", &methodRow) || methodRow < 0 || methodRow >= Function_Count())
+        return Method_SetFromFunctionIndex(out, index);
+    // An object value without object as the context: an unbound method.
+    RValue context;
+    RValue_InitObject(&context, nullptr);
+    RValue function;
+    RValue_InitReal(&function, static_cast<double>(index));
+    RValue* args[2] = {&context, &function};
+    Function_CallBuiltin(reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other), out, 2, methodRow,
+                         args);
+    return true;
+}
+
 int32_t Method_CallSelfOther(KVObjectBase* self, KVObjectBase* other, RValue* result, const RValue* method,
                              int32_t count, RValue* values)
 {
-    CScriptRef* ref = MethodOf(method);
+    CScriptRef* ref = Method_OfValue(method);
     if (ref == nullptr) return 1;
-    if (KVObjectBase* bound = BoundSelf(ref)) return Method_Invoke(bound, self, result, ref, count, values);
+    if (KVObjectBase* bound = Method_BoundSelf(ref)) return Method_Invoke(bound, self, result, ref, count, values);
     return Method_Invoke(self, other, result, ref, count, values);
 }
 
@@ -288,13 +264,13 @@ void Struct_NewBSLObject(RValue* result, KVObjectBase* self, KVObjectBase* other
     } else if (kind == VALUE_UNSET) {
         Error_ThrowReference("Trying to find a constructor which does not exist");
         return;
-    } else if (IsNumberKind(kind)) {
+    } else if (Kind_IsNumeric(kind)) {
         RValue copy = *first;
         int32_t index = KVGI32(&copy, 0);
         if (!ConstructorFromScriptIndex(index, self, other, &constructor.value))
             RValue_Assign(&constructor.value, first);
     }
-    CScriptRef* method = MethodOf(&constructor.value);
+    CScriptRef* method = Method_OfValue(&constructor.value);
     if (method == nullptr) {
         Error_Raise("Trying to construct something that isn't a function");
         return;
@@ -304,7 +280,7 @@ void Struct_NewBSLObject(RValue* result, KVObjectBase* self, KVObjectBase* other
     object->m_prototype = method->m_staticStruct;
     if (method->m_staticStruct != nullptr) GC_WriteBarrier(object, method->m_staticStruct);
     GCRootScope root(object);
-    KVObjectBase* callOther = BoundSelf(method);
+    KVObjectBase* callOther = Method_BoundSelf(method);
     if (callOther == nullptr) {
         callOther = self;
         GC_WriteBarrier(method, object);
@@ -331,7 +307,7 @@ void Struct_NewBSLObject(RValue* result, KVObjectBase* self, KVObjectBase* other
 void Function_Construct(RValue* result, KVObjectBase* /*self*/, KVObjectBase* other, int32_t count, RValue* values)
 {
     if (count > 0 && values != nullptr && RValue_Kind(&values[0]) == VALUE_OBJECT) {
-        CScriptRef* function = MethodOf(&values[0]);
+        CScriptRef* function = Method_OfValue(&values[0]);
         if (function == nullptr) {
             Error_Raise("Trying to construct something that isn't a function");
             return;
@@ -542,7 +518,7 @@ void Exception_Unwind()
     // No handler takes it: the throw ends here, natively.
     s_pending = false;
     if (RValue_Kind(&s_exception) == VALUE_OBJECT && s_exception.obj != nullptr &&
-        s_exception.obj->m_className != nullptr && std::strcmp(s_exception.obj->m_className, "KVBSLException") == 0) {
+        Object_HasClassName(s_exception.obj, "KVBSLException")) {
         RValue copy;
         RValue_CopyInit(&copy, &s_exception);
         KVBSLException exception(copy);

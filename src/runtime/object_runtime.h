@@ -43,6 +43,11 @@ int32_t Function_InstanceOf(KVObjectBase* function, const RValue* value);
 
 // --- Calls ---
 
+// The unbound method of a function index as the "method" built-in makes it
+// (given a null object as context), or Method_SetFromFunctionIndex's when no
+// such built-in is registered; false when no method could be made.
+bool Method_FromIndexUnbound(RValue* out, int32_t index, KVObjectBase* self, KVObjectBase* other);
+
 // Runs a method value: bound, with its bound self as self and the caller's
 // self as other; unbound, with the caller's self and other. 1 (nothing done)
 // when the value is no method, else Method_Invoke's result.

@@ -25,35 +25,12 @@ void SetObject(RValue* result, KVObjectBase* object)
     result->kind = VALUE_OBJECT;
 }
 
-bool IsNumberKind(uint32_t kind)
-{
-    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
-           kind == VALUE_REF;
-}
-
 const BytecodeExceptionHooks* Hooks() { return Exception_BytecodeHooks(); }
 
 KVObjectBase* RunningStatics()
 {
     const BytecodeExceptionHooks* hooks = Hooks();
     return hooks != nullptr && hooks->runningStatics != nullptr ? hooks->runningStatics() : nullptr;
-}
-
-// A function index made a method value the way the "method" built-in makes
-// one with an undefined context.
-void MethodOfIndex(RValue* out, int32_t index, CInstance* self, CInstance* other)
-{
-    int32_t methodRow = -1;
-    if (Function_Find("method", &methodRow) && methodRow >= 0 && methodRow < Function_Count()) {
-        RValue context;
-        RValue_InitUndefined(&context);
-        RValue function;
-        RValue_InitReal(&function, static_cast<double>(index));
-        RValue* args[2] = {&context, &function};
-        Function_CallBuiltin(self, other, out, 2, methodRow, args);
-        return;
-    }
-    Method_SetFromFunctionIndex(out, index);
 }
 
 }  // namespace
@@ -138,13 +115,13 @@ OPERATOR(F_ExceptionUnhandledHandler)
     RValue_InitUndefined(&handler);
     if (argc > 0) {
         const RValue* argument = &args[0];
-        if (IsNumberKind(RValue_Kind(argument))) {
+        if (Kind_IsNumeric(RValue_Kind(argument))) {
             int32_t index = RValue_ToInt32(argument);
             if (!Function_IndexIsValid(index)) {
                 Error_Raise("attempting to call invalid function with script index %d", index);
                 return;
             }
-            MethodOfIndex(&handler, index, self, other);
+            Method_FromIndexUnbound(&handler, index, AsObject(self), AsObject(other));
         } else if (RValue_Kind(argument) != VALUE_UNDEFINED && !JS_IsCallable(argument)) {
             Error_Raise("argument needs to be callable");
             return;

@@ -1,9 +1,7 @@
 // The frame loop's bookkeeping that instances write into: the step counter,
 // the instances whose object, activation or depth changed during the current
 // stage, the instances waiting for a layer, and the two flags that say the
-// instance lists changed. The frame loop empties them after each stage. This
-// is the least working form until the runner's frame loop exists; the names
-// stay.
+// instance lists changed. The frame loop empties them after each stage.
 #pragma once
 
 #include <cstdint>
@@ -26,6 +24,8 @@ struct PendingChangeLists {
 };
 
 PendingChangeLists& PendingChanges_Get();
+// The instances whose activation changed, in id order (the set keeps none).
+std::vector<CInstance*> PendingChanges_ActivationsById();
 // Empties every collection and clears the flags.
 void PendingChanges_Clear();
 

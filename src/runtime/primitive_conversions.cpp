@@ -33,8 +33,6 @@ bool IsPrimitiveKind(uint32_t kind)
     }
 }
 
-int32_t Low32(const RValue* v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v->i64))); }
-
 // --- Number text ---
 
 // The C locale, so that a process locale with a decimal comma never changes
@@ -189,11 +187,6 @@ bool InSpaceRanges(uint32_t c)
     return false;
 }
 
-bool IsClass(const KVObjectBase* object, const char* name)
-{
-    return object->m_className != nullptr && std::strcmp(object->m_className, name) == 0;
-}
-
 }  // namespace
 
 // --- Character tests ---
@@ -307,7 +300,7 @@ int32_t RValue_StringToNumber(RValue* out, const RValue* value, bool keepInt64)
         return CONVERT_OK;
     case VALUE_INT32:
     case VALUE_REF:
-        RValue_SetReal(out, static_cast<double>(Low32(&v)));
+        RValue_SetReal(out, static_cast<double>(RValue_Low32(&v)));
         return CONVERT_OK;
     case VALUE_INT64:
         RValue_SetReal(out, static_cast<double>(v.i64));
@@ -350,7 +343,7 @@ int32_t RValue_ToStringValue(RValue* out, const RValue* value)
     switch (RValue_Kind(v)) {
     case VALUE_REAL: RealText(out, v->real); break;
     case VALUE_INT32: IntegerText(out, v->i32); break;
-    case VALUE_REF: IntegerText(out, Low32(v)); break;
+    case VALUE_REF: IntegerText(out, RValue_Low32(v)); break;
     // Exact, where a real would round integers above 2^53.
     case VALUE_INT64: IntegerText(out, v->i64); break;
     case VALUE_STRING: RValue_Assign(out, v); break;
@@ -396,7 +389,7 @@ int32_t Object_DefaultValue(KVObjectBase* object, RValue* out, int32_t hint)
 {
     if (object == nullptr) return CONVERT_FAILED;
     bool numberHint = hint == VALUE_REAL || hint == VALUE_INT32 || hint == VALUE_INT64;
-    bool stringFirst = hint == HINT_STRING || (IsClass(object, "Date") && !numberHint);
+    bool stringFirst = hint == HINT_STRING || (Object_HasClassName(object, "Date") && !numberHint);
     const char* const stringOrder[] = {"toString", "valueOf"};
     const char* const valueOrder[] = {"valueOf"};
     const char* const* names = stringFirst ? stringOrder : valueOrder;
@@ -415,9 +408,8 @@ int32_t Object_DefaultValue(KVObjectBase* object, RValue* out, int32_t hint)
         if (kind == VALUE_OBJECT) {
             if (!Object_IsMethod(member.value.obj)) continue;
             auto* method = static_cast<CScriptRef*>(member.value.obj);
-            KVObjectBase* self = object;
-            if (RValue_Kind(&method->m_boundSelf) == VALUE_OBJECT && method->m_boundSelf.obj != nullptr)
-                self = method->m_boundSelf.obj;
+            KVObjectBase* self = Method_BoundSelf(method);
+            if (self == nullptr) self = object;
             ScopedValue result;
             if (Method_Invoke(self, object, &result.value, method, 0, nullptr) == CONVERT_EXCEPTION)
                 return CONVERT_EXCEPTION;

@@ -18,6 +18,15 @@
 
 class KVObjectBase;
 
+// Whether a value of that kind is read as a number without parsing text:
+// reals, int32, int64, bools and references (how ids and function indexes
+// arrive).
+inline bool Kind_IsNumeric(uint32_t kind)
+{
+    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
+           kind == VALUE_REF;
+}
+
 constexpr int32_t CONVERT_OK = 0;
 constexpr int32_t CONVERT_FAILED = 1;
 constexpr int32_t CONVERT_EXCEPTION = 2;

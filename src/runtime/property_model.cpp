@@ -24,12 +24,10 @@ constexpr int32_t kStaticsMarkerId = 99999;
 constexpr int32_t kMaxChain = 1024;
 constexpr uint32_t kAllFlags = PROPERTY_ENUMERABLE | PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE;
 
-bool IsClass(const KVObjectBase* object, const char* name)
+bool HasElementClass(const KVObjectBase* object)
 {
-    return object->m_className != nullptr && std::strcmp(object->m_className, name) == 0;
+    return Object_HasClassName(object, "Array") || Object_HasClassName(object, "Arguments");
 }
-
-bool HasElementClass(const KVObjectBase* object) { return IsClass(object, "Array") || IsClass(object, "Arguments"); }
 
 // A name made only of decimal digits.
 bool IsDigits(const char* name)
@@ -193,6 +191,11 @@ void AddMember(Text* text, bool* first, const char* name, const RValue* value)
 }
 
 }  // namespace
+
+bool Object_HasClassName(const KVObjectBase* object, const char* name)
+{
+    return object->m_className != nullptr && std::strcmp(object->m_className, name) == 0;
+}
 
 // --- Hooks ---
 
@@ -387,8 +390,9 @@ bool Object_PutProperty(KVObjectBase* object, const char* name, const RValue* va
     }
     written.flags = own.value.flags;
     int32_t result;
-    if (IsClass(object, "Array")) result = Array_PutProperty(object, name, &written, throwFlag);
-    else if (IsClass(object, "Arguments")) result = Arguments_PutProperty(object, name, &written, throwFlag);
+    if (Object_HasClassName(object, "Array")) result = Array_PutProperty(object, name, &written, throwFlag);
+    else if (Object_HasClassName(object, "Arguments"))
+        result = Arguments_PutProperty(object, name, &written, throwFlag);
     else result = Object_NearestPutHook(object)(object, name, &written, throwFlag);
     return result == PUT_DONE;
 }
@@ -397,7 +401,7 @@ bool Object_GetMemberForKey(const RValue* objectValue, const RValue* key, RValue
 {
     if (objectValue == nullptr || RValue_Kind(objectValue) != VALUE_OBJECT || objectValue->obj == nullptr) return false;
     KVObjectBase* object = objectValue->obj;
-    if (IsClass(object, "Array")) {
+    if (Object_HasClassName(object, "Array")) {
         RValue_SetUndefined(out);
         if (RValue_Kind(key) == VALUE_UNDEFINED) return true;
         RValue keyCopy = *key;

@@ -38,6 +38,9 @@ constexpr int32_t PUT_REFUSED = 0;
 constexpr int32_t PUT_DONE = 1;
 constexpr int32_t PUT_REFUSED_THROW = 2;
 
+// Whether the object's class name is exactly that name.
+bool Object_HasClassName(const KVObjectBase* object, const char* name);
+
 // --- The default hooks ---
 
 // The object's own member of that name (value and flags), or unset. The name

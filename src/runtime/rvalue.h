@@ -83,6 +83,11 @@ RValueString* RValueString_Adopt(char* text, uint32_t length);
 
 inline uint32_t RValue_Kind(const RValue* v) { return v->kind & KIND_MASK; }
 inline bool RValue_IsCounted(const RValue* v) { return ((KIND_RELEASE_MASK >> (v->kind & 31)) & 1) != 0; }
+// The low 32 bits of the payload as a signed integer (int32 and ref values).
+inline int32_t RValue_Low32(const RValue* v)
+{
+    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v->i64)));
+}
 
 // --- Initialise a cell without releasing its old content ---
 void RValue_InitUnset(RValue* v);
@@ -144,6 +149,11 @@ bool RValue_ToBool(const RValue* v);
 int32_t RValue_ToInt32(const RValue* v);
 int64_t RValue_ToInt64(const RValue* v);
 double RValue_ToReal(const RValue* v);
+// Truncation of a real toward zero. int32: NaN and reals outside the range
+// give the smallest int32. int64: NaN gives 0, the infinities saturate, other
+// reals outside the range give the smallest int64.
+int32_t Real_ToInt32(double d);
+int64_t Real_ToInt64(double d);
 inline bool RValue_AsBool(const RValue* v) { return RValue_ToBool(v); }
 inline bool RValue_IsTrue(const RValue* v) { return RValue_ToBool(v); }
 inline int32_t RValue_AsInt32(const RValue* v) { return RValue_ToInt32(v); }

@@ -406,16 +406,9 @@ Value VarRef::operator[](int32_t index) const
 
 VarRef& VarRef::operator=(const Value& value)
 {
-    if (m_owner == nullptr || m_id < 0) {
-        Error_Raise("unable to set variable %s: no object", Variable_GetName(m_id));
-        return *this;
-    }
-    if (IsBuiltin()) {
-        SetBuiltin(m_owner, m_id, ARRAY_INDEX_NONE, value.Raw());
-        return *this;
-    }
-    Root root(m_owner);
-    Variable_AssignIndexed(m_owner->OwnVariable(m_id), value.Raw(), m_owner, ARRAY_NO_INDEX);
+    // The whole variable: built-ins and plain cells alike take "no index".
+    static_assert(ARRAY_INDEX_NONE == ARRAY_NO_INDEX);
+    Set(ARRAY_NO_INDEX, value);
     return *this;
 }
 

@@ -2,24 +2,12 @@
 
 #include "runtime/error.h"
 #include "runtime/gc.h"
-#include "runtime/object_base.h"
 #include "runtime/object_runtime.h"
 #include "runtime/script_calls.h"
 
-namespace {
-
-CScriptRef* MethodOf(const RValue* value)
-{
-    if (RValue_Kind(value) != VALUE_OBJECT || value->obj == nullptr || value->obj->Kind() != OBJECT_KIND_METHOD)
-        return nullptr;
-    return static_cast<CScriptRef*>(value->obj);
-}
-
-}  // namespace
-
 bool ScriptCalls_InvokeUnhandledHandler(const RValue* handler, const RValue* exception, RValue* result)
 {
-    if (MethodOf(handler) == nullptr) return false;
+    if (Method_OfValue(handler) == nullptr) return false;
     // The handler runs outside any throw: nothing is pending any more.
     Exception_SetPending(false);
     RValue argument;

@@ -4,21 +4,19 @@
 #include <cstring>
 #include <vector>
 
-#include "runtime/code_object.h"
 #include "runtime/compiled_code.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
 #include "runtime/gc.h"
 #include "runtime/gc_object_container.h"
 #include "runtime/instance.h"
-#include "runtime/with_instances.h"
 #include "runtime/memory_manager.h"
 #include "runtime/object_base.h"
 #include "runtime/object_runtime.h"
 #include "runtime/script_lookup.h"
 #include "runtime/script_table.h"
-#include "runtime/struct_object.h"
 #include "runtime/variable_map.h"
+#include "runtime/with_instances.h"
 
 namespace {
 
@@ -33,33 +31,17 @@ IntObjectMap s_staticCache = {};
 std::vector<KVObjectBase*> s_withCollection;
 std::vector<KVObjectBase*> s_scratch;
 
-// A value released on every exit.
-class LocalValue {
-public:
-    LocalValue() { RValue_InitUndefined(&m_value); }
-    ~LocalValue() { RValue_Release(&m_value); }
-    LocalValue(const LocalValue&) = delete;
-    LocalValue& operator=(const LocalValue&) = delete;
-    RValue* get() { return &m_value; }
-
-private:
-    RValue m_value;
-};
-
-CScriptRef* MethodOf(const RValue* value)
-{
-    if (RValue_Kind(value) != VALUE_OBJECT || value->obj == nullptr || value->obj->Kind() != OBJECT_KIND_METHOD)
-        return nullptr;
-    return static_cast<CScriptRef*>(value->obj);
-}
-
-KVObjectBase* StaticOf(CScript* record)
+// A script's method carries the script's static struct (named after the
+// script when made here) and its constructor flag.
+void AttachScript(CScriptRef* method, CScript* record)
 {
     if (record->m_staticStruct == nullptr) {
         record->m_staticStruct = StaticStruct_Create();
         if (record->m_name) Struct_SetClassName(record->m_staticStruct, record->m_name);
     }
-    return record->m_staticStruct;
+    if (record->IsConstructor()) method->m_flags |= METHOD_FLAG_CONSTRUCTOR;
+    method->m_staticStruct = record->m_staticStruct;
+    GC_WriteBarrier(method, method->m_staticStruct);
 }
 
 std::vector<RValue*> Pointers(int32_t count, RValue* values)
@@ -200,6 +182,20 @@ KVObjectBase* Locals_Create(int32_t count)
     return locals;
 }
 
+CScriptRef* Method_OfValue(const RValue* value)
+{
+    if (RValue_Kind(value) != VALUE_OBJECT || value->obj == nullptr || value->obj->Kind() != OBJECT_KIND_METHOD)
+        return nullptr;
+    return static_cast<CScriptRef*>(value->obj);
+}
+
+KVObjectBase* Method_BoundSelf(const CScriptRef* method)
+{
+    if (RValue_Kind(&method->m_boundSelf) == VALUE_OBJECT && method->m_boundSelf.obj != nullptr)
+        return method->m_boundSelf.obj;
+    return nullptr;
+}
+
 void Method_NewEmpty(RValue* value)
 {
     auto* method = new CScriptRef(static_cast<uint32_t>(std::max(Code_VariableIdCapacity(), 0)), VALUE_UNSET);
@@ -215,11 +211,7 @@ void Method_Create(RValue* value, CompiledScriptFunction function, KVObjectBase*
         GC_WriteBarrier(method, boundSelf);
     }
     method->m_compiledFunction = function;
-    CScript* record = Script_FindByFunction(function);
-    if (record == nullptr) return;
-    if (record->IsConstructor()) method->m_flags |= METHOD_FLAG_CONSTRUCTOR;
-    method->m_staticStruct = StaticOf(record);
-    GC_WriteBarrier(method, method->m_staticStruct);
+    if (CScript* record = Script_FindByFunction(function)) AttachScript(method, record);
 }
 
 bool Function_IndexIsValid(int32_t index)
@@ -255,9 +247,7 @@ bool Method_SetFromFunctionIndex(RValue* value, int32_t index)
     Method_NewEmpty(value);
     auto* method = static_cast<CScriptRef*>(value->obj);
     method->m_bytecodeFunction = record;
-    if (record->IsConstructor()) method->m_flags |= METHOD_FLAG_CONSTRUCTOR;
-    method->m_staticStruct = StaticOf(record);
-    GC_WriteBarrier(method, method->m_staticStruct);
+    AttachScript(method, record);
     return true;
 }
 
@@ -277,7 +267,7 @@ void Method_CallValue(KVObjectBase* self, KVObjectBase* other, RValue* result, i
                       RValue** args)
 {
     if (argc < 0) argc = 0;
-    LocalValue byIndex;
+    ScopedValue byIndex;
     bool throughIndex = false;
     switch (RValue_Kind(callee)) {
     case VALUE_REF:
@@ -291,12 +281,12 @@ void Method_CallValue(KVObjectBase* self, KVObjectBase* other, RValue* result, i
     case VALUE_INT64:
     case VALUE_BOOL: {
         int32_t index = RValue_ToInt32(callee);
-        if (!Method_SetFromFunctionIndex(byIndex.get(), index)) {
+        if (!Method_SetFromFunctionIndex(&byIndex.value, index)) {
             Error_Raise("attempting to call invalid function with script index %d", index);
             Error_Raise("%s", kNotAMethod);
             return;
         }
-        callee = byIndex.get();
+        callee = &byIndex.value;
         throughIndex = true;
         break;
     }
@@ -306,16 +296,16 @@ void Method_CallValue(KVObjectBase* self, KVObjectBase* other, RValue* result, i
         Error_Raise("%s", kNotAMethod);
         return;
     }
-    CScriptRef* method = MethodOf(callee);
+    CScriptRef* method = Method_OfValue(callee);
     if (method == nullptr) {
         Error_Raise("%s", kNotAMethod);
         return;
     }
     RValue_Release(result);
     RValue_InitUndefined(result);
-    if (RValue_Kind(&method->m_boundSelf) == VALUE_OBJECT && method->m_boundSelf.obj != nullptr) {
+    if (KVObjectBase* bound = Method_BoundSelf(method)) {
         if (!throughIndex && s_boundOtherIsCallerSelf) other = self;
-        self = method->m_boundSelf.obj;
+        self = bound;
     }
     if (method->m_compiledFunction != nullptr) {
         method->m_compiledFunction(self, other, result, argc, args);

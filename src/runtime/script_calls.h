@@ -51,6 +51,11 @@ void Struct_Construct(RValue* result, KVObjectBase* self, KVObjectBase* other, c
 
 // --- Structs, Locals and methods ---
 
+// The method object a value holds, or null when it holds none.
+CScriptRef* Method_OfValue(const RValue* value);
+// The object a method is bound to, or null for an unbound method.
+KVObjectBase* Method_BoundSelf(const CScriptRef* method);
+
 // The value becomes a new empty struct (object kind 0, members unset).
 void Struct_New(RValue* value);
 // A "Locals" struct of that many variables, null for a count of 0 or less.

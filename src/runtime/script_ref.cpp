@@ -21,20 +21,6 @@ CScriptRef::CScriptRef(uint32_t indexedCount, uint32_t defaultMemberKind)
 // The stored values only refer to objects, which the collector owns.
 CScriptRef::~CScriptRef() = default;
 
-void CScriptRef::Free(bool keepMap)
-{
-    ClearWeakRefs();
-    ReleaseMap(keepMap);
-    m_prototype = nullptr;
-    delete this;
-}
-
-void CScriptRef::ThreadFree(bool keepMap, GCThreadRecord* record)
-{
-    FreeVariables(keepMap, record);
-    delete this;
-}
-
 bool Method_IsCallable(const RValue* value)
 {
     switch (RValue_Kind(value)) {

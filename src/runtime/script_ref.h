@@ -22,8 +22,6 @@ class CScriptRef : public KVObjectBase {
 public:
     CScriptRef(uint32_t indexedCount, uint32_t defaultMemberKind);
     ~CScriptRef() override;
-    void Free(bool keepMap) override;
-    void ThreadFree(bool keepMap, GCThreadRecord* record) override;
 
     void* m_bytecodeFunction = nullptr;  // the script record of a bytecode function
     BuiltinFunction m_builtinFunction = nullptr;

@@ -1,6 +1,6 @@
 #include "runtime/script_table.h"
 
-#include <cstdio>
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <unordered_map>
@@ -26,7 +26,6 @@ constexpr const char* kMissing = "Missing Func";
 constexpr const char* kUndefined = "<undefined>";
 constexpr const char* kScriptPrefix = "bsl_Script_";
 constexpr size_t kScriptPrefixLength = 11;
-constexpr int32_t kScriptBase = 100000;
 
 struct ScriptTable {
     std::vector<CScript*> records;        // null for an empty entry
@@ -62,7 +61,10 @@ const char* TextAt(const uint8_t* file, size_t fileSize, uint32_t offset)
 }
 
 // The entry number of an index given with or without the 100000 offset.
-int32_t EntryOf(int32_t index) { return index >= kScriptBase ? index - kScriptBase : index; }
+int32_t EntryOf(int32_t index)
+{
+    return index >= FUNCTION_INDEX_SCRIPT_BASE ? index - FUNCTION_INDEX_SCRIPT_BASE : index;
+}
 
 void ClearCaches()
 {
@@ -264,16 +266,10 @@ int32_t Script_FindIndex(const char* name)
 int32_t Script_FindByName(const char* name)
 {
     if (name == nullptr) return -1;
-    char prefixed[1024];
-    std::snprintf(prefixed, sizeof prefixed, "%s%s", kScriptPrefix, name);
-    ScriptTable& t = Table();
-    for (size_t i = t.records.size(); i-- > 0;) {
-        CScript* record = t.records[i];
-        if (record == nullptr || record->m_name == nullptr) continue;
-        if (std::strcmp(record->m_name, prefixed) == 0 || std::strcmp(record->m_name, name) == 0)
-            return kScriptBase + static_cast<int32_t>(i);
-    }
-    return -1;
+    // The name map holds the last entry of each name.
+    const std::string prefixed = std::string(kScriptPrefix) + name;
+    int32_t found = std::max(Script_FindIndex(prefixed.c_str()), Script_FindIndex(name));
+    return found < 0 ? -1 : FUNCTION_INDEX_SCRIPT_BASE + found;
 }
 
 const char* Script_GetName(int32_t index)
@@ -320,7 +316,7 @@ CScript* Script_RecordForIndexCached(int32_t codeIndex)
 void Script_ListIndexes(std::vector<int32_t>* list)
 {
     if (list == nullptr) return;
-    for (int32_t n = 0; n < Script_Count(); ++n) list->push_back(kScriptBase + n);
+    for (int32_t n = 0; n < Script_Count(); ++n) list->push_back(FUNCTION_INDEX_SCRIPT_BASE + n);
 }
 
 const char* Script_EntryName(int32_t n)
@@ -337,8 +333,10 @@ bool Script_Execute(int32_t index, KVObjectBase* self, KVObjectBase* other, int3
 {
     if (count < 0 || values == nullptr) count = 0;
     CurrentArgumentsScope arguments(values, count);
-    if (index >= kScriptBase) {
-        CScript* record = Script_GetRecord(index - kScriptBase);
+    std::vector<RValue*> pointers(static_cast<size_t>(count));
+    for (int32_t i = 0; i < count; ++i) pointers[static_cast<size_t>(i)] = &values[i];
+    if (index >= FUNCTION_INDEX_SCRIPT_BASE) {
+        CScript* record = Script_GetRecord(index - FUNCTION_INDEX_SCRIPT_BASE);
         if (record == nullptr) return false;
         if (record->m_code != nullptr) {
             // A bytecode body needs the bytecode engine; a code object holding
@@ -346,8 +344,6 @@ bool Script_Execute(int32_t index, KVObjectBase* self, KVObjectBase* other, int3
             return true;
         }
         if (record->m_compiledRow == nullptr || record->m_compiledRow->function.IsNull()) return false;
-        std::vector<RValue*> pointers(static_cast<size_t>(count));
-        for (int32_t i = 0; i < count; ++i) pointers[static_cast<size_t>(i)] = &values[i];
         record->m_compiledRow->function.AsScript()(self, other, result, count, pointers.data());
         return true;
     }
@@ -356,8 +352,6 @@ bool Script_Execute(int32_t index, KVObjectBase* self, KVObjectBase* other, int3
         BuiltinFunction function = nullptr;
         Function_GetDetails(index, &name, &function, nullptr);
         FrameScope frame(name, -1);
-        std::vector<RValue*> pointers(static_cast<size_t>(count));
-        for (int32_t i = 0; i < count; ++i) pointers[static_cast<size_t>(i)] = &values[i];
         // Built-ins receive self as an instance; those that need one check
         // the object's kind.
         Function_CallBuiltin(reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other), result, count,

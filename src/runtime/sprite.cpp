@@ -11,25 +11,40 @@ std::vector<std::unique_ptr<CSprite>> s_sprites;
 // larger than this is sampled more coarsely rather than taking forever.
 constexpr double kMaxSamples = 4.0 * 1024 * 1024;
 
-// Whether the pose's mask is solid at the room point.
-bool SolidAt(const SpriteMaskPose& pose, double wx, double wy)
-{
-    const CSprite* sprite = pose.sprite;
-    if (sprite == nullptr || pose.xscale == 0.0f || pose.yscale == 0.0f) return false;
-    const double a = pose.angle * 3.14159265358979323846 / 180.0;
-    const double c = std::cos(a);
-    const double s = std::sin(a);
-    const double dx = wx - pose.x;
-    const double dy = wy - pose.y;
-    // Undo the rotation, then the scales.
-    const double lx = dx * c - dy * s;
-    const double ly = dx * s + dy * c;
-    const double u = std::floor(lx / pose.xscale + sprite->m_xOrigin);
-    const double v = std::floor(ly / pose.yscale + sprite->m_yOrigin);
-    if (!(u >= sprite->m_bboxLeft && u <= sprite->m_bboxRight && v >= sprite->m_bboxTop && v <= sprite->m_bboxBottom))
-        return false;
-    return sprite->MaskSolidAt(pose.frame, static_cast<int32_t>(u), static_cast<int32_t>(v));
-}
+// A pose's mask sampled at room points; the rotation is worked out once per
+// test, not once per sample.
+class MaskSampler {
+public:
+    explicit MaskSampler(const SpriteMaskPose& pose) : m_pose(pose)
+    {
+        const double a = pose.angle * 3.14159265358979323846 / 180.0;
+        m_cos = std::cos(a);
+        m_sin = std::sin(a);
+    }
+
+    // Whether the mask is solid at the room point.
+    bool SolidAt(double wx, double wy) const
+    {
+        const CSprite* sprite = m_pose.sprite;
+        if (sprite == nullptr || m_pose.xscale == 0.0f || m_pose.yscale == 0.0f) return false;
+        const double dx = wx - m_pose.x;
+        const double dy = wy - m_pose.y;
+        // Undo the rotation, then the scales.
+        const double lx = dx * m_cos - dy * m_sin;
+        const double ly = dx * m_sin + dy * m_cos;
+        const double u = std::floor(lx / m_pose.xscale + sprite->m_xOrigin);
+        const double v = std::floor(ly / m_pose.yscale + sprite->m_yOrigin);
+        if (!(u >= sprite->m_bboxLeft && u <= sprite->m_bboxRight && v >= sprite->m_bboxTop &&
+              v <= sprite->m_bboxBottom))
+            return false;
+        return sprite->MaskSolidAt(m_pose.frame, static_cast<int32_t>(u), static_cast<int32_t>(v));
+    }
+
+private:
+    const SpriteMaskPose& m_pose;
+    double m_cos;
+    double m_sin;
+};
 
 // Calls test(x, y) for the sample points of the region until it answers true.
 template <typename Test>
@@ -103,17 +118,21 @@ void Sprite_FreeAll() { s_sprites.clear(); }
 bool Sprite_CollideInstance(const SpriteMaskPose& a, const SpriteMaskPose& b, const BoundingBox& region,
                             bool integer)
 {
-    return AnySample(region, integer, [&](double x, double y) { return SolidAt(a, x, y) && SolidAt(b, x, y); });
+    const MaskSampler first(a), second(b);
+    return AnySample(region, integer,
+                     [&](double x, double y) { return first.SolidAt(x, y) && second.SolidAt(x, y); });
 }
 
 bool Sprite_CollidePoint(const SpriteMaskPose& pose, float x, float y, bool integer)
 {
-    return integer ? SolidAt(pose, std::floor(x), std::floor(y)) : SolidAt(pose, x, y);
+    const MaskSampler mask(pose);
+    return integer ? mask.SolidAt(std::floor(x), std::floor(y)) : mask.SolidAt(x, y);
 }
 
 bool Sprite_CollideRect(const SpriteMaskPose& pose, const BoundingBox& region, bool integer)
 {
-    return AnySample(region, integer, [&](double x, double y) { return SolidAt(pose, x, y); });
+    const MaskSampler mask(pose);
+    return AnySample(region, integer, [&](double x, double y) { return mask.SolidAt(x, y); });
 }
 
 bool Sprite_CollideEllipse(const SpriteMaskPose& pose, const BoundingBox& ellipse, const BoundingBox& region,
@@ -124,10 +143,11 @@ bool Sprite_CollideEllipse(const SpriteMaskPose& pose, const BoundingBox& ellips
     const double rx = (ellipse.right - ellipse.left) * 0.5;
     const double ry = (ellipse.bottom - ellipse.top) * 0.5;
     if (rx <= 0.0 || ry <= 0.0) return false;
+    const MaskSampler mask(pose);
     return AnySample(region, integer, [&](double x, double y) {
         const double nx = (x - cx) / rx;
         const double ny = (y - cy) / ry;
-        return nx * nx + ny * ny <= 1.0 && SolidAt(pose, x, y);
+        return nx * nx + ny * ny <= 1.0 && mask.SolidAt(x, y);
     });
 }
 
@@ -137,6 +157,7 @@ bool Sprite_CollideLine(const SpriteMaskPose& pose, float x1, float y1, float x2
     const double length = std::hypot(static_cast<double>(x2) - x1, static_cast<double>(y2) - y1);
     if (!std::isfinite(length)) return false;
     // Half-pixel steps along the segment, kept to the region.
+    const MaskSampler mask(pose);
     const double steps = std::min(std::ceil(length * 2.0), kMaxSamples);
     for (double i = 0; i <= steps; ++i) {
         const double t = steps > 0 ? i / steps : 0.0;
@@ -149,7 +170,7 @@ bool Sprite_CollideLine(const SpriteMaskPose& pose, float x1, float y1, float x2
         } else if (x < region.left || x >= region.right || y < region.top || y >= region.bottom) {
             continue;
         }
-        if (SolidAt(pose, x, y)) return true;
+        if (mask.SolidAt(x, y)) return true;
     }
     return false;
 }

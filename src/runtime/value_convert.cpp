@@ -112,19 +112,17 @@ double ReadDecimalReal(const char* text, const char** end)
 
 // --- Conversions ---
 
-const char* StringText(const RValue* v) { return v->str ? v->str->text : nullptr; }
+bool IsInstance(const RValue* v) { return v->obj != nullptr && v->obj->Kind() == OBJECT_KIND_INSTANCE; }
 
-int32_t Low32(const RValue* v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v->i64))); }
+}  // namespace
 
-// Truncation toward zero; NaN and reals outside the int32 range give the
-// smallest int32.
-int32_t RealToInt32(double d)
+int32_t Real_ToInt32(double d)
 {
     if (d > -2147483649.0 && d < 2147483648.0) return static_cast<int32_t>(d);
     return std::numeric_limits<int32_t>::min();
 }
 
-int64_t RealToInt64(double d)
+int64_t Real_ToInt64(double d)
 {
     if (std::isnan(d)) return 0;
     if (std::isinf(d)) return d > 0 ? std::numeric_limits<int64_t>::max() : std::numeric_limits<int64_t>::min();
@@ -132,10 +130,6 @@ int64_t RealToInt64(double d)
     if (d >= -9223372036854775808.0 && d < 9223372036854775808.0) return static_cast<int64_t>(d);
     return std::numeric_limits<int64_t>::min();
 }
-
-bool IsInstance(const RValue* v) { return v->obj != nullptr && v->obj->Kind() == OBJECT_KIND_INSTANCE; }
-
-}  // namespace
 
 bool String_ParseNumber(const char* text, double* out)
 {
@@ -209,7 +203,7 @@ bool RValue_ToBool(const RValue* v)
     case VALUE_BOOL:
         return v->real > 0.5;
     case VALUE_STRING: {
-        const char* text = StringText(v);
+        const char* text = RValue_TextOrNull(v);
         if (text == nullptr) return false;
         bool parsed = false;
         if (String_ParseBool(text, &parsed)) return parsed;
@@ -226,7 +220,7 @@ bool RValue_ToBool(const RValue* v)
         return false;
     case VALUE_INT32:
     case VALUE_REF:
-        return Low32(v) > 0;
+        return RValue_Low32(v) > 0;
     case VALUE_INT64:
         return v->i64 > 0;
     case VALUE_UNSET:
@@ -244,9 +238,9 @@ int32_t RValue_ToInt32(const RValue* v)
     switch (kind) {
     case VALUE_REAL:
     case VALUE_BOOL:
-        return RealToInt32(v->real);
+        return Real_ToInt32(v->real);
     case VALUE_STRING: {
-        const char* text = StringText(v);
+        const char* text = RValue_TextOrNull(v);
         if (text == nullptr) return 0;
         int32_t number;
         if (!String_ParseInt32(text, &number)) Error_Raise("unable to convert string \"%s\" to integer", text);
@@ -259,7 +253,7 @@ int32_t RValue_ToInt32(const RValue* v)
     case VALUE_INT32:
     case VALUE_INT64:
     case VALUE_REF:
-        return Low32(v);
+        return RValue_Low32(v);
     case VALUE_UNDEFINED:
         Error_Raise("I32 argument is undefined");
         return 0;
@@ -282,9 +276,9 @@ int64_t RValue_ToInt64(const RValue* v)
     switch (kind) {
     case VALUE_REAL:
     case VALUE_BOOL:
-        return RealToInt64(v->real);
+        return Real_ToInt64(v->real);
     case VALUE_STRING: {
-        const char* text = StringText(v);
+        const char* text = RValue_TextOrNull(v);
         if (text == nullptr) return 0;
         int64_t number;
         if (!String_ParseInt64(text, &number)) Error_Raise("unable to convert string \"%s\" to int64", text);
@@ -305,7 +299,7 @@ int64_t RValue_ToInt64(const RValue* v)
         return 0;
     case VALUE_INT32:
     case VALUE_REF:
-        return Low32(v);
+        return RValue_Low32(v);
     case VALUE_UNSET:
         Error_Raise("I64 argument is unset");
         return 0;
@@ -322,7 +316,7 @@ double RValue_ToReal(const RValue* v)
     case VALUE_BOOL:
         return v->real;
     case VALUE_STRING: {
-        const char* text = StringText(v);
+        const char* text = RValue_TextOrNull(v);
         if (text == nullptr) return 0.0;
         double number;
         if (!String_ParseNumber(text, &number)) Error_Raise("unable to convert string \"%s\" to number", text);
@@ -334,7 +328,7 @@ double RValue_ToReal(const RValue* v)
         return 0.0;
     case VALUE_INT32:
     case VALUE_REF:
-        return Low32(v);
+        return RValue_Low32(v);
     case VALUE_INT64:
         return static_cast<double>(v->i64);
     case VALUE_UNSET:

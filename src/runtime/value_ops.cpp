@@ -3,11 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <limits>
-#include <strings.h>
 #include <type_traits>
 
 #include "runtime/error.h"
 #include "runtime/memory_manager.h"
+#include "runtime/primitive_conversions.h"
 #include "runtime/value_text.h"
 
 namespace {
@@ -77,31 +77,7 @@ float RealToFloat(double d)
     return static_cast<float>(d);
 }
 
-// Truncation toward zero; NaN and reals outside the range give the smallest
-// integer, as the int32 conversion of values does.
-int32_t RealTruncInt32(double d)
-{
-    if (d > -2147483649.0 && d < 2147483648.0) return static_cast<int32_t>(d);
-    return std::numeric_limits<int32_t>::min();
-}
-
-// Truncation toward zero with the int64 conversion's rules: NaN gives 0, the
-// infinities saturate, other reals outside the range give the smallest integer.
-int64_t RealTruncInt64(double d)
-{
-    if (std::isnan(d)) return 0;
-    if (d == std::numeric_limits<double>::infinity()) return std::numeric_limits<int64_t>::max();
-    if (d >= -9223372036854775808.0 && d < 9223372036854775808.0) return static_cast<int64_t>(d);
-    return std::numeric_limits<int64_t>::min();
-}
-
 // --- Cell helpers ---
-
-// The low 32 bits of the payload as a signed integer (int32 and ref values).
-inline int32_t Low32(const RValue* v)
-{
-    return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v->i64)));
-}
 
 // Stores of a number into a cell that holds no counted payload; the flags stay.
 inline void StoreReal(RValue* v, double d)
@@ -198,8 +174,7 @@ bool HasText(const RValue* v) { return RValue_Kind(v) == VALUE_STRING && v->str 
 char* AllocText(uint64_t length)
 {
     if (length > kMaxStringLength) {
-        Error_Raise("Memory allocation failed: Attempting to allocate %llu bytes\n",
-                    static_cast<unsigned long long>(length + 1));
+        MemoryManager_RaiseAllocationFailed(length + 1);
         return nullptr;
     }
     return static_cast<char*>(Code_Alloc(static_cast<size_t>(length) + 1));
@@ -274,25 +249,6 @@ int32_t CompareStrings(const RValue* left, const RValue* right)
     return Sign3(l.length, r.length);
 }
 
-// The bool reading of a text: a number above 0.5, or "true"/"false" in any case.
-bool ParseBoolText(const char* text, int32_t* out)
-{
-    double number = 0.0;
-    if (String_ParseNumber(text, &number)) {
-        *out = number > 0.5 ? 1 : 0;
-        return true;
-    }
-    if (strcasecmp(text, "true") == 0) {
-        *out = 1;
-        return true;
-    }
-    if (strcasecmp(text, "false") == 0) {
-        *out = 0;
-        return true;
-    }
-    return false;
-}
-
 // A string against a number kind: the text is read in the number's family and
 // stands in for the string. An unreadable text is simply different, and an
 // error only for the ordering operators.
@@ -323,16 +279,17 @@ int32_t CompareStringWithNumber(const RValue* left, const RValue* right, double 
         if (RValue_Kind(num) == VALUE_INT64)
             return stringOnLeft ? Sign3(parsed, num->i64) : Sign3(num->i64, parsed);
         int32_t low = static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(parsed)));
-        return stringOnLeft ? Sign3(low, Low32(num)) : Sign3(Low32(num), low);
+        return stringOnLeft ? Sign3(low, RValue_Low32(num)) : Sign3(RValue_Low32(num), low);
     }
     case VALUE_BOOL: {
-        int32_t parsed = 0;
-        if (!ParseBoolText(text, &parsed)) {
+        bool parsed = false;
+        if (!String_ParseBool(text, &parsed)) {
             if (ordering) Error_Raise("unable to convert string \"%s\" to bool", text);
             return COMPARE_GREATER;
         }
-        int32_t b = RealTruncInt32(num->real);
-        return stringOnLeft ? Sign3(parsed, b) : Sign3(b, parsed);
+        int32_t b = Real_ToInt32(num->real);
+        int32_t p = parsed ? 1 : 0;
+        return stringOnLeft ? Sign3(p, b) : Sign3(b, p);
     }
     default:
         return COMPARE_GREATER;
@@ -367,7 +324,7 @@ RValue* Step(RValue* v, int32_t delta, const char* op)
         break;
     }
     case VALUE_INT32:
-        StoreInt32(v, WrapAdd(Low32(v), delta));
+        StoreInt32(v, WrapAdd(RValue_Low32(v), delta));
         break;
     case VALUE_INT64:
         StoreInt64(v, WrapAdd(v->i64, static_cast<int64_t>(delta)));
@@ -400,9 +357,9 @@ RValue* RValue_AddAssign(RValue* left, const RValue* right)
         else Error_Raise("unable to add a number to string");
         break;
     case VALUE_INT32:
-        if (rk == VALUE_REAL) StoreReal(left, Low32(left) + right->real);
-        else if (rk == VALUE_INT64) StoreInt64(left, WrapAdd(static_cast<int64_t>(Low32(left)), right->i64));
-        else StoreInt32(left, WrapAdd(Low32(left), RValue_ToInt32(right)));
+        if (rk == VALUE_REAL) StoreReal(left, RValue_Low32(left) + right->real);
+        else if (rk == VALUE_INT64) StoreInt64(left, WrapAdd(static_cast<int64_t>(RValue_Low32(left)), right->i64));
+        else StoreInt32(left, WrapAdd(RValue_Low32(left), RValue_ToInt32(right)));
         break;
     case VALUE_INT64:
         if (rk == VALUE_REAL) StoreReal(left, static_cast<double>(left->i64) + right->real);
@@ -430,9 +387,9 @@ RValue* RValue_SubAssign(RValue* left, const RValue* right)
         break;
     }
     case VALUE_INT32:
-        if (rk == VALUE_REAL) StoreReal(left, Low32(left) - right->real);
-        else if (rk == VALUE_INT64) StoreInt64(left, WrapSub(static_cast<int64_t>(Low32(left)), right->i64));
-        else StoreInt32(left, WrapSub(Low32(left), RValue_ToInt32(right)));
+        if (rk == VALUE_REAL) StoreReal(left, RValue_Low32(left) - right->real);
+        else if (rk == VALUE_INT64) StoreInt64(left, WrapSub(static_cast<int64_t>(RValue_Low32(left)), right->i64));
+        else StoreInt32(left, WrapSub(RValue_Low32(left), RValue_ToInt32(right)));
         break;
     case VALUE_INT64:
         if (rk == VALUE_REAL) StoreReal(left, static_cast<double>(left->i64) - right->real);
@@ -459,12 +416,12 @@ RValue* RValue_MulAssign(RValue* left, const RValue* right)
         StoreReal(left, left->real * RValue_AsReal(right));
         break;
     case VALUE_INT32:
-        if (rk == VALUE_INT32) StoreInt32(left, WrapMul(Low32(left), Low32(right)));
-        else if (rk == VALUE_INT64) StoreInt64(left, WrapMul(static_cast<int64_t>(Low32(left)), right->i64));
-        else StoreReal(left, Low32(left) * RValue_AsReal(right));
+        if (rk == VALUE_INT32) StoreInt32(left, WrapMul(RValue_Low32(left), RValue_Low32(right)));
+        else if (rk == VALUE_INT64) StoreInt64(left, WrapMul(static_cast<int64_t>(RValue_Low32(left)), right->i64));
+        else StoreReal(left, RValue_Low32(left) * RValue_AsReal(right));
         break;
     case VALUE_INT64:
-        if (rk == VALUE_INT32) StoreInt64(left, WrapMul(left->i64, static_cast<int64_t>(Low32(right))));
+        if (rk == VALUE_INT32) StoreInt64(left, WrapMul(left->i64, static_cast<int64_t>(RValue_Low32(right))));
         else if (rk == VALUE_INT64) StoreInt64(left, WrapMul(left->i64, right->i64));
         else StoreReal(left, static_cast<double>(left->i64) * RValue_AsReal(right));
         break;
@@ -492,21 +449,21 @@ RValue* RValue_DivAssign(RValue* left, const RValue* right)
     }
     case VALUE_INT32:
         if (rk == VALUE_INT32) {
-            int32_t divisor = Low32(right);
+            int32_t divisor = RValue_Low32(right);
             if (divisor == 0) Error_Raise("divide by zero");
-            else StoreInt32(left, WrapQuot(Low32(left), divisor));
+            else StoreInt32(left, WrapQuot(RValue_Low32(left), divisor));
         } else if (rk == VALUE_INT64) {
             if (right->i64 == 0) Error_Raise("divide by zero");
-            else StoreInt64(left, WrapQuot(static_cast<int64_t>(Low32(left)), right->i64));
+            else StoreInt64(left, WrapQuot(static_cast<int64_t>(RValue_Low32(left)), right->i64));
         } else if (rk == VALUE_PTR) {
             RValue_TypeError("/=", left, right);
         } else {
-            StoreReal(left, Low32(left) / RValue_AsReal(right));
+            StoreReal(left, RValue_Low32(left) / RValue_AsReal(right));
         }
         break;
     case VALUE_INT64:
         if (rk == VALUE_INT32 || rk == VALUE_INT64) {
-            int64_t divisor = rk == VALUE_INT32 ? Low32(right) : right->i64;
+            int64_t divisor = rk == VALUE_INT32 ? RValue_Low32(right) : right->i64;
             if (divisor == 0) Error_Raise("divide by zero");
             else StoreInt64(left, WrapQuot(left->i64, divisor));
         } else if (rk == VALUE_PTR) {
@@ -552,20 +509,20 @@ RValue* RValue_ModAssign(RValue* left, const RValue* right)
     }
     case VALUE_INT32:
         if (rk == VALUE_INT32) {
-            int32_t divisor = Low32(right);
+            int32_t divisor = RValue_Low32(right);
             if (divisor == 0) Error_Raise("unable to mod by 0");
-            else StoreInt32(left, WrapRem(Low32(left), divisor));
+            else StoreInt32(left, WrapRem(RValue_Low32(left), divisor));
         } else if (rk == VALUE_INT64) {
             if (right->i64 == 0) Error_Raise("unable to mod by 0");
-            else StoreInt64(left, WrapRem(static_cast<int64_t>(Low32(left)), right->i64));
+            else StoreInt64(left, WrapRem(static_cast<int64_t>(RValue_Low32(left)), right->i64));
         } else {
             double divisor = realDivisor();
-            StoreReal(left, std::fmod(static_cast<double>(Low32(left)), divisor));
+            StoreReal(left, std::fmod(static_cast<double>(RValue_Low32(left)), divisor));
         }
         break;
     case VALUE_INT64:
         if (rk == VALUE_INT32 || rk == VALUE_INT64) {
-            int64_t divisor = rk == VALUE_INT32 ? Low32(right) : right->i64;
+            int64_t divisor = rk == VALUE_INT32 ? RValue_Low32(right) : right->i64;
             if (divisor == 0) Error_Raise("unable to mod by 0");
             else StoreInt64(left, WrapRem(left->i64, divisor));
         } else {
@@ -587,7 +544,7 @@ RValue* RValue_AddAssignInt(RValue* left, int32_t n)
         Error_Raise("unable to add a number to string");
         break;
     case VALUE_INT32:
-        StoreInt32(left, WrapAdd(Low32(left), n));
+        StoreInt32(left, WrapAdd(RValue_Low32(left), n));
         break;
     case VALUE_INT64:
         StoreInt64(left, WrapAdd(left->i64, static_cast<int64_t>(n)));
@@ -612,7 +569,7 @@ RValue* RValue_AddAssignReal(RValue* left, double x)
         Error_Raise("unable to add a number to string");
         break;
     case VALUE_INT32:
-        StoreReal(left, Low32(left) + x);
+        StoreReal(left, RValue_Low32(left) + x);
         break;
     case VALUE_INT64:
         StoreReal(left, static_cast<double>(left->i64) + x);
@@ -724,7 +681,7 @@ RValue* RValue_IntDivInt(RValue* result, const RValue* value, int32_t n)
 {
     switch (RValue_Kind(value)) {
     case VALUE_INT32: {
-        int32_t quotient = Low32(value);
+        int32_t quotient = RValue_Low32(value);
         if (n == 0) Error_Raise("divide by zero");
         else quotient = WrapQuot(quotient, n);
         StoreInt32(result, quotient);
@@ -738,7 +695,7 @@ RValue* RValue_IntDivInt(RValue* result, const RValue* value, int32_t n)
         break;
     }
     default: {
-        int64_t quotient = RealTruncInt64(RValue_AsReal(value));
+        int64_t quotient = Real_ToInt64(RValue_AsReal(value));
         if (n == 0) Error_Raise("divide by zero");
         else quotient = WrapQuot(quotient, static_cast<int64_t>(n));
         StoreReal(result, static_cast<double>(quotient));
@@ -764,10 +721,10 @@ int32_t RValue_Compare(const RValue* left, const RValue* right, double epsilon, 
             return CompareReals(left->real, right->real, epsilon);
         case VALUE_INT32:
         case VALUE_REF:
-            if (lk == VALUE_BOOL) return Sign3(RealTruncInt32(left->real), Low32(right));
-            return CompareAsFloats(RealToFloat(left->real), static_cast<float>(Low32(right)), epsilon);
+            if (lk == VALUE_BOOL) return Sign3(Real_ToInt32(left->real), RValue_Low32(right));
+            return CompareAsFloats(RealToFloat(left->real), static_cast<float>(RValue_Low32(right)), epsilon);
         case VALUE_INT64:
-            if (lk == VALUE_BOOL) return Sign3(RealTruncInt64(left->real), right->i64);
+            if (lk == VALUE_BOOL) return Sign3(Real_ToInt64(left->real), right->i64);
             return RealRule(left->real - static_cast<double>(right->i64), epsilon);
         case VALUE_STRING:
             return CompareStringWithNumber(left, right, epsilon, ordering);
@@ -784,15 +741,15 @@ int32_t RValue_Compare(const RValue* left, const RValue* right, double epsilon, 
     case VALUE_REF:
         switch (rk) {
         case VALUE_REAL:
-            return CompareAsFloats(static_cast<float>(Low32(left)), RealToFloat(right->real), epsilon);
+            return CompareAsFloats(static_cast<float>(RValue_Low32(left)), RealToFloat(right->real), epsilon);
         case VALUE_BOOL:
-            return Sign3(Low32(left), RealTruncInt32(right->real));
+            return Sign3(RValue_Low32(left), Real_ToInt32(right->real));
         case VALUE_INT32:
         case VALUE_REF:
             if (lk == VALUE_REF && rk == VALUE_REF) return Sign3(left->i64, right->i64);
-            return Sign3(Low32(left), Low32(right));
+            return Sign3(RValue_Low32(left), RValue_Low32(right));
         case VALUE_INT64:
-            return Sign3(static_cast<int64_t>(Low32(left)), right->i64);
+            return Sign3(static_cast<int64_t>(RValue_Low32(left)), right->i64);
         case VALUE_STRING:
             return CompareStringWithNumber(left, right, epsilon, ordering);
         case VALUE_ARRAY:
@@ -809,10 +766,10 @@ int32_t RValue_Compare(const RValue* left, const RValue* right, double epsilon, 
         case VALUE_REAL:
             return RealRule(static_cast<double>(left->i64) - right->real, epsilon);
         case VALUE_BOOL:
-            return Sign3(left->i64, RealTruncInt64(right->real));
+            return Sign3(left->i64, Real_ToInt64(right->real));
         case VALUE_INT32:
         case VALUE_REF:
-            return Sign3(left->i64, static_cast<int64_t>(Low32(right)));
+            return Sign3(left->i64, static_cast<int64_t>(RValue_Low32(right)));
         case VALUE_INT64:
             return Sign3(left->i64, right->i64);
         case VALUE_STRING:
@@ -908,6 +865,33 @@ int32_t RValue_Compare(const RValue* left, const RValue* right, double epsilon, 
     }
 }
 
+namespace {
+
+// A value against a constant: an int or real constant compares as a real, an
+// int64 constant as an int64.
+int32_t CompareToReal(const RValue* left, double x, double epsilon, bool ordering)
+{
+    RValue constant = RealValue(x);
+    return RValue_Compare(left, &constant, epsilon, ordering);
+}
+
+int32_t CompareRealTo(double x, const RValue* right, double epsilon)
+{
+    RValue constant = RealValue(x);
+    return RValue_Compare(&constant, right, epsilon, true);
+}
+
+int32_t CompareToInt64(const RValue* left, int64_t n, double epsilon, bool ordering)
+{
+    RValue constant = Int64Value(n);
+    return RValue_Compare(left, &constant, epsilon, ordering);
+}
+
+bool AtMost(int32_t c) { return c == COMPARE_LESS || c == COMPARE_EQUAL; }
+bool AtLeast(int32_t c) { return c == COMPARE_EQUAL || c == COMPARE_GREATER; }
+
+}  // namespace
+
 bool RValue_Equal(const RValue* left, const RValue* right, double epsilon)
 {
     return RValue_Compare(left, right, epsilon, false) == COMPARE_EQUAL;
@@ -915,14 +899,12 @@ bool RValue_Equal(const RValue* left, const RValue* right, double epsilon)
 
 bool RValue_EqualInt(const RValue* left, int32_t n, double epsilon)
 {
-    RValue constant = RealValue(n);
-    return RValue_Compare(left, &constant, epsilon, false) == COMPARE_EQUAL;
+    return CompareToReal(left, n, epsilon, false) == COMPARE_EQUAL;
 }
 
 bool RValue_EqualInt64(const RValue* left, int64_t n, double epsilon)
 {
-    RValue constant = Int64Value(n);
-    return RValue_Compare(left, &constant, epsilon, false) == COMPARE_EQUAL;
+    return CompareToInt64(left, n, epsilon, false) == COMPARE_EQUAL;
 }
 
 bool RValue_NotEqual(const RValue* left, const RValue* right, double epsilon)
@@ -932,14 +914,12 @@ bool RValue_NotEqual(const RValue* left, const RValue* right, double epsilon)
 
 bool RValue_NotEqualInt(const RValue* left, int32_t n, double epsilon)
 {
-    RValue constant = RealValue(n);
-    return RValue_Compare(left, &constant, epsilon, false) != COMPARE_EQUAL;
+    return CompareToReal(left, n, epsilon, false) != COMPARE_EQUAL;
 }
 
 bool RValue_NotEqualZero64(const RValue* left, double epsilon)
 {
-    RValue zero = Int64Value(0);
-    return RValue_Compare(left, &zero, epsilon, false) != COMPARE_EQUAL;
+    return CompareToInt64(left, 0, epsilon, false) != COMPARE_EQUAL;
 }
 
 bool RValue_Less(const RValue* left, const RValue* right, double epsilon)
@@ -949,34 +929,27 @@ bool RValue_Less(const RValue* left, const RValue* right, double epsilon)
 
 bool RValue_LessInt(const RValue* left, int32_t n, double epsilon)
 {
-    RValue constant = RealValue(n);
-    return RValue_Compare(left, &constant, epsilon, true) == COMPARE_LESS;
+    return CompareToReal(left, n, epsilon, true) == COMPARE_LESS;
 }
 
 bool RValue_IntLess(int32_t n, const RValue* right, double epsilon)
 {
-    RValue constant = RealValue(n);
-    return RValue_Compare(&constant, right, epsilon, true) == COMPARE_LESS;
+    return CompareRealTo(n, right, epsilon) == COMPARE_LESS;
 }
 
 bool RValue_LessEqual(const RValue* left, const RValue* right, double epsilon)
 {
-    int32_t c = RValue_Compare(left, right, epsilon, true);
-    return c == COMPARE_LESS || c == COMPARE_EQUAL;
+    return AtMost(RValue_Compare(left, right, epsilon, true));
 }
 
 bool RValue_LessEqualInt(const RValue* left, int32_t n, double epsilon)
 {
-    RValue constant = RealValue(n);
-    int32_t c = RValue_Compare(left, &constant, epsilon, true);
-    return c == COMPARE_LESS || c == COMPARE_EQUAL;
+    return AtMost(CompareToReal(left, n, epsilon, true));
 }
 
 bool RValue_RealLessEqual(double x, const RValue* right, double epsilon)
 {
-    RValue constant = RealValue(x);
-    int32_t c = RValue_Compare(&constant, right, epsilon, true);
-    return c == COMPARE_LESS || c == COMPARE_EQUAL;
+    return AtMost(CompareRealTo(x, right, epsilon));
 }
 
 bool RValue_Greater(const RValue* left, const RValue* right, double epsilon)
@@ -986,40 +959,32 @@ bool RValue_Greater(const RValue* left, const RValue* right, double epsilon)
 
 bool RValue_GreaterInt(const RValue* left, int32_t n, double epsilon)
 {
-    RValue constant = RealValue(n);
-    return RValue_Compare(left, &constant, epsilon, true) == COMPARE_GREATER;
+    return CompareToReal(left, n, epsilon, true) == COMPARE_GREATER;
 }
 
 bool RValue_GreaterInt64(const RValue* left, int64_t n, double epsilon)
 {
-    RValue constant = Int64Value(n);
-    return RValue_Compare(left, &constant, epsilon, true) == COMPARE_GREATER;
+    return CompareToInt64(left, n, epsilon, true) == COMPARE_GREATER;
 }
 
 bool RValue_IntGreater(int32_t n, const RValue* right, double epsilon)
 {
-    RValue constant = RealValue(n);
-    return RValue_Compare(&constant, right, epsilon, true) == COMPARE_GREATER;
+    return CompareRealTo(n, right, epsilon) == COMPARE_GREATER;
 }
 
 bool RValue_GreaterEqual(const RValue* left, const RValue* right, double epsilon)
 {
-    int32_t c = RValue_Compare(left, right, epsilon, true);
-    return c == COMPARE_EQUAL || c == COMPARE_GREATER;
+    return AtLeast(RValue_Compare(left, right, epsilon, true));
 }
 
 bool RValue_GreaterEqualInt(const RValue* left, int32_t n, double epsilon)
 {
-    RValue constant = RealValue(n);
-    int32_t c = RValue_Compare(left, &constant, epsilon, true);
-    return c == COMPARE_EQUAL || c == COMPARE_GREATER;
+    return AtLeast(CompareToReal(left, n, epsilon, true));
 }
 
 bool RValue_GreaterEqualReal(const RValue* left, double x, double epsilon)
 {
-    RValue constant = RealValue(x);
-    int32_t c = RValue_Compare(left, &constant, epsilon, true);
-    return c == COMPARE_EQUAL || c == COMPARE_GREATER;
+    return AtLeast(CompareToReal(left, x, epsilon, true));
 }
 
 // --- Strings ---

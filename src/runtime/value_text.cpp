@@ -34,11 +34,6 @@ struct TextCursor {
     int32_t* capacity;
 };
 
-void RaiseTooLarge(uint64_t bytes)
-{
-    Error_Raise("Memory allocation failed: Attempting to allocate %llu bytes\n", static_cast<unsigned long long>(bytes));
-}
-
 // Makes room for n characters and the NUL; false when the block could not grow.
 bool MakeRoom(const TextCursor& cursor, size_t n)
 {
@@ -53,7 +48,7 @@ bool MakeRoom(const TextCursor& cursor, size_t n)
         // The capacity is a 32-bit count: a text that cannot fit it is refused
         // like any other allocation that cannot be served.
         if (needed > std::numeric_limits<int32_t>::max()) {
-            RaiseTooLarge(static_cast<uint64_t>(needed));
+            MemoryManager_RaiseAllocationFailed(static_cast<uint64_t>(needed));
             return false;
         }
         grown = std::numeric_limits<int32_t>::max();
@@ -269,7 +264,7 @@ char* BuilderReserve(TextBuilder* builder, int32_t n, AllocFn alloc, FreeFn rele
 {
     int64_t grown = BuilderGrowth(*builder, n);
     if (grown == -2) {
-        RaiseTooLarge(static_cast<uint64_t>(builder->length) + static_cast<uint64_t>(n) + 1);
+        MemoryManager_RaiseAllocationFailed(static_cast<uint64_t>(builder->length) + static_cast<uint64_t>(n) + 1);
         return nullptr;
     }
     if (grown >= 0) {

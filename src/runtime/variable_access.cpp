@@ -12,6 +12,7 @@
 #include "runtime/object_def.h"
 #include "runtime/object_runtime.h"
 #include "runtime/pending_changes.h"
+#include "runtime/primitive_conversions.h"
 #include "runtime/property.h"
 #include "runtime/rollback_checks.h"
 #include "runtime/runner_hooks.h"
@@ -60,14 +61,6 @@ bool Belongs(const CInstance* instance, int32_t objectIndex)
     return object != nullptr && (object->m_index == objectIndex || object->HasAncestor(objectIndex));
 }
 
-bool IsNumberKind(uint32_t kind)
-{
-    return kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64 || kind == VALUE_BOOL ||
-           kind == VALUE_REF;
-}
-
-int32_t Low32(const RValue* v) { return static_cast<int32_t>(static_cast<uint32_t>(static_cast<uint64_t>(v->i64))); }
-
 // The id a target value names: the low 32 bits of an int32 or reference, a
 // real truncated, anything else converted.
 int32_t TargetId(const RValue* target)
@@ -75,10 +68,9 @@ int32_t TargetId(const RValue* target)
     switch (RValue_Kind(target)) {
     case VALUE_INT32:
     case VALUE_REF:
-        return Low32(target);
+        return RValue_Low32(target);
     case VALUE_REAL:
-        return target->real > -2147483649.0 && target->real < 2147483648.0 ? static_cast<int32_t>(target->real)
-                                                                            : INT32_MIN;
+        return Real_ToInt32(target->real);
     default:
         return RValue_ToInt32(target);
     }
@@ -154,13 +146,6 @@ std::vector<CInstance*> WriteTargets(int32_t target, bool withActivations)
     return found;
 }
 
-// An object's name for the read reports.
-const char* ReadName(int32_t objectIndex)
-{
-    if (const CObjectDef* object = Object_FindByIndex(objectIndex)) return object->m_name.c_str();
-    return Object_GetName(objectIndex);
-}
-
 // An object's name for the write reports: "(null)" when there is no object.
 const char* WriteName(int32_t objectIndex)
 {
@@ -194,7 +179,7 @@ void ReportReadFailure(int32_t target, int32_t id, int32_t arrayIndex, const KVO
         return;
     }
     if (s_noInstance) {
-        Error_Raise("Unable to find any instance for object index '%d' name '%s'", target, ReadName(target));
+        Error_Raise("Unable to find any instance for object index '%d' name '%s'", target, Object_GetName(target));
         return;
     }
     if (object != nullptr) {
@@ -389,7 +374,7 @@ bool Variable_GetByTargetId(const RValue* target, int32_t id, int32_t arrayIndex
 {
     uint32_t kind = RValue_Kind(target);
     if (kind == VALUE_OBJECT) return Variable_GetOnObject(target->obj, id, arrayIndex, out, false, false);
-    if (!IsNumberKind(kind)) return true;
+    if (!Kind_IsNumeric(kind)) return true;
     int32_t targetId = RValue_ToInt32(target);
     if (targetId == INSTANCE_ID_SELF || targetId == INSTANCE_ID_OTHER) {
         KVObjectBase* object = targetId == INSTANCE_ID_SELF ? self : other;
@@ -471,7 +456,7 @@ bool Variable_SetOnTarget(const RValue* target, int32_t id, int32_t arrayIndex, 
 bool Variable_SetByTargetId(const RValue* target, int32_t id, int32_t arrayIndex, const RValue* value)
 {
     uint32_t kind = RValue_Kind(target);
-    if (IsNumberKind(kind)) return Variable_SetOnIdOrObjectIndex(RValue_ToInt32(target), id, arrayIndex, value);
+    if (Kind_IsNumeric(kind)) return Variable_SetOnIdOrObjectIndex(RValue_ToInt32(target), id, arrayIndex, value);
     if (kind == VALUE_OBJECT) return Variable_SetOnObject(target->obj, id, arrayIndex, value);
     return false;
 }

@@ -4,12 +4,10 @@
 #include <vector>
 
 #include "runtime/array.h"
-#include "runtime/builtin_args.h"
 #include "runtime/console.h"
 #include "runtime/error.h"
 #include "runtime/gc.h"
 #include "runtime/object_base.h"
-#include "runtime/runtime_settings.h"
 #include "runtime/script_calls.h"
 #include "runtime/variable_map.h"
 #include "runtime/value_stream.h"
@@ -89,12 +87,8 @@ bool Global_GetIndexed(int32_t id, int32_t index, RValue* out, bool referenceMod
     if (!HoldsVariables(global)) return false;
     RValue* cell = Object_GetOrAddVariable(global, id);
     if (referenceMode && (RValue_Kind(cell) != VALUE_ARRAY || cell->arr == nullptr)) {
-        RValue_Release(cell);
-        cell->flags = 0;
-        cell->kind = VALUE_ARRAY;
-        cell->arr = Array_Create();
-        cell->arr->owner = g_CurrentOwnerToken;
-        GC_WriteBarrier(global, cell->arr->holder);
+        GCRootScope root(global);  // the new array's container
+        RValue_SetNewArray(cell);
     }
     ArrayAccessContext& context = Array_AccessContext();
     context.container = global;
@@ -151,12 +145,9 @@ bool Variable_ReadGlobals(ITypedBuffer* buffer, bool loadEverything)
     // Read whole before the table changes, so a cut state leaves it alone.
     std::vector<uint8_t> flags;
     for (int32_t i = 0; i < flagCount; ++i) {
-        RValue value;
-        RValue_InitUndefined(&value);
-        bool ok = buffer->Read(BUFFER_DATA_S32, &value) == 0;
-        if (ok) flags.push_back(KVGB(&value, 0) ? 1 : 0);
-        RValue_Release(&value);
-        if (!ok) return RefuseCorrupt("the flags are cut short");
+        int32_t flag = 0;
+        if (!ReadInt(buffer, &flag)) return RefuseCorrupt("the flags are cut short");
+        flags.push_back(flag > 0 ? 1 : 0);
     }
     s_flags.swap(flags);
 

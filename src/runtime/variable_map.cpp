@@ -1,6 +1,7 @@
 #include "runtime/variable_map.h"
 
 #include <bit>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/memory_manager.h"
@@ -99,6 +100,66 @@ void ShiftBack(Entry* entries, uint32_t capacity, uint32_t mask, uint32_t slot)
 // A hash of 0 would read as an empty entry, so it is moved to 1; keys are
 // compared as well, so the collision costs nothing but a probe.
 uint32_t NonZero(uint32_t hash) { return hash == 0 ? 1 : hash; }
+
+// Puts the live entries of an old table into the map's fresh one; no key
+// occurs twice, so nothing is compared.
+template <typename Entry>
+void Reinsert(Entry* entries, uint32_t capacity, uint32_t mask, const Entry* old, uint32_t oldCapacity,
+              uint32_t* longest)
+{
+    for (uint32_t i = 0; i < oldCapacity; ++i) {
+        if (old[i].hash == 0) continue;
+        ProbeInsert(entries, capacity, mask, old[i], [](auto&, auto&) { return false; }, [](auto*) {}, longest);
+    }
+}
+
+// --- The shared body of ObjectMap and IntObjectMap ---
+
+template <typename Map>
+void InitProbedMap(Map* map, uint32_t newCapacity, int line)
+{
+    map->capacity = newCapacity;
+    map->count = 0;
+    map->mask = newCapacity - 1;
+    map->threshold = Threshold(newCapacity, 0.6);
+    map->threshold2 = Threshold(newCapacity, 0.4);
+    map->longestProbe = 0;
+    map->entries = AllocEntries<std::remove_pointer_t<decltype(map->entries)>>(newCapacity, line);
+}
+
+// Re-inserts the live entries into a table of the new capacity, keeping the
+// count and the replace callback.
+template <typename Map>
+void ResizeProbedMap(Map* map, uint32_t newCapacity)
+{
+    auto* old = map->entries;
+    const uint32_t oldCapacity = map->capacity;
+    const uint32_t live = map->count;
+    auto callback = map->replace;
+    map->Init(newCapacity);
+    map->replace = callback;
+    Reinsert(map->entries, map->capacity, map->mask, old, oldCapacity, &map->longestProbe);
+    map->count = live;
+    MemoryManager_Free(old);
+}
+
+// Grows the table (creating it on first use) when it is too full or its
+// probes run long.
+template <typename Map>
+void MakeRoomForInsert(Map* map)
+{
+    if (map->entries == nullptr) map->Init(8);
+    if (map->count > map->threshold || (map->longestProbe > 16 && map->count > map->threshold2))
+        ResizeProbedMap(map, map->capacity * 2);
+}
+
+template <typename Map>
+void ReleaseProbedMap(Map* map)
+{
+    MemoryManager_Free(map->entries);
+    map->entries = nullptr;
+    map->capacity = map->count = map->mask = map->threshold = map->threshold2 = map->longestProbe = 0;
+}
 }  // namespace
 
 // --- Value cells ---
@@ -199,12 +260,10 @@ void VariableMap::Insert(int32_t id, RValue* cell)
     if (count > threshold) {
         VariableMapEntry* old = entries;
         uint32_t oldCapacity = capacity;
+        uint32_t live = count;
         Init(capacity * 2);
-        for (uint32_t i = 0; i < oldCapacity; ++i) {
-            if (old[i].hash == 0) continue;
-            ProbeInsert(entries, capacity, mask, old[i], [](auto&, auto&) { return false; }, [](auto*) {}, nullptr);
-            ++count;
-        }
+        Reinsert(entries, capacity, mask, old, oldCapacity, nullptr);
+        count = live;
         MemoryManager_Free(old);
     }
     ++count;
@@ -234,37 +293,13 @@ void VariableMap::Clear()
 
 // --- ObjectMap ---
 
-void ObjectMap::Init(uint32_t newCapacity)
-{
-    capacity = newCapacity;
-    count = 0;
-    mask = newCapacity - 1;
-    threshold = Threshold(newCapacity, 0.6);
-    threshold2 = Threshold(newCapacity, 0.4);
-    longestProbe = 0;
-    entries = AllocEntries<ObjectMapEntry>(newCapacity, __LINE__);
-}
+void ObjectMap::Init(uint32_t newCapacity) { InitProbedMap(this, newCapacity, __LINE__); }
 
-void ObjectMap::Resize(uint32_t newCapacity)
-{
-    ObjectMapEntry* old = entries;
-    uint32_t oldCapacity = capacity;
-    uint32_t live = count;
-    ObjectMapReplaceCallback callback = replace;
-    Init(newCapacity);
-    replace = callback;
-    for (uint32_t i = 0; i < oldCapacity; ++i) {
-        if (old[i].hash == 0) continue;
-        ProbeInsert(entries, capacity, mask, old[i], [](auto&, auto&) { return false; }, [](auto*) {}, &longestProbe);
-    }
-    count = live;
-    MemoryManager_Free(old);
-}
+void ObjectMap::Resize(uint32_t newCapacity) { ResizeProbedMap(this, newCapacity); }
 
 void ObjectMap::Insert(const void* key, void* value)
 {
-    if (entries == nullptr) Init(8);
-    if (count > threshold || (longestProbe > 16 && count > threshold2)) Resize(capacity * 2);
+    MakeRoomForInsert(this);
     ++count;
     ObjectMapEntry entry{value, key, NonZero(Hash_Pointer(key))};
     bool replaced = ProbeInsert(
@@ -306,12 +341,7 @@ void ObjectMap::Clear()
     longestProbe = 0;
 }
 
-void ObjectMap::Release()
-{
-    MemoryManager_Free(entries);
-    entries = nullptr;
-    capacity = count = mask = threshold = threshold2 = longestProbe = 0;
-}
+void ObjectMap::Release() { ReleaseProbedMap(this); }
 
 uint32_t ObjectMap_ShrunkCapacity(uint32_t count, uint32_t minimum)
 {
@@ -322,35 +352,11 @@ uint32_t ObjectMap_ShrunkCapacity(uint32_t count, uint32_t minimum)
 
 // --- IntObjectMap ---
 
-void IntObjectMap::Init(uint32_t newCapacity)
-{
-    capacity = newCapacity;
-    count = 0;
-    mask = newCapacity - 1;
-    threshold = Threshold(newCapacity, 0.6);
-    threshold2 = Threshold(newCapacity, 0.4);
-    longestProbe = 0;
-    entries = AllocEntries<IntObjectMapEntry>(newCapacity, __LINE__);
-}
+void IntObjectMap::Init(uint32_t newCapacity) { InitProbedMap(this, newCapacity, __LINE__); }
 
 void IntObjectMap::Insert(int32_t key, KVObjectBase* object)
 {
-    if (entries == nullptr) Init(8);
-    if (count > threshold || (longestProbe > 16 && count > threshold2)) {
-        IntObjectMapEntry* old = entries;
-        uint32_t oldCapacity = capacity;
-        uint32_t live = count;
-        auto callback = replace;
-        Init(capacity * 2);
-        replace = callback;
-        for (uint32_t i = 0; i < oldCapacity; ++i) {
-            if (old[i].hash == 0) continue;
-            ProbeInsert(entries, capacity, mask, old[i], [](auto&, auto&) { return false; }, [](auto*) {},
-                        &longestProbe);
-        }
-        count = live;
-        MemoryManager_Free(old);
-    }
+    MakeRoomForInsert(this);
     ++count;
     IntObjectMapEntry entry{object, key, NonZero(Hash_IntGolden(key) & 0x7FFFFFFF)};
     bool replaced = ProbeInsert(
@@ -370,9 +376,4 @@ KVObjectBase* IntObjectMap::Find(int32_t key) const
     return slot < 0 ? nullptr : entries[slot].object;
 }
 
-void IntObjectMap::Release()
-{
-    MemoryManager_Free(entries);
-    entries = nullptr;
-    capacity = count = mask = threshold = threshold2 = longestProbe = 0;
-}
+void IntObjectMap::Release() { ReleaseProbedMap(this); }

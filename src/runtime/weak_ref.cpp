@@ -1,7 +1,6 @@
 #include "runtime/weak_ref.h"
 
 #include "runtime/error.h"
-#include "runtime/gc.h"
 #include "runtime/property.h"
 #include "runtime/variable_names.h"
 
@@ -41,20 +40,6 @@ CWeakRef::~CWeakRef()
     m_target = nullptr;
 }
 
-void CWeakRef::Free(bool keepMap)
-{
-    ClearWeakRefs();
-    ReleaseMap(keepMap);
-    m_prototype = nullptr;
-    delete this;
-}
-
-void CWeakRef::ThreadFree(bool keepMap, GCThreadRecord* record)
-{
-    FreeVariables(keepMap, record);
-    delete this;
-}
-
 void CWeakRef::ClearWeakRefs()
 {
     if (m_target != nullptr) m_target->RemoveWeakRef(this);
@@ -64,6 +49,8 @@ void CWeakRef::ClearWeakRefs()
 
 void CWeakRef::SetTarget(KVObjectBase* target)
 {
-    if (m_target != nullptr && m_target != target) m_target->RemoveWeakRef(this);
+    if (m_target == target) return;
+    if (m_target != nullptr) m_target->RemoveWeakRef(this);
     m_target = target;
+    AddWeakRef(target, this);
 }

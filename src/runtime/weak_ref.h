@@ -8,13 +8,11 @@ class CWeakRef : public KVObjectBase {
 public:
     CWeakRef();
     ~CWeakRef() override;
-    void Free(bool keepMap) override;
-    void ThreadFree(bool keepMap, GCThreadRecord* record) override;
     // Leaves its target's list, then clears the references to itself.
     void ClearWeakRefs() override;
 
-    // Points at a new target, leaving the old target's list. The caller adds
-    // the reference to the new target's list (KVObjectBase::AddWeakRef).
+    // Points at a new target (null: none): leaves the old target's list and
+    // joins the new one's.
     void SetTarget(KVObjectBase* target);
 
     KVObjectBase* m_target = nullptr;

@@ -21,6 +21,7 @@ using brennik::test::ArrayOf;
 using brennik::test::CallBuiltin;
 using brennik::test::Callbacks;
 using brennik::test::ElementTexts;
+using brennik::test::ExpectRegisteredRows;
 using brennik::test::LengthOf;
 using brennik::test::RaisedByBuiltin;
 using brennik::test::RaisedMessage;
@@ -629,11 +630,7 @@ TEST_F(ArrayBuiltinsTest, RegistrationAddsTheArrayBlockInOrder)
 {
     Function_Clear();
     Function_Array_Register();
-    struct Row {
-        const char* name;
-        int32_t count;
-    };
-    const Row rows[] = {
+    ExpectRegisteredRows({
         {"array_length", 1},       {"array_length_1d", 1},    {"array_length_2d", 2},   {"array_height_2d", 1},
         {"@@array_get@@", 2},      {"array_get", 2},          {"array_set", 3},         {"array_set_pre", 3},
         {"array_set_post", 3},     {"@@array_get_2D@@", 3},   {"array_set_2D", 4},      {"array_set_2D_pre", 4},
@@ -647,15 +644,7 @@ TEST_F(ArrayBuiltinsTest, RegistrationAddsTheArrayBlockInOrder)
         {"array_contains_ext", -1}, {"array_unique", -1},     {"array_unique_ext", -1}, {"array_reverse", -1},
         {"array_reverse_ext", -1}, {"array_concat", -1},      {"array_union", -1},      {"array_intersection", -1},
         {"@@array_set_owner@@", 1},
-    };
-    ASSERT_EQ(Function_Count(), static_cast<int32_t>(std::size(rows)));
-    for (int32_t i = 0; i < Function_Count(); ++i) {
-        const char* name = nullptr;
-        int32_t count = -2;
-        Function_GetDetails(i, &name, nullptr, &count);
-        EXPECT_STREQ(name, rows[i].name);
-        EXPECT_EQ(count, rows[i].count) << rows[i].name;
-    }
+    });
     Function_Clear();
 }
 

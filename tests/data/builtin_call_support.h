@@ -13,6 +13,7 @@
 #include "runtime/array.h"
 #include "runtime/builtin_signature.h"
 #include "runtime/error.h"
+#include "runtime/function_registry.h"
 #include "runtime/script_calls.h"
 #include "runtime/script_ref.h"
 #include "runtime/value_text.h"
@@ -46,15 +47,6 @@ std::string WarningOf(F&& body)
     std::string text = RaisedMessage(std::forward<F>(body));
     Error_SetErrorOnWarning(false);
     return text;
-}
-
-// A new array value holding copies of the values.
-inline Value ArrayOf(std::initializer_list<Value> values)
-{
-    Value array;
-    RValue_SetNewArray(array.get());
-    for (const Value& value : values) Array_Push(array.get(), value.get());
-    return array;
 }
 
 inline Value Reals(std::initializer_list<double> values)
@@ -94,6 +86,26 @@ inline std::vector<std::string> ElementTexts(const Value& array)
 inline int32_t LengthOf(const Value& array)
 {
     return array.kind() == VALUE_ARRAY && array->arr ? array->arr->length : -1;
+}
+
+// One row of the function table as a registration routine should leave it.
+struct RegisteredRow {
+    const char* name;
+    int32_t count;
+};
+
+// Checks that the function table holds exactly these rows, in this order,
+// with their argument counts.
+inline void ExpectRegisteredRows(const std::vector<RegisteredRow>& rows)
+{
+    ASSERT_EQ(Function_Count(), static_cast<int32_t>(rows.size()));
+    for (int32_t i = 0; i < Function_Count(); ++i) {
+        const char* name = nullptr;
+        int32_t count = -2;
+        Function_GetDetails(i, &name, nullptr, &count);
+        EXPECT_STREQ(name, rows[static_cast<size_t>(i)].name);
+        EXPECT_EQ(count, rows[static_cast<size_t>(i)].count) << rows[static_cast<size_t>(i)].name;
+    }
 }
 
 // Method values that run a test lambda: the lambda sees self, other and the

@@ -79,14 +79,14 @@ TEST_F(DsGridTest, ANewGridReadsZeroAndOutsideReadsWarnAndGiveUndefined)
     EXPECT_EQ(TakeConsole(), "Grid " + index + ", index out of bounds writing [5,0] - size is [3,2]\n");
     EXPECT_TRUE(Touched(grid).empty());
 
-    // Release mode binds the unchecked forms, which say nothing.
-    DsGrid_BindAccessors(false);
+    // With the argument checks off the unchecked forms are bound; they say nothing.
+    Function_SetArgumentChecks(false);
     EXPECT_TRUE(IsUndefined(Call("ds_grid_get", {grid, R(3), R(0)})));
     Call("ds_grid_set", {grid, R(9), R(9), R(1)});
     Call("ds_grid_set", {grid, R(1), R(1), R(1)});
     EXPECT_EQ(TakeConsole(), "");
     EXPECT_EQ(Touched(grid), (Cells{{1, 1}}));
-    DsGrid_BindAccessors(true);
+    Function_SetArgumentChecks(true);
 }
 
 TEST_F(DsGridTest, DisksCoverTheCellsWithinTheRadius)
@@ -235,10 +235,10 @@ TEST_F(DsGridTest, ExtremesKeepTheFirstOfEqualsAndWarnAboutMixedKinds)
     Call("ds_grid_get_disk_min", {grid, R(1), R(0), R(5)});
     EXPECT_EQ(TakeConsole(),
               "Warning:: ds_grid_get_disk_min called on grid with mix of strings and numerical values\n");
-    DsGrid_BindAccessors(false);
+    Function_SetArgumentChecks(false);
     Call("ds_grid_get_min", {grid, R(0), R(0), R(2), R(0)});
     EXPECT_EQ(TakeConsole(), "");
-    DsGrid_BindAccessors(true);
+    Function_SetArgumentChecks(true);
 }
 
 TEST_F(DsGridTest, SearchesFindTheFirstCellColumnByColumn)

@@ -11,7 +11,6 @@
 #include <vector>
 
 #include "data/containers/builtins/function_ds.h"
-#include "data/containers/ds_grid.h"
 #include "data/containers/ds_tables.h"
 #include "data/containers/ds_value.h"
 #include "runtime/console.h"
@@ -44,9 +43,9 @@ protected:
         RuntimeTest::SetUp();
         Ds_FreeAll();
         Ds_SetPrecision(1e-8);
-        DsGrid_SetTypeChecks(true);
         Function_Clear();
         Function_DS_Init();
+        Function_SetArgumentChecks(true);
         m_savedMain = g_pMainConsole;
         g_pMainConsole = &m_console;
     }
@@ -55,9 +54,9 @@ protected:
     {
         g_pMainConsole = m_savedMain;
         Ds_FreeAll();
+        Function_SetArgumentChecks(true);
         Function_Clear();
         Ds_SetPrecision(1e-8);
-        DsGrid_SetTypeChecks(true);
         RuntimeTest::TearDown();
     }
 

@@ -78,7 +78,6 @@ protected:
     void SetUp() override
     {
         DsTest::SetUp();
-        DS_RegisterTextFormBuiltins();
         g_pDebugConsole->SetEnabled(true);
         DebugOverlay_SetOutputHook(CaptureDebug);
         s_debug.clear();
@@ -393,16 +392,18 @@ TEST_F(DsTextFormTest, AReadQueueDequeuesFromItsHead)
 
 TEST_F(DsTextFormTest, TheBuiltinsKeepTheirPlacesAndCheckTheirContainers)
 {
-    int32_t before = -1;
-    ASSERT_TRUE(Function_Find("ds_grid_read", &before));
-    int32_t count = Function_Count();
-    DS_RegisterTextFormBuiltins();
-    int32_t after = -1;
-    ASSERT_TRUE(Function_Find("ds_grid_read", &after));
-    EXPECT_EQ(after, before);
-    EXPECT_EQ(Function_Count(), count);
+    // The family registers the text-form functions at their places: between
+    // ds_grid_shuffle and ds_grid_sort, write before read.
+    int32_t shuffle = -1, write = -1, read = -1, sort = -1;
+    ASSERT_TRUE(Function_Find("ds_grid_shuffle", &shuffle));
+    ASSERT_TRUE(Function_Find("ds_grid_write", &write));
+    ASSERT_TRUE(Function_Find("ds_grid_read", &read));
+    ASSERT_TRUE(Function_Find("ds_grid_sort", &sort));
+    EXPECT_EQ(write, shuffle + 1);
+    EXPECT_EQ(read, write + 1);
+    EXPECT_EQ(sort, read + 1);
     BuiltinFunction function = nullptr;
-    Function_GetDetails(after, nullptr, &function, nullptr);
+    Function_GetDetails(read, nullptr, &function, nullptr);
     EXPECT_EQ(function, F_DsGridReadText);
 
     EXPECT_EQ(Raised("ds_list_write", {ListRef(99)}).rfind("ds_list_write argument 1 invalid reference", 0), 0u);

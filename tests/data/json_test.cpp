@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call_support.h"
 #include "data/containers/ds_list.h"
 #include "data/containers/ds_map.h"
 #include "data/containers/ds_tables.h"
@@ -24,7 +25,8 @@
 #include "runtime/variable_names.h"
 #include "support/runtime_fixture.h"
 
-using brennik::test::RaisedMessage;
+using brennik::test::CallBuiltin;
+using brennik::test::RaisedByBuiltin;
 using brennik::test::Value;
 
 namespace {
@@ -49,29 +51,20 @@ protected:
     }
 };
 
-Value Call(BuiltinFunction function, std::vector<Value> args)
-{
-    std::vector<RValue> raw;
-    for (Value& value : args) raw.push_back(*value.get());
-    Value result;
-    function(result.get(), nullptr, nullptr, static_cast<int>(raw.size()), raw.data());
-    return result;
-}
-
 std::string TextOf(const Value& value) { return RValue_TextOrEmpty(value.get()); }
 
 std::string Stringify(const Value& value, bool pretty = false)
 {
-    Value result = Call(F_JsonStringify, {value, Value::Bool(pretty)});
+    Value result = CallBuiltin(F_JsonStringify, {value, Value::Bool(pretty)});
     EXPECT_EQ(result.kind(), VALUE_STRING);
     return TextOf(result);
 }
 
-Value Parse(const char* text) { return Call(F_JsonParse, {Value::String(text)}); }
+Value Parse(const char* text) { return CallBuiltin(F_JsonParse, {Value::String(text)}); }
 
 std::string ParseError(const char* text)
 {
-    return RaisedMessage([&] { Call(F_JsonParse, {Value::String(text)}); });
+    return RaisedByBuiltin(F_JsonParse, {Value::String(text)});
 }
 
 KVObjectBase* NewStruct()
@@ -130,7 +123,7 @@ const RValue* MapEntry(CDS_Map* map, const char* key)
     return entry ? &entry->value : nullptr;
 }
 
-Value Decode(const char* text) { return Call(F_JsonDecode, {Value::String(text)}); }
+Value Decode(const char* text) { return CallBuiltin(F_JsonDecode, {Value::String(text)}); }
 
 // --- Values to JSON ---
 
@@ -269,7 +262,7 @@ TEST_F(JsonTest, ValuesNestedBeyondTheWriteDepthBecomeNull)
 
 TEST_F(JsonTest, StringifyWithoutArgumentsRaises)
 {
-    EXPECT_EQ(RaisedMessage([] { Call(F_JsonStringify, {}); }), "json_stringify expects a parameter");
+    EXPECT_EQ(RaisedByBuiltin(F_JsonStringify, {}), "json_stringify expects a parameter");
 }
 
 // --- JSON to values ---
@@ -326,7 +319,7 @@ TEST_F(JsonTest, EscapesRoundTripUnlessKept)
     ASSERT_NE(Element(array, 0), nullptr);
     EXPECT_TRUE(std::isnan(Element(array, 0)->real));
 
-    Value kept = Call(F_JsonParse, {Value::String("[\"@@nan$$\"]"), Value::Undefined(), Value::Bool(true)});
+    Value kept = CallBuiltin(F_JsonParse, {Value::String("[\"@@nan$$\"]"), Value::Undefined(), Value::Bool(true)});
     ASSERT_NE(Element(kept, 0), nullptr);
     EXPECT_STREQ(RValue_TextOrEmpty(Element(kept, 0)), "@@nan$$");
 
@@ -402,8 +395,8 @@ TEST_F(JsonTest, ParseErrorsRaiseWithTheReason)
     EXPECT_EQ(ParseError(""), "JSON parse error : unexpected end of data");
     EXPECT_NE(ParseError("{\"a\" 1}"), "");
     EXPECT_EQ(ParseError("{}  \n\t "), "");
-    EXPECT_EQ(RaisedMessage([] { Call(F_JsonParse, {Value::Real(1)}); }), "json_parse : expects a string argument");
-    EXPECT_EQ(RaisedMessage([] { Call(F_JsonParse, {}); }), "json_parse : expects a string argument");
+    EXPECT_EQ(RaisedByBuiltin(F_JsonParse, {Value::Real(1)}), "json_parse : expects a string argument");
+    EXPECT_EQ(RaisedByBuiltin(F_JsonParse, {}), "json_parse : expects a string argument");
 
     JSON_SetStrictEnd(false);
     EXPECT_EQ(Parse("{} x").kind(), VALUE_OBJECT);
@@ -465,28 +458,28 @@ TEST_F(JsonTest, StringifyFilterSeesParentsBeforeChildren)
     KVObjectBase* object = NewStruct();
     Value holder = Value::Object(object);
     SetMember(object, "list", ArrayOf({Value::Real(1), Value::Real(2)}));
-    Value text = Call(F_JsonStringify, {holder, Value::Bool(false), MethodValue(RecordKeyFilter)});
+    Value text = CallBuiltin(F_JsonStringify, {holder, Value::Bool(false), MethodValue(RecordKeyFilter)});
     EXPECT_EQ(s_keys, (std::vector<std::string>{"", "list", "0", "1"}));
     EXPECT_EQ(TextOf(text), "{\"list\":[1.0,2.0]}");
 
-    Value doubled = Call(F_JsonStringify, {ArrayOf({Value::Real(1), Value::Real(2.5)}), Value::Bool(false),
+    Value doubled = CallBuiltin(F_JsonStringify, {ArrayOf({Value::Real(1), Value::Real(2.5)}), Value::Bool(false),
                                            MethodValue(DoubleNumbersFilter)});
     EXPECT_EQ(TextOf(doubled), "[2.0,5.0]");
 
     // A filter that is not callable filters nothing.
-    Value plain = Call(F_JsonStringify, {ArrayOf({Value::Real(1)}), Value::Bool(false), Value::String("x")});
+    Value plain = CallBuiltin(F_JsonStringify, {ArrayOf({Value::Real(1)}), Value::Bool(false), Value::String("x")});
     EXPECT_EQ(TextOf(plain), "[1.0]");
 }
 
 TEST_F(JsonTest, ParseFilterSeesChildrenBeforeParentsAndReplacesValues)
 {
     s_keys.clear();
-    Value same = Call(F_JsonParse, {Value::String("{\"a\":[10,20],\"b\":1}"), MethodValue(RecordKeyFilter)});
+    Value same = CallBuiltin(F_JsonParse, {Value::String("{\"a\":[10,20],\"b\":1}"), MethodValue(RecordKeyFilter)});
     EXPECT_EQ(s_keys, (std::vector<std::string>{"1", "0", "a", "b", ""}));
     ASSERT_EQ(same.kind(), VALUE_OBJECT);
     EXPECT_EQ(Member(same, "b")->real, 1.0);
 
-    Value dropped = Call(F_JsonParse, {Value::String("{\"a\":1,\"b\":2}"), MethodValue(DropBFilter)});
+    Value dropped = CallBuiltin(F_JsonParse, {Value::String("{\"a\":1,\"b\":2}"), MethodValue(DropBFilter)});
     ASSERT_EQ(dropped.kind(), VALUE_OBJECT);
     EXPECT_EQ(Member(dropped, "a")->real, 1.0);
     ASSERT_NE(Member(dropped, "b"), nullptr);
@@ -579,7 +572,7 @@ TEST_F(JsonTest, DecodeOfAnythingButAnObjectLandsUnderDefault)
         }
     }
 
-    CDS_Map* number = DecodedMap(Call(F_JsonDecode, {Value::Int32(5)}));
+    CDS_Map* number = DecodedMap(CallBuiltin(F_JsonDecode, {Value::Int32(5)}));
     ASSERT_NE(number, nullptr);
     EXPECT_EQ(MapEntry(number, "default")->real, 5.0);
 
@@ -594,7 +587,7 @@ TEST_F(JsonTest, EncodeWritesNestedStructuresAndRoundTrips)
     const char* text = "{\"name\":\"hero\",\"level\":7,\"stats\":{\"hp\":12.5},\"bag\":[1,\"gem\",[true]]}";
     Value decoded = Decode(text);
     int32_t index = Ref_Index(decoded.get());
-    Value encoded = Call(F_JsonEncode, {Value::Real(index)});
+    Value encoded = CallBuiltin(F_JsonEncode, {Value::Real(index)});
     ASSERT_EQ(encoded.kind(), VALUE_STRING);
 
     // Same members and values whatever order the map iterates in.
@@ -607,10 +600,10 @@ TEST_F(JsonTest, EncodeWritesNestedStructuresAndRoundTrips)
     EXPECT_NE(TextOf(encoded).find("\"stats\":{\"hp\":12.5}"), std::string::npos);
     EXPECT_NE(TextOf(encoded).find("\"bag\":[1.0,\"gem\",[1.0]]"), std::string::npos);
 
-    Value pretty = Call(F_JsonEncode, {decoded, Value::Bool(true)});
+    Value pretty = CallBuiltin(F_JsonEncode, {decoded, Value::Bool(true)});
     EXPECT_NE(TextOf(pretty).find("\n  \"name\":\"hero\""), std::string::npos);
 
-    Value missing = Call(F_JsonEncode, {Value::Real(9999)});
+    Value missing = CallBuiltin(F_JsonEncode, {Value::Real(9999)});
     EXPECT_EQ(missing.kind(), VALUE_STRING);
     EXPECT_EQ(TextOf(missing), "");
 }
@@ -624,7 +617,7 @@ TEST_F(JsonTest, EncodeWritesKeysAsTextAndCyclesAsNull)
     Value self = Value::Real(index);
     self->kind |= DS_MARK_MAP;
     map->Add(key.get(), self.get());
-    Value text = Call(F_JsonEncode, {Value::Real(index)});
+    Value text = CallBuiltin(F_JsonEncode, {Value::Real(index)});
     EXPECT_EQ(TextOf(text), "{\"1.50\":{\"1.50\":null}}");
 
     Value dangling = Value::Real(4321);
@@ -632,7 +625,7 @@ TEST_F(JsonTest, EncodeWritesKeysAsTextAndCyclesAsNull)
     map->Delete(key.get());
     Value name = Value::String("gone");
     map->Add(name.get(), dangling.get());
-    EXPECT_EQ(TextOf(Call(F_JsonEncode, {Value::Real(index)})), "{\"gone\":null}");
+    EXPECT_EQ(TextOf(CallBuiltin(F_JsonEncode, {Value::Real(index)})), "{\"gone\":null}");
 }
 
 TEST_F(JsonTest, MapTextHelpersUseTheSpacedFormAndKeepExistingKeys)

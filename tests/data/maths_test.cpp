@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call_support.h"
 #include "data/maths/function_math.h"
 #include "data/maths/maths.h"
 #include "data/maths/random.h"
@@ -13,7 +14,8 @@
 #include "runtime/runtime_settings.h"
 #include "support/runtime_fixture.h"
 
-using brennik::test::RaisedMessage;
+using brennik::test::CallBuiltin;
+using brennik::test::RaisedByBuiltin;
 using brennik::test::Value;
 
 namespace {
@@ -23,29 +25,13 @@ constexpr double kInf = std::numeric_limits<double>::infinity();
 
 class MathsTest : public brennik::test::RuntimeTest {};
 
-// Calls a built-in the way the dispatcher does: borrowed copies of the
-// arguments and a fresh undefined result.
-Value Call(BuiltinFunction function, std::vector<Value> args)
-{
-    std::vector<RValue> raw;
-    for (Value& value : args) raw.push_back(*value.get());
-    Value result;
-    function(result.get(), nullptr, nullptr, static_cast<int>(raw.size()), raw.data());
-    return result;
-}
-
 Value R(double d) { return Value::Real(d); }
 
 double CallReal(BuiltinFunction function, std::vector<Value> args)
 {
-    Value result = Call(function, std::move(args));
+    Value result = CallBuiltin(function, std::move(args));
     EXPECT_EQ(result.kind(), VALUE_REAL);
     return result->real;
-}
-
-std::string RaisedBy(BuiltinFunction function, std::vector<Value> args)
-{
-    return RaisedMessage([&] { Call(function, args); });
 }
 
 // --- Rounding and signs ---
@@ -99,11 +85,11 @@ TEST_F(MathsTest, SqrtToleratesNegativesWithinTheEpsilonAndRaisesBeyondIt)
 {
     EXPECT_EQ(CallReal(F_Sqrt, {R(-0.000001)}), 0.0);
     EXPECT_EQ(CallReal(F_Sqrt, {R(6.25)}), 2.5);
-    EXPECT_EQ(RaisedBy(F_Sqrt, {R(-1)}), "Cannot apply sqrt to negative number.");
-    EXPECT_EQ(RaisedBy(F_Sqrt, {R(kNaN)}), "Cannot apply sqrt to NaN");
+    EXPECT_EQ(RaisedByBuiltin(F_Sqrt, {R(-1)}), "Cannot apply sqrt to negative number.");
+    EXPECT_EQ(RaisedByBuiltin(F_Sqrt, {R(kNaN)}), "Cannot apply sqrt to NaN");
 
     Runtime_SetEpsilon(0.000000001);
-    EXPECT_EQ(RaisedBy(F_Sqrt, {R(-0.000001)}), "Cannot apply sqrt to negative number.");
+    EXPECT_EQ(RaisedByBuiltin(F_Sqrt, {R(-0.000001)}), "Cannot apply sqrt to negative number.");
 }
 
 // --- Trigonometry ---
@@ -125,7 +111,7 @@ TEST_F(MathsTest, ArcFunctionsClampWithinTheEpsilonAndRaiseOutsideIt)
         {F_DArcSin, 2.0, "Error in function arcsin()."}, {F_DArcCos, kNaN, "Error in function arccos()."},
         {F_ArcSin, kNaN, "Error in function arcsin()."},
     };
-    for (const Case& c : cases) EXPECT_EQ(RaisedBy(c.function, {R(c.x)}), c.message) << c.x;
+    for (const Case& c : cases) EXPECT_EQ(RaisedByBuiltin(c.function, {R(c.x)}), c.message) << c.x;
 }
 
 TEST_F(MathsTest, DegreeFormsConvertArgumentsAndResults)
@@ -220,22 +206,22 @@ TEST_F(MathsTest, ClampAndLerp)
 
 TEST_F(MathsTest, MinAndMaxCopyTheWinningArgumentOfItsOwnKind)
 {
-    Value none = Call(F_Max, {});
+    Value none = CallBuiltin(F_Max, {});
     EXPECT_EQ(none.kind(), VALUE_REAL);
     EXPECT_EQ(none->real, 0.0);
 
-    Value text = Call(F_Max, {Value::String("7"), R(3)});
+    Value text = CallBuiltin(F_Max, {Value::String("7"), R(3)});
     ASSERT_EQ(text.kind(), VALUE_STRING);
     EXPECT_STREQ(RValue_TextOrEmpty(text.get()), "7");
 
     // Ties keep the earliest argument: the int32 3, not the later real 3.
-    Value tie = Call(F_Max, {R(1), Value::Int32(3), R(3)});
+    Value tie = CallBuiltin(F_Max, {R(1), Value::Int32(3), R(3)});
     EXPECT_EQ(tie.kind(), VALUE_INT32);
-    Value low = Call(F_Min, {R(4), Value::Int64(-2), Value::Int32(-2), R(0)});
+    Value low = CallBuiltin(F_Min, {R(4), Value::Int64(-2), Value::Int32(-2), R(0)});
     EXPECT_EQ(low.kind(), VALUE_INT64);
     EXPECT_EQ(low->i64, -2);
 
-    EXPECT_NE(RaisedBy(F_Max, {R(1), Value::String("abc")}), "");
+    EXPECT_NE(RaisedByBuiltin(F_Max, {R(1), Value::String("abc")}), "");
 }
 
 TEST_F(MathsTest, MeanAndUpperMedian)
@@ -256,7 +242,7 @@ TEST_F(MathsTest, MeanAndUpperMedian)
 
 TEST_F(MathsTest, ChooseCopiesOneArgumentOfAnyKind)
 {
-    Value none = Call(F_Choose, {});
+    Value none = CallBuiltin(F_Choose, {});
     EXPECT_EQ(none.kind(), VALUE_REAL);
     EXPECT_EQ(none->real, 0.0);
 
@@ -266,7 +252,7 @@ TEST_F(MathsTest, ChooseCopiesOneArgumentOfAnyKind)
     uint32_t expectedIndex = Random_IntBelow(3);
     Random_RestoreState(&state);
     const char* texts[] = {"a", "b", "c"};
-    Value picked = Call(F_Choose, {Value::String("a"), Value::String("b"), Value::String("c")});
+    Value picked = CallBuiltin(F_Choose, {Value::String("a"), Value::String("b"), Value::String("c")});
     ASSERT_EQ(picked.kind(), VALUE_STRING);
     EXPECT_STREQ(RValue_TextOrEmpty(picked.get()), texts[expectedIndex]);
 }
@@ -280,7 +266,7 @@ TEST_F(MathsTest, MathSetEpsilonTakesOnlyZeroToBelowOne)
     };
     const Case cases[] = {{0.5, 0.5}, {0, 1e-11}, {1, 1e-11}, {-0.1, 1e-11}, {kNaN, 1e-11}, {0.001, 0.001}};
     for (const Case& c : cases) {
-        Value ignored = Call(F_MathSetEpsilon, {R(c.set)});
+        Value ignored = CallBuiltin(F_MathSetEpsilon, {R(c.set)});
         EXPECT_EQ(ignored.kind(), VALUE_UNDEFINED);
         EXPECT_EQ(CallReal(F_MathGetEpsilon, {}), c.expected) << "after math_set_epsilon(" << c.set << ")";
         EXPECT_EQ(g_CompareEpsilon, c.expected);
@@ -291,14 +277,14 @@ TEST_F(MathsTest, MathSetEpsilonTakesOnlyZeroToBelowOne)
 
 TEST_F(MathsTest, WrongAndMissingArgumentsRaiseTheReadersErrors)
 {
-    EXPECT_EQ(RaisedBy(F_Floor, {Value::String("abc")}),
+    EXPECT_EQ(RaisedByBuiltin(F_Floor, {Value::String("abc")}),
               "Unknown Function argument 1 incorrect type (string) expecting a Number (KVGR)");
-    EXPECT_EQ(RaisedBy(F_PointDirection, {R(0), R(0), R(1), Value::Undefined()}),
+    EXPECT_EQ(RaisedByBuiltin(F_PointDirection, {R(0), R(0), R(1), Value::Undefined()}),
               "Unknown Function argument 4 incorrect type (undefined) expecting a Number (KVGF)");
     // Too few arguments: the missing ones read as undefined.
-    EXPECT_EQ(RaisedBy(F_Lerp, {R(1)}),
+    EXPECT_EQ(RaisedByBuiltin(F_Lerp, {R(1)}),
               "Unknown Function argument 2 incorrect type (undefined) expecting a Number (KVGR)");
-    EXPECT_EQ(RaisedBy(F_PointDistance3D, {}),
+    EXPECT_EQ(RaisedByBuiltin(F_PointDistance3D, {}),
               "Unknown Function argument 1 incorrect type (undefined) expecting a Number (KVGF)");
     EXPECT_EQ(CallReal(F_Floor, {Value::String("2.75")}), 2.0);
 }

@@ -21,6 +21,7 @@
 using brennik::test::ArrayOf;
 using brennik::test::CallBuiltin;
 using brennik::test::Callbacks;
+using brennik::test::ExpectRegisteredRows;
 using brennik::test::RaisedByBuiltin;
 using brennik::test::RaisedMessage;
 using brennik::test::Reals;
@@ -336,17 +337,12 @@ TEST_F(MethodBuiltinsTest, RegistrationAddsTheMethodAndWeakReferenceRows)
     Function_Clear();
     Function_Method_Register();
     Function_WeakRef_Register();
-    const char* names[] = {"method", "method_get_index", "method_get_self", "method_call", "weak_ref_alive",
-                           "weak_ref_any_alive"};
-    const int32_t counts[] = {2, 1, 1, -1, 1, 1};
-    ASSERT_EQ(Function_Count(), 6);
-    for (int32_t i = 0; i < 6; ++i) {
-        const char* name = nullptr;
-        int32_t count = -2;
-        Function_GetDetails(i, &name, nullptr, &count);
-        EXPECT_STREQ(name, names[i]);
-        EXPECT_EQ(count, counts[i]) << names[i];
-    }
+    ExpectRegisteredRows({{"method", 2},
+                          {"method_get_index", 1},
+                          {"method_get_self", 1},
+                          {"method_call", -1},
+                          {"weak_ref_alive", 1},
+                          {"weak_ref_any_alive", 1}});
 }
 
 }  // namespace

@@ -6,12 +6,14 @@
 #include <string>
 #include <vector>
 
+#include "builtin_call_support.h"
 #include "data/maths/function_math.h"
 #include "data/maths/random.h"
 #include "runtime/error.h"
 #include "support/runtime_fixture.h"
 
-using brennik::test::RaisedMessage;
+using brennik::test::CallBuiltin;
+using brennik::test::RaisedByBuiltin;
 using brennik::test::Value;
 
 namespace {
@@ -35,18 +37,9 @@ protected:
     }
 };
 
-Value Call(BuiltinFunction function, std::vector<Value> args)
-{
-    std::vector<RValue> raw;
-    for (Value& value : args) raw.push_back(*value.get());
-    Value result;
-    function(result.get(), nullptr, nullptr, static_cast<int>(raw.size()), raw.data());
-    return result;
-}
-
 double CallReal(BuiltinFunction function, std::vector<Value> args)
 {
-    Value result = Call(function, std::move(args));
+    Value result = CallBuiltin(function, std::move(args));
     EXPECT_EQ(result.kind(), VALUE_REAL);
     return result->real;
 }
@@ -55,10 +48,10 @@ Value R(double d) { return Value::Real(d); }
 
 TEST_F(RandomTest, IRandomAfterSeed42MatchesTheGoldenSequence)
 {
-    Call(F_RandomSetSeed, {R(42)});
+    CallBuiltin(F_RandomSetSeed, {R(42)});
     for (double expected : kSeed42IRandom100) EXPECT_EQ(CallReal(F_IRandom, {R(100)}), expected);
 
-    Call(F_RandomSetSeed, {R(42)});
+    CallBuiltin(F_RandomSetSeed, {R(42)});
     for (double expected : kSeed42IRandomTrillion) EXPECT_EQ(CallReal(F_IRandom, {R(1e12)}), expected);
 }
 
@@ -83,23 +76,23 @@ TEST_F(RandomTest, SeedingRulesFillTheStateAsSpecified)
 
 TEST_F(RandomTest, SetSeedWithOtherArgumentCountsUsesTheMaskedRule)
 {
-    Call(F_RandomSetSeed, {R(7), R(0)});
+    CallBuiltin(F_RandomSetSeed, {R(7), R(0)});
     for (double expected : kMaskedSeed7IRandomMinus1000) EXPECT_EQ(CallReal(F_IRandom, {R(-1000)}), expected);
     EXPECT_EQ(CallReal(F_RandomGetSeed, {}), 7.0);
 }
 
 TEST_F(RandomTest, GetSeedAndReseedingRepeatTheSequence)
 {
-    Value result = Call(F_RandomSetSeed, {R(42)});
+    Value result = CallBuiltin(F_RandomSetSeed, {R(42)});
     EXPECT_EQ(result.kind(), VALUE_UNDEFINED);
     EXPECT_EQ(CallReal(F_RandomGetSeed, {}), 42.0);
     std::vector<double> first;
     for (int i = 0; i < 20; ++i) first.push_back(CallReal(F_Random, {R(1)}));
-    Call(F_RandomSetSeed, {R(42)});
+    CallBuiltin(F_RandomSetSeed, {R(42)});
     for (int i = 0; i < 20; ++i) EXPECT_EQ(CallReal(F_Random, {R(1)}), first[i]);
 
     // The seed is read as an unsigned 32-bit number.
-    Call(F_RandomSetSeed, {R(-1)});
+    CallBuiltin(F_RandomSetSeed, {R(-1)});
     EXPECT_EQ(CallReal(F_RandomGetSeed, {}), 4294967295.0);
 }
 
@@ -155,11 +148,11 @@ TEST_F(RandomTest, ExtremeIntegerBoundsDoNotFault)
 TEST_F(RandomTest, ReadOnlySeedRaisesAndThenSeedsWhenTheErrorReturns)
 {
     Random_SeedReadOnly = true;
-    EXPECT_EQ(RaisedMessage([] { Call(F_RandomSetSeed, {R(5)}); }), "The random number seed is set to be read-only");
-    EXPECT_EQ(RaisedMessage([] { Call(F_Randomize, {}); }), "The random number seed is set to be read-only");
+    EXPECT_EQ(RaisedByBuiltin(F_RandomSetSeed, {R(5)}), "The random number seed is set to be read-only");
+    EXPECT_EQ(RaisedByBuiltin(F_Randomize, {}), "The random number seed is set to be read-only");
 
     ErrorSuppressGuard suppress;
-    Call(F_RandomSetSeed, {R(5)});
+    CallBuiltin(F_RandomSetSeed, {R(5)});
     EXPECT_EQ(Random_GetSeed(), 5u);
 }
 

@@ -15,6 +15,7 @@ using brennik::test::ArrayOf;
 using brennik::test::CallBuiltin;
 using brennik::test::Callbacks;
 using brennik::test::ElementTexts;
+using brennik::test::ExpectRegisteredRows;
 using brennik::test::RaisedByBuiltin;
 using brennik::test::Strings;
 using brennik::test::Value;
@@ -456,11 +457,7 @@ TEST_F(StringBuiltinsTest, RegistrationAddsTheStringRowsInOrder)
 {
     Function_Clear();
     Function_String_Register();
-    struct Row {
-        const char* name;
-        int32_t count;
-    };
-    const Row rows[] = {
+    ExpectRegisteredRows({
         {"string_format", 3},        {"chr", 1},                 {"ansi_char", 1},           {"ord", 1},
         {"string_length", 1},        {"string_pos", 2},          {"string_pos_ext", 3},      {"string_last_pos", 2},
         {"string_last_pos_ext", 3},  {"string_copy", 3},         {"string_char_at", 2},      {"string_ord_at", 2},
@@ -471,15 +468,7 @@ TEST_F(StringBuiltinsTest, RegistrationAddsTheStringRowsInOrder)
         {"string_trim_start", 1},    {"string_trim_end", 1},     {"string_trim", 1},         {"string_starts_with", 2},
         {"string_ends_with", 2},     {"string_split", -1},       {"string_split_ext", -1},   {"string_join", -1},
         {"string_join_ext", -1},     {"string_concat", -1},      {"string_concat_ext", -1},  {"string_foreach", -1},
-    };
-    ASSERT_EQ(Function_Count(), static_cast<int32_t>(std::size(rows)));
-    for (int32_t i = 0; i < Function_Count(); ++i) {
-        const char* name = nullptr;
-        int32_t count = -2;
-        Function_GetDetails(i, &name, nullptr, &count);
-        EXPECT_STREQ(name, rows[i].name);
-        EXPECT_EQ(count, rows[i].count) << rows[i].name;
-    }
+    });
     int32_t index = -1;
     ASSERT_TRUE(Function_Find("string_format", &index));
     Function_Clear();

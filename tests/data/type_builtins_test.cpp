@@ -24,6 +24,7 @@
 #include "runtime/weak_ref.h"
 
 using brennik::test::CallBuiltin;
+using brennik::test::ExpectRegisteredRows;
 using brennik::test::RaisedByBuiltin;
 using brennik::test::Reals;
 using brennik::test::Value;
@@ -170,6 +171,14 @@ TEST_F(TypeBuiltinsTest, IsNanAndIsInfinityNeverRaise)
         CallBool(F_IsInfinity, S("abc"));
         EXPECT_TRUE(Error_IsSuppressed());
         EXPECT_FALSE(Error_PendingWhileSuppressed());
+        // An error already pending stays pending, whether the probe's own
+        // conversion fails or not.
+        Error_SetPendingWhileSuppressed(true);
+        CallBool(F_IsInfinity, S("12"));
+        EXPECT_TRUE(Error_PendingWhileSuppressed());
+        CallBool(F_IsInfinity, S("abc"));
+        EXPECT_TRUE(Error_PendingWhileSuppressed());
+        Error_ClearPending();
     }
 }
 
@@ -397,38 +406,24 @@ TEST_F(TypeBuiltinsTest, RegistrationOpensWithTheTestsAndTheMethodRows)
 {
     Function_Clear();
     Function_Type_RegisterTests();
-    struct Row {
-        const char* name;
-        int32_t count;
-    };
-    const Row rows[] = {
+    ExpectRegisteredRows({
         {"is_bool", 1},     {"is_real", 1},          {"is_numeric", 1},      {"is_string", 1},
         {"is_array", 1},    {"is_undefined", 1},     {"is_int32", 1},        {"is_int64", 1},
         {"is_ptr", 1},      {"is_struct", 1},        {"is_callable", 1},     {"is_handle", 1},
         {"method", 2},      {"method_get_index", 1}, {"method_get_self", 1}, {"method_call", -1},
         {"is_method", 1},   {"is_nan", 1},           {"is_infinity", 1},     {"typeof", 1},
         {"instanceof", 1},  {"is_instanceof", 2},
-    };
-    ASSERT_EQ(Function_Count(), static_cast<int32_t>(std::size(rows)));
-    for (int32_t i = 0; i < Function_Count(); ++i) {
-        const char* name = nullptr;
-        int32_t count = -2;
-        Function_GetDetails(i, &name, nullptr, &count);
-        EXPECT_STREQ(name, rows[i].name);
-        EXPECT_EQ(count, rows[i].count) << rows[i].name;
-    }
+    });
 
     Function_Clear();
     Function_Type_RegisterConversions();
-    const char* conversions[] = {"real", "bool", "string", "@@string@@", "int64", "ptr", "handle_parse"};
-    ASSERT_EQ(Function_Count(), 7);
-    for (int32_t i = 0; i < 7; ++i) {
-        const char* name = nullptr;
-        int32_t count = -2;
-        Function_GetDetails(i, &name, nullptr, &count);
-        EXPECT_STREQ(name, conversions[i]);
-        EXPECT_EQ(count, i == 2 || i == 3 ? -1 : 1) << name;
-    }
+    ExpectRegisteredRows({{"real", 1},
+                          {"bool", 1},
+                          {"string", -1},
+                          {"@@string@@", -1},
+                          {"int64", 1},
+                          {"ptr", 1},
+                          {"handle_parse", 1}});
     Function_Clear();
 }
 

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <cstring>
+#include <memory>
 #include <string>
 
 #include "data/containers/utf8_text.h"
@@ -29,6 +31,25 @@ TEST(Utf8TextTest, DecodingAdvancesPastEachCharacter)
     EXPECT_EQ(UTF8_GetChar(&cursor), 0xE9u);
     EXPECT_EQ(UTF8_GetChar(&cursor), static_cast<uint32_t>('a'));
     EXPECT_EQ(UTF8_GetChar(&cursor), 0u);
+}
+
+TEST(Utf8TextTest, ACharacterCutShortByTheEndNeverReadsPastIt)
+{
+    // Each text is a heap copy of exactly its bytes and NUL, so a read past
+    // the NUL is a memory fault the sanitizer build reports.
+    for (const char* bytes : {"\xF0", "a\xE2\x82", "\xC3"}) {
+        std::string text(bytes);
+        std::unique_ptr<char[]> copy(new char[text.size() + 1]);
+        std::memcpy(copy.get(), text.c_str(), text.size() + 1);
+        const char* end = copy.get() + text.size();
+        const char* cursor = copy.get();
+        while (*cursor != '\0') UTF8_GetChar(&cursor);
+        EXPECT_EQ(cursor, end) << text.size();
+        EXPECT_EQ(UTF8_CompareNoCase(copy.get(), copy.get()), 0);
+        EXPECT_EQ(UTF8_CompareN(copy.get(), copy.get(), 10), 0);
+    }
+    const char* cut = "\xE2\x82";
+    EXPECT_EQ(UTF8_PeekChar(cut), 0x2080u);
 }
 
 TEST(Utf8TextTest, EncodingUsesTheShortestForm)

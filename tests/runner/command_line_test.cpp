@@ -62,11 +62,13 @@ TEST_F(CommandLineTest, EveryParsePrintsTheBannerAndKeepsItsTokensForTheGame)
     ConsoleCapture console;
     Parse("brennik -noaudio -game data.win -headless");
     EXPECT_TRUE(console.Contains(" *     Brennik v2024.1400.4.998    *\n"));
-    EXPECT_EQ(Runner_ParameterCount(), 5) << "the program path counts";
+    EXPECT_EQ(Runner_Tokens().size(), 5u) << "the program path counts";
     EXPECT_EQ(Parameter_Count(), 5) << "the game's parameter list follows the parse";
-    EXPECT_STREQ(Runner_ParameterString(3), "data.win");
-    EXPECT_EQ(Runner_ParameterString(5), nullptr);
-    EXPECT_EQ(Runner_ParameterString(-1), nullptr);
+    std::string parameter;
+    EXPECT_TRUE(Parameter_Get(3, &parameter));
+    EXPECT_EQ(parameter, "data.win");
+    EXPECT_FALSE(Parameter_Get(5, &parameter));
+    EXPECT_FALSE(Parameter_Get(-1, &parameter));
 }
 
 TEST_F(CommandLineTest, OptionsMatchWholeAndCaseSensitively)

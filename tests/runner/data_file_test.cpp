@@ -1,17 +1,22 @@
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstring>
 #include <filesystem>
 
+#include "data/files/file_roots.h"
 #include "data/json/json_value.h"
 #include "runner/chunk_loaders.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
 #include "runner/game_speed.h"
 #include "runner/run_main.h"
+#include "runner/runner_state.h"
 #include "runner/runner_test_support.h"
 #include "runner/startup.h"
 #include "runner/timing.h"
+#include "runtime/compiled_code.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
 #include "runtime/game_options.h"
@@ -255,6 +260,80 @@ TEST_F(DataFileTest, TheOptionFileIsClampedAndReadAsTheCommandLineAllows)
     Runner_ApplyIniOptions(ini.c_str());
     EXPECT_EQ(Timing_GetSleepMargin(), 4) << "-sleepmargin keeps the key from overriding it";
     Timing_SetSleepMargin(10);
+    std::filesystem::remove_all(dir);
+}
+
+void NoEvent(KVObjectBase*, KVObjectBase*) {}
+
+// The debug-information file beside the data file: its tables are indexed,
+// and a damaged one is dropped without touching the game that goes with it.
+TEST_F(DataFileTest, TheDebugInformationFileIsIndexedAndADamagedOneLeavesTheGameAlone)
+{
+    char pattern[] = "/tmp/brennik-kvdebug-XXXXXX";
+    ASSERT_NE(mkdtemp(pattern), nullptr);
+    const std::filesystem::path dir = std::filesystem::canonical(pattern);
+    const std::string game = (dir / "game.win").string();
+    ASSERT_TRUE(SmallGame().WriteFile(game));
+    // Compiled code the loader fetches first: a damaged file must not make it
+    // forget the code.
+    static const CompiledScriptRow kRows[] = {{"bsl_Object_obj_a_Create_0", CompiledFunction(&NoEvent), nullptr}};
+    static NameSlot* const kNoSlots[] = {nullptr};
+    const CompiledCodeDescriptor descriptor{nullptr, 0, 0, 0, 1, kNoSlots, kNoSlots, kRows, nullptr};
+    Code_RegisterCompiled(&descriptor);
+
+    // DBGI: code 0 -> entry 1, code 1 -> entry 0; entry offsets 0x10, 0x20.
+    // INST: three instances.
+    auto writeDebugFile = [&](uint32_t entryCount) {
+        std::vector<uint8_t> file(8, 0);
+        std::memcpy(file.data(), "FORM", 4);
+        auto chunk = [&](const char* tag, const std::vector<uint32_t>& words) {
+            const size_t at = file.size();
+            file.resize(at + 8 + 4 * words.size());
+            std::memcpy(file.data() + at, tag, 4);
+            WriteU32(file, static_cast<uint32_t>(at + 4), static_cast<uint32_t>(4 * words.size()));
+            for (size_t i = 0; i < words.size(); ++i) WriteU32(file, static_cast<uint32_t>(at + 8 + 4 * i), words[i]);
+        };
+        chunk("DBGI", {entryCount, 1, 0, 2, 0x10, 0x20});
+        chunk("INST", {3, 0});
+        WriteU32(file, 4, static_cast<uint32_t>(file.size() - 8));
+        std::FILE* f = std::fopen((dir / "game.kvdebug").c_str(), "wb");
+        ASSERT_NE(f, nullptr);
+        std::fwrite(file.data(), 1, file.size(), f);
+        std::fclose(f);
+    };
+    auto load = [&] {
+        Runner_SetGameFilePath(game);
+        RunnerLoadGame();
+    };
+
+    writeDebugFile(2);
+    {
+        ConsoleCapture console;
+        load();
+        EXPECT_TRUE(console.Contains("Process Chunk: DBGI   24\n")) << console.Text();
+        EXPECT_TRUE(console.Contains("Process Chunk: INST   8\n"));
+    }
+    EXPECT_EQ(Game_DebugInfo().entryOfCode, (std::vector<uint32_t>{1, 0}));
+    EXPECT_EQ(DebugInfo_FindCode(0), 0x20u);
+    EXPECT_EQ(DebugInfo_FindCode(1), 0x10u);
+    EXPECT_EQ(DebugInfo_FindCode(2), 0u) << "a code index without an entry";
+    EXPECT_EQ(Game_DebugInfo().instanceCount, 3u);
+    LoadGame_Release();
+
+    writeDebugFile(0x10000000);  // an entry count running past its chunk
+    load();
+    EXPECT_EQ(Game_DebugInfo().data, nullptr) << "the damaged file is dropped";
+    EXPECT_TRUE(Game_DebugInfo().entryOfCode.empty());
+    EXPECT_TRUE(Code_HasCompiled()) << "the compiled code stays";
+    EXPECT_EQ(Game_Loaded().optionFilePath, (dir / "options.ini").string());
+    EXPECT_FALSE(Game_Loaded().workingDirectory.empty());
+    ASSERT_NE(Game_Loaded().data, nullptr);
+    EXPECT_EQ(std::memcmp(Game_Loaded().data, "FORM", 4), 0);
+
+    LoadGame_Release();
+    Code_RegisterCompiled(nullptr);
+    Runner_SetGameFilePath("");
+    FileRoots_Reset();
     std::filesystem::remove_all(dir);
 }
 

@@ -14,18 +14,16 @@
 #include "runtime/instance_lists.h"
 #include "runtime/object_def.h"
 #include "runtime/runner_hooks.h"
-#include "runtime/sprite.h"
 #include "world_fixture.h"
 
 namespace {
 
 using namespace brennik::datafile;
 using brennik::test::ConsoleCapture;
+using brennik::test::Self;
 using brennik::test::Tag;
 using brennik::test::Trace;
 using brennik::test::WorldTest;
-
-CInstance* Self(KVObjectBase* self) { return static_cast<CInstance*>(self); }
 
 void Tracer(KVObjectBase* self, KVObjectBase*)
 {
@@ -226,17 +224,7 @@ TEST_F(PerformEventTest, TheFramePerformerReachesEveryInstanceOrThoseUnderTheMou
     BuildWorld();
     CInstance* a = Find(100001);
     CInstance* p = Find(100002);
-    // A 16 by 16 box mask from each instance's position.
-    auto* sprite = new CSprite();
-    sprite->m_width = sprite->m_height = 16;
-    sprite->m_bboxRight = sprite->m_bboxBottom = 15;
-    sprite->m_collisionKind = SPRITE_COLLISION_BOX;
-    sprite->m_frameCount = 1;
-    const int32_t spriteIndex = Sprite_Add(sprite);
-    for (CInstance* i : {a, p}) {
-        i->m_spriteIndex = spriteIndex;
-        i->m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
-    }
+    GiveBoxMasks({a, p});
     Run_PerformInputEvent(EVENT_MOUSE, 4, false);
     EXPECT_EQ(Trace(), (std::vector<std::string>{"6/4 A#100001", "6/4 P#100002"}));
 
@@ -256,9 +244,6 @@ TEST_F(PerformEventTest, TheFramePerformerReachesEveryInstanceOrThoseUnderTheMou
     IO_OnMouseUp(1, 15, 15);
     IO_Update();
     EXPECT_EQ(Trace(), std::vector<std::string>{"6/4 A#100001"});
-
-    for (CInstance* i : {a, p}) i->m_spriteIndex = -1;
-    Sprite_FreeAll();
 }
 
 TEST_F(PerformEventTest, MouseEnterAndLeaveFireWhenThePointCrossesTheMask)
@@ -266,16 +251,7 @@ TEST_F(PerformEventTest, MouseEnterAndLeaveFireWhenThePointCrossesTheMask)
     BuildWorld();
     CInstance* a = Find(100001);
     CInstance* p = Find(100002);
-    auto* sprite = new CSprite();
-    sprite->m_width = sprite->m_height = 16;
-    sprite->m_bboxRight = sprite->m_bboxBottom = 15;
-    sprite->m_collisionKind = SPRITE_COLLISION_BOX;
-    sprite->m_frameCount = 1;
-    const int32_t spriteIndex = Sprite_Add(sprite);
-    for (CInstance* i : {a, p}) {
-        i->m_spriteIndex = spriteIndex;
-        i->m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
-    }
+    GiveBoxMasks({a, p});
     struct Step {
         int32_t x, y;
         std::vector<std::string> fired;
@@ -295,8 +271,6 @@ TEST_F(PerformEventTest, MouseEnterAndLeaveFireWhenThePointCrossesTheMask)
         Run_MouseEnterLeave();
         EXPECT_EQ(Trace(), step.fired);
     }
-    for (CInstance* i : {a, p}) i->m_spriteIndex = -1;
-    Sprite_FreeAll();
 }
 
 }  // namespace

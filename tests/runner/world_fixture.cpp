@@ -10,6 +10,7 @@
 #include "runtime/object_event_lists.h"
 #include "runtime/pending_changes.h"
 #include "runtime/script_table.h"
+#include "runtime/sprite.h"
 #include "net/async/async_events.h"
 
 namespace brennik::test {
@@ -31,6 +32,8 @@ std::string Tag(const CInstance* instance)
            std::to_string(instance->m_id);
 }
 
+CInstance* Self(KVObjectBase* self) { return static_cast<CInstance*>(self); }
+
 void WorldTest::TearDown()
 {
     Async_FreeAll();
@@ -40,6 +43,7 @@ void WorldTest::TearDown()
         m_running = nullptr;
     }
     World_FreeLoaded();
+    Sprite_FreeAll();
     Script_Free();
     Code_FreeAll();
     Code_RegisterCompiled(nullptr);
@@ -93,6 +97,19 @@ CRoom* WorldTest::EnterRoom(int32_t index)
     }
     Run_EndStage();
     return m_running;
+}
+
+void WorldTest::GiveBoxMasks(std::initializer_list<CInstance*> instances)
+{
+    auto* sprite = new CSprite();
+    sprite->m_width = sprite->m_height = 16;
+    sprite->m_bboxRight = sprite->m_bboxBottom = 15;
+    sprite->m_collisionKind = SPRITE_COLLISION_BOX;
+    const int32_t index = Sprite_Add(sprite);
+    for (CInstance* instance : instances) {
+        instance->m_spriteIndex = index;
+        instance->m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
+    }
 }
 
 void WorldTest::RunStep()

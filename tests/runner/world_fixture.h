@@ -4,6 +4,7 @@
 // Event functions write what ran into a trace.
 #pragma once
 
+#include <initializer_list>
 #include <map>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 
 class CInstance;
 class CRoom;
+class KVObjectBase;
 struct StackTraceFrame;
 
 namespace brennik::test {
@@ -33,6 +35,9 @@ protected:
     // One step's event stages in the frame's order, each followed by the
     // end-of-stage clean-up.
     void RunStep();
+    // Gives each instance a 16 x 16 box mask from its position (one sprite,
+    // freed after the test).
+    static void GiveBoxMasks(std::initializer_list<CInstance*> instances);
 
     datafile::DataFileWriter m_writer;
     std::string m_loadError;
@@ -49,5 +54,7 @@ private:
 std::vector<std::string>& Trace();
 // "name#id" of an instance (the object's name and the instance id).
 std::string Tag(const CInstance* instance);
+// The self an event function receives, as the instance it is.
+CInstance* Self(KVObjectBase* self);
 
 }  // namespace brennik::test

@@ -23,19 +23,17 @@
 #include "runtime/object_def.h"
 #include "runtime/pending_changes.h"
 #include "runtime/runner_hooks.h"
-#include "runtime/sprite.h"
 #include "runtime/with_instances.h"
 #include "world_fixture.h"
 
 namespace {
 
 using namespace brennik::datafile;
+using brennik::test::Self;
 using brennik::test::Tag;
 using brennik::test::Trace;
 using brennik::test::Value;
 using brennik::test::WorldTest;
-
-CInstance* Self(KVObjectBase* self) { return static_cast<CInstance*>(self); }
 
 void PCreate(KVObjectBase* self, KVObjectBase*)
 {
@@ -213,16 +211,7 @@ TEST_F(WorldInstancesTest, PositionBuiltinsActUnderThePointAndIdGetWalksTheActiv
     } ids[] = {{0, 100001}, {3, 100004}, {-1, INSTANCE_ID_NOONE}, {4, INSTANCE_ID_NOONE}};
     for (const auto& c : ids) EXPECT_EQ(RefOf(F_InstanceIdGet, nullptr, {Value::Real(c.n)}), c.id) << c.n;
 
-    // A 16 by 16 box mask from each instance's position.
-    auto* sprite = new CSprite();
-    sprite->m_width = sprite->m_height = 16;
-    sprite->m_bboxRight = sprite->m_bboxBottom = 15;
-    sprite->m_collisionKind = SPRITE_COLLISION_BOX;
-    const int32_t spriteIndex = Sprite_Add(sprite);
-    for (int32_t id = 100001; id <= 100004; ++id) {
-        I(id)->m_spriteIndex = spriteIndex;
-        I(id)->m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
-    }
+    GiveBoxMasks({I(100001), I(100002), I(100003), I(100004)});
 
     Error_SetSuppressed(true);
     Instance_SetAllowDeprecated(false);
@@ -246,9 +235,6 @@ TEST_F(WorldInstancesTest, PositionBuiltinsActUnderThePointAndIdGetWalksTheActiv
     EXPECT_NE(I(100001)->m_instFlags & INSTANCE_FLAG_DESTROYED, 0u);
     EXPECT_EQ(I(100004)->m_instFlags & INSTANCE_FLAG_DESTROYED, 0u);
     EXPECT_EQ(Instance_DestroyedCount(), destroyed + 1);
-
-    for (int32_t id = 100001; id <= 100004; ++id) I(id)->m_spriteIndex = -1;
-    Sprite_FreeAll();
 }
 
 TEST_F(WorldInstancesTest, CreateDepthCopiesTheStructBeforeCreate)
@@ -279,7 +265,9 @@ TEST_F(WorldInstancesTest, DeactivationAndActivationByObjectRegionAndAll)
     Call(F_InstanceDeactivateAll, I(100003), {Value::Bool(true)});
     Run_EndStage();
     EXPECT_EQ(Walk(-3), (Tags{"Q#100003"})) << "not me leaves self active";
-    // Instances without sprite or mask are taken by their position.
+    // Instances without sprite or mask are taken by their position, and so
+    // is one whose sprite index names no sprite.
+    I(100004)->m_spriteIndex = 42;
     Call(F_InstanceActivateRegion, nullptr,
          {Value::Real(0), Value::Real(0), Value::Real(60), Value::Real(60), Value::Bool(true)});
     Run_EndStage();

@@ -94,6 +94,32 @@ TEST_F(WorldObjectsTest, CollisionEventsWidenToDescendantsAndMarkBothSides)
     EXPECT_EQ(CollisionPairs_Count(), 0) << "no managed or physics objects: no pairs";
 }
 
+TEST_F(WorldObjectsTest, AParentCycleIsCutSoEveryWalkUpTheParentsEnds)
+{
+    m_writer.AddObject({.name = "A", .parent = 1});
+    m_writer.AddObject({.name = "B", .parent = 0});
+    m_writer.AddObject({.name = "C", .parent = 1});
+    RoomEntry room{.name = "r"};
+    room.instances = {PlacedInstanceEntry{.object = 2, .id = 100001}};
+    m_writer.AddRoom(room);
+    m_writer.header.lastInstanceId = 100001;
+    ASSERT_TRUE(LoadWorld()) << m_loadError;
+
+    const CObjectDef* a = Object_FindByIndex(0);
+    const CObjectDef* b = Object_FindByIndex(1);
+    const CObjectDef* c = Object_FindByIndex(2);
+    EXPECT_EQ(a->m_pParent, nullptr) << "the first object of the cycle becomes a root";
+    EXPECT_EQ(b->m_pParent, a);
+    EXPECT_EQ(c->m_pParent, b);
+    EXPECT_FALSE(a->HasAncestor(1));
+    EXPECT_TRUE(c->HasAncestor(0));
+
+    EnterRoom(0);  // the instance joins the lists of C and its ancestors
+    EXPECT_EQ(a->m_instances.size(), 1u);
+    EXPECT_EQ(b->m_instances.size(), 1u);
+    EXPECT_EQ(c->m_ownInstances.size(), 1u);
+}
+
 TEST_F(WorldObjectsTest, HeaderBit57AsksForCollisionPairs)
 {
     const int32_t hit = AddEvent("bsl_Object_A_Collision_B", &Nothing);

@@ -21,12 +21,11 @@
 namespace {
 
 using namespace brennik::datafile;
+using brennik::test::Self;
 using brennik::test::Tag;
 using brennik::test::Trace;
 using brennik::test::Value;
 using brennik::test::WorldTest;
-
-CInstance* Self(KVObjectBase* self) { return static_cast<CInstance*>(self); }
 
 bool s_spawnInAlarm = false;
 std::vector<int32_t> s_asyncMaps;

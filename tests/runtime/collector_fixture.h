@@ -58,7 +58,6 @@ protected:
     {
         auto* weak = new CWeakRef();
         weak->SetTarget(object);
-        KVObjectBase::AddWeakRef(object, weak);
         Keep(weak);
         return weak;
     }

@@ -208,6 +208,27 @@ TEST_F(FunctionRegistryTest, ACallCopiesTheArgumentsAndStartsFromAnUndefinedResu
     EXPECT_EQ(again.kind(), VALUE_UNDEFINED);
 }
 
+std::vector<uint32_t> s_kinds;
+void ReadsThree(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    s_kinds.clear();
+    for (int i = 0; i < 3; ++i) s_kinds.push_back(RValue_Kind(&args[i]));
+}
+
+// A method value can call a built-in of a fixed count with fewer arguments:
+// it still reads its whole count, the missing ones as undefined.
+TEST_F(FunctionRegistryTest, AFixedCountBuiltinCalledWithFewerArgumentsReadsUndefinedForTheRest)
+{
+    Function_Add("reads_three", ReadsThree, 3, false);
+    Value first = Value::Real(1.0);
+    RValue* args[] = {first.get()};
+    Value result;
+    Function_CallBuiltin(nullptr, nullptr, result.get(), 1, Find("reads_three"), args);
+    EXPECT_EQ(s_kinds, (std::vector<uint32_t>{VALUE_REAL, VALUE_UNDEFINED, VALUE_UNDEFINED}));
+    Function_CallBuiltin(nullptr, nullptr, result.get(), 0, Find("reads_three"), nullptr);
+    EXPECT_EQ(s_kinds, (std::vector<uint32_t>{VALUE_UNDEFINED, VALUE_UNDEFINED, VALUE_UNDEFINED}));
+}
+
 TEST_F(FunctionRegistryTest, TheRunningBuiltinIsRestoredAfterNestedCallsAndErrors)
 {
     Function_Add("record", Record, -1, false);

@@ -5,6 +5,7 @@
 
 #include "collector_fixture.h"
 #include "runtime/array.h"
+#include "runtime/builtin_variables.h"
 #include "runtime/gc_builtins.h"
 #include "runtime/script_ref.h"
 #include "runtime/variable_names.h"
@@ -360,6 +361,35 @@ TEST_F(GcTest, StatsDescribeTheLastCollection)
     F_GCGetTargetFrameTime(result.get(), nullptr, nullptr, 0, nullptr);
     ASSERT_EQ(result.kind(), VALUE_INT64);
     EXPECT_EQ(result->i64, -250);
+}
+
+TEST_F(GcTest, StructRemoveFindsAMemberNamedLikeABuiltInVariableUnderEitherId)
+{
+    // The name was a named variable before a built-in variable took it, so
+    // a member may sit under either id.
+    const char* name = "gc_test_shared_name";
+    const int32_t named = Variable_FindOrAddSlot(name);
+    Variable_BuiltIn_Init();
+    Variable_BuiltIn_Add(name, nullptr, nullptr, 0);
+    const int32_t builtin = Variable_BuiltIn_Find(name);
+    ASSERT_GE(builtin, 0);
+    ASSERT_GE(named, VARIABLE_NAMED_BASE);
+
+    for (int32_t id : {builtin, named}) {
+        KVObjectBase* object = NewStruct();
+        Keep(object);
+        Struct_SetRealById(object, id, 1, 0);
+        Struct_SetReal(object, "other", 2, 0);
+        RValue args[2];
+        RValue_InitObject(&args[0], object);
+        RValue_InitString(&args[1], name);
+        Value result;
+        F_StructRemove(result.get(), nullptr, nullptr, 2, args);
+        RValue_Release(&args[1]);
+        EXPECT_EQ(object->FindVariable(id), nullptr) << id;
+        EXPECT_EQ(object->m_variableMap->count, 1u) << id;
+    }
+    BuiltinVariables_Free();
 }
 
 TEST_F(GcTest, EngineRootsKeepTheirInstancesAlive)

@@ -5,6 +5,7 @@
 #include <cmath>
 #include <limits>
 #include <string>
+#include <vector>
 
 #include "collector_fixture.h"
 #include "instance_fixture.h"
@@ -74,6 +75,23 @@ TEST_F(InstanceTest, ObjectGivesSpriteMaskDepthAndFlags)
     Delete(i);
     EXPECT_TRUE(object->m_instances.empty());
     EXPECT_TRUE(parent->m_instances.empty());
+    EXPECT_TRUE(CollisionTree_DirtyList().empty());
+}
+
+TEST_F(InstanceTest, TheDirtyListHoldsEachInstanceOnceMostRecentlyMarkedFirst)
+{
+    CInstance* a = Make(0, 0);
+    CInstance* b = Make(0, 0);
+    a->SetSolid(true);
+    b->SetSolid(true);
+    EXPECT_EQ(CollisionTree_DirtyList(), (std::vector<CInstance*>{b, a}));
+    a->SetPosition(5, 5);
+    EXPECT_EQ(CollisionTree_DirtyList(), (std::vector<CInstance*>{a, b})) << "marked again: moved to the front";
+    Make(0, 0)->SetPosition(1, 1);
+    EXPECT_EQ(CollisionTree_DirtyList().size(), 2u) << "an instance that takes no part in collisions waits for nothing";
+    b->SetSolid(false);
+    EXPECT_EQ(CollisionTree_DirtyList(), std::vector<CInstance*>{a}) << "no longer solid: out of the tree and the list";
+    CollisionTree_FlushPending();
     EXPECT_TRUE(CollisionTree_DirtyList().empty());
 }
 
@@ -379,22 +397,24 @@ void FillRecord(CInstance* i)
     i->m_layer = 12;
 }
 
+// The float fields of the save form, in one order.
+std::vector<float> FloatFields(const CInstance* i)
+{
+    return {i->m_imageIndex, i->m_imageSpeed, i->m_imageXScale, i->m_imageYScale, i->m_imageAngle,
+            i->m_imageAlpha, i->m_depth,      i->m_x,           i->m_y,           i->m_xStart,
+            i->m_yStart,     i->m_xPrevious,  i->m_yPrevious,   i->m_direction,   i->m_speed,
+            i->m_friction,   i->m_gravityDirection, i->m_gravity, i->m_hspeed,    i->m_vspeed,
+            i->m_bbox.left,  i->m_bbox.top,   i->m_bbox.right,  i->m_bbox.bottom};
+}
+
 void ExpectSameRecord(const CInstance* a, const CInstance* b)
 {
     EXPECT_EQ(a->m_id, b->m_id);
     EXPECT_EQ(a->m_objectIndex, b->m_objectIndex);
     EXPECT_EQ(a->m_spriteIndex, b->m_spriteIndex);
-    const float fa[] = {a->m_imageIndex, a->m_imageSpeed, a->m_imageXScale, a->m_imageYScale, a->m_imageAngle,
-                        a->m_imageAlpha, a->m_depth,      a->m_x,           a->m_y,           a->m_xStart,
-                        a->m_yStart,     a->m_xPrevious,  a->m_yPrevious,   a->m_direction,   a->m_speed,
-                        a->m_friction,   a->m_gravityDirection, a->m_gravity, a->m_hspeed,    a->m_vspeed,
-                        a->m_bbox.left,  a->m_bbox.top,   a->m_bbox.right,  a->m_bbox.bottom};
-    const float fb[] = {b->m_imageIndex, b->m_imageSpeed, b->m_imageXScale, b->m_imageYScale, b->m_imageAngle,
-                        b->m_imageAlpha, b->m_depth,      b->m_x,           b->m_y,           b->m_xStart,
-                        b->m_yStart,     b->m_xPrevious,  b->m_yPrevious,   b->m_direction,   b->m_speed,
-                        b->m_friction,   b->m_gravityDirection, b->m_gravity, b->m_hspeed,    b->m_vspeed,
-                        b->m_bbox.left,  b->m_bbox.top,   b->m_bbox.right,  b->m_bbox.bottom};
-    for (size_t n = 0; n < std::size(fa); ++n) EXPECT_EQ(fa[n], fb[n]) << "float field " << n;
+    const std::vector<float> fa = FloatFields(a);
+    const std::vector<float> fb = FloatFields(b);
+    for (size_t n = 0; n < fa.size(); ++n) EXPECT_EQ(fa[n], fb[n]) << "float field " << n;
     EXPECT_EQ(a->m_imageBlend, b->m_imageBlend);
     EXPECT_EQ(a->m_maskIndex, b->m_maskIndex);
     EXPECT_EQ(a->m_layer, b->m_layer);

@@ -82,7 +82,7 @@ TEST_F(ObjectBaseTest, LookupCreatesMissingMembersInTheObjectNotThePrototype)
     EXPECT_EQ(object->FindVariable(inherited), nullptr);
 
     RValue* created = object->LookupVariable(missing);
-    EXPECT_EQ(RValue_GetKind(created), VALUE_UNSET);
+    EXPECT_EQ(RValue_Kind(created), VALUE_UNSET);
     EXPECT_EQ(object->LookupVariable(missing), created);
     EXPECT_EQ(prototype->FindVariable(missing), nullptr);
     EXPECT_FALSE(Struct_HasMember(object, "missing"));

@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "runtime/array.h"
 #include "runtime/error.h"
 #include "runtime/instance.h"
 #include "runtime/object_base.h"
@@ -14,6 +13,7 @@
 #include "runtime/rvalue.h"
 #include "support/runtime_fixture.h"
 
+using brennik::test::ArrayOf;
 using brennik::test::RaisedMessage;
 using brennik::test::Value;
 
@@ -37,13 +37,6 @@ public:
 private:
     bool m_saved;
 };
-
-Value NewArray()
-{
-    Value v;
-    RValue_SetNewArray(v.get());
-    return v;
-}
 
 // --- Number text parsers ---
 
@@ -275,7 +268,7 @@ TEST_F(ValueConvertTest, ToBoolByKind)
             {"other word", [] { return Value::String("yes"); }, false, "unable to convert string \"yes\" to bool"},
             {"truer", [] { return Value::String("truer"); }, false, "unable to convert string \"truer\" to bool"},
             {"null string record", [] { return Value::Raw(VALUE_STRING, 0); }, false, ""},
-            {"array", [] { return NewArray(); }, false, "bool argument is array"},
+            {"array", [] { return ArrayOf({}); }, false, "bool argument is array"},
             {"null pointer", [] { return Value::Raw(VALUE_PTR, 0); }, false, ""},
             {"pointer", [] { return Value::Raw(VALUE_PTR, 0x1000); }, true, ""},
             {"struct", [] { return Struct(); }, true, ""},
@@ -308,7 +301,7 @@ TEST_F(ValueConvertTest, ToInt32ByKind)
             {"text 1_000", [] { return Value::String("1_000"); }, 1000, ""},
             {"text 12abc", [] { return Value::String("12abc"); }, 12, "unable to convert string \"12abc\" to integer"},
             {"null string record", [] { return Value::Raw(VALUE_STRING, 0); }, 0, ""},
-            {"array", [] { return NewArray(); }, 0, "I32 argument is array"},
+            {"array", [] { return ArrayOf({}); }, 0, "I32 argument is array"},
             {"int32", [] { return Value::Int32(-7); }, -7, ""},
             {"int64 low bits", [] { return Value::Int64(INT64_C(0x100000005)); }, 5, ""},
             {"int64 0xFFFFFFFF", [] { return Value::Int64(INT64_C(0xFFFFFFFF)); }, -1, ""},
@@ -338,7 +331,7 @@ TEST_F(ValueConvertTest, ToInt64ByKind)
             {"text beyond a real", [] { return Value::String("9007199254740993"); }, INT64_C(9007199254740993), ""},
             {"text 0xff_ff", [] { return Value::String("0xff_ff"); }, 255,
              "unable to convert string \"0xff_ff\" to int64"},
-            {"array", [] { return NewArray(); }, 0, "INT64 argument is array"},
+            {"array", [] { return ArrayOf({}); }, 0, "INT64 argument is array"},
             {"int64", [] { return Value::Int64(kInt64Min); }, kInt64Min, ""},
             {"pointer", [] { return Value::Raw(VALUE_PTR, INT64_C(0x700000010)); }, INT64_C(0x700000010), ""},
             {"undefined", [] { return Value::Undefined(); }, 0, "I64 argument is undefined"},
@@ -371,7 +364,7 @@ TEST_F(ValueConvertTest, ToRealByKind)
             {"int64", [] { return Value::Int64(INT64_C(1) << 40); }, 1099511627776.0, ""},
             {"unset", [] { return Value::Unset(); }, 0.0, "REAL argument is unset"},
             {"undefined", [] { return Value::Undefined(); }, 0.0, "REAL argument incorrect type undefined"},
-            {"array", [] { return NewArray(); }, 0.0, "REAL argument incorrect type array"},
+            {"array", [] { return ArrayOf({}); }, 0.0, "REAL argument incorrect type array"},
             {"pointer", [] { return Value::Raw(VALUE_PTR, 0x1000); }, 0.0, "REAL argument incorrect type ptr"},
         },
         RValue_ToReal);

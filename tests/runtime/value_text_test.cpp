@@ -17,6 +17,7 @@
 #include "runtime/value_text.h"
 #include "support/runtime_fixture.h"
 
+using brennik::test::ArrayOf;
 using brennik::test::RaisedMessage;
 using brennik::test::Value;
 
@@ -24,14 +25,6 @@ namespace {
 
 constexpr double kNaN = std::numeric_limits<double>::quiet_NaN();
 constexpr double kInf = std::numeric_limits<double>::infinity();
-
-Value ArrayOf(std::initializer_list<Value> elements)
-{
-    Value array;
-    RValue_SetNewArray(array.get());
-    for (const Value& element : elements) Array_Push(array.get(), element.get());
-    return array;
-}
 
 // Every writer leaves the process-wide text state as it found it.
 class ValueTextTest : public brennik::test::RuntimeTest {

@@ -1,5 +1,6 @@
 #include "support/runtime_fixture.h"
 
+#include "runtime/array.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
 #include "runtime/memory_manager.h"
@@ -104,6 +105,14 @@ Value Value::Object(KVObjectBase* object)
     Value v;
     RValue_SetObject(v.get(), object);
     return v;
+}
+
+Value ArrayOf(std::initializer_list<Value> elements)
+{
+    Value array;
+    RValue_SetNewArray(array.get());
+    for (const Value& element : elements) Array_Push(array.get(), element.get());
+    return array;
 }
 
 Value CallByName(const char* name, std::vector<Value> args)

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <initializer_list>
 #include <string>
 #include <vector>
 
@@ -51,6 +52,9 @@ public:
 private:
     RValue m_value;
 };
+
+// A new array value holding copies of the values, in order.
+Value ArrayOf(std::initializer_list<Value> elements);
 
 // The message of the runtime error that `body` raises, or "" when none.
 template <typename F>

@@ -535,18 +535,10 @@ ARRAY_BUILTIN(F_ArrayDelete)
         Array_WarnBounds("array_delete");
         return;
     }
-    auto start =
-        static_cast<int32_t>(std::trunc(index >= 0 ? std::min(index, length - 1.0) : std::max(index + length, 0.0)));
-    int32_t first;
-    int32_t count;
-    if (std::isnan(number)) return;
-    if (number >= 0) {
-        first = start;
-        count = static_cast<int32_t>(std::trunc(std::min(number, static_cast<double>(length - start))));
-    } else {
-        count = static_cast<int32_t>(std::trunc(std::min(-number, start + 1.0)));
-        first = start - count + 1;
-    }
+    // A negative number removes the elements ending at the index.
+    ArrayRange range = Array_SelectRange(length, index, number);
+    int32_t first = range.Lowest();
+    int32_t count = range.count;
     if (count <= 0) return;
     for (int32_t i = first; i < first + count; ++i) RValue_Release(&array->items[i]);
     std::memmove(static_cast<void*>(&array->items[first]), &array->items[first + count],

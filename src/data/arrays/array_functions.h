@@ -29,7 +29,8 @@ void Array_Resize(RValueArray* array, int32_t size);
 
 // --- The range rule ---
 
-// The elements an offset and a length select of an array of `length`: start,
+// The elements an offset and a length select of an array of `length` (or the
+// characters of a text, for the string built-ins that walk them): start,
 // start + step, ... (count of them). inBounds is false when a non-zero offset
 // lies outside [-length, length); the built-in then warns and stops.
 struct ArrayRange {
@@ -37,6 +38,10 @@ struct ArrayRange {
     int32_t start = 0;
     int32_t step = 1;
     int32_t count = 0;
+
+    // The lowest position selected: a backward selection read as one
+    // interval upwards from there.
+    int32_t Lowest() const { return step > 0 ? start : start - count + 1; }
 };
 // Without checkBounds an offset outside the array is clamped instead.
 ArrayRange Array_SelectRange(int32_t length, double offset, double count, bool checkBounds = true);

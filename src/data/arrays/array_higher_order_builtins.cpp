@@ -11,19 +11,6 @@
 
 namespace {
 
-// A value cell that releases what it holds.
-class Local {
-public:
-    Local() { RValue_InitUndefined(&m_value); }
-    ~Local() { RValue_Release(&m_value); }
-    Local(const Local&) = delete;
-    Local& operator=(const Local&) = delete;
-    RValue* get() { return &m_value; }
-
-private:
-    RValue m_value;
-};
-
 // One walk of a higher-order built-in: the array value it walks, the
 // positions the range rule chose, and the callback.
 class Walk {
@@ -43,7 +30,7 @@ public:
         if (!Array_ReadArgument(a.get(), 0, writable, &array)) return false;
         const RValue* callable = Arg_GetCallable(a.get(), 1, self, other);
         if (callable == nullptr) return false;
-        RValue_Copy(m_callable.get(), callable);
+        RValue_Copy(&m_callable.value, callable);
         m_range = Array_RangeFromArgs(array ? array->length : 0, argc, args, rangeArg);
         if (!m_range.inBounds) {
             if (quietBounds) g_pDebugConsole->Output("%s :: index is not within the array bounds.\n", name);
@@ -79,7 +66,7 @@ public:
         ReadElement(k, &values[n++]);
         RValue_InitReal(&values[n++], Position(k));
         try {
-            Callable_Call(m_self, m_other, returned, m_callable.get(), n, values);
+            Callable_Call(m_self, m_other, returned, &m_callable.value, n, values);
         } catch (...) {
             for (int32_t i = 0; i < n; ++i) RValue_Release(&values[i]);
             throw;
@@ -89,16 +76,16 @@ public:
 
     bool CallTest(int32_t k)
     {
-        Local returned;
-        Call(k, returned.get());
-        return RValue_ToBool(returned.get());
+        ScopedValue returned;
+        Call(k, &returned.value);
+        return RValue_ToBool(&returned.value);
     }
 
 private:
     CInstance* m_self = nullptr;
     CInstance* m_other = nullptr;
     RValue* m_arrayValue = nullptr;
-    Local m_callable;
+    ScopedValue m_callable;
     ArrayRange m_range;
 };
 
@@ -120,8 +107,8 @@ ARRAY_BUILTIN(F_ArrayForeach)
     RValue_SetUndefined(result);
     Walk walk;
     if (!walk.Begin("array_for_each", argc, args, false, 2, self, other)) return;
-    Local returned;
-    for (int32_t k = 0; k < walk.Count(); ++k) walk.Call(k, returned.get());
+    ScopedValue returned;
+    for (int32_t k = 0; k < walk.Count(); ++k) walk.Call(k, &returned.value);
 }
 
 ARRAY_BUILTIN(F_ArrayAll)
@@ -170,11 +157,11 @@ ARRAY_BUILTIN(F_ArrayFilter)
     if (!walk.Begin("array_filter", argc, args, false, 2, self, other)) return;
     Array_Resize(kept, walk.Count());
     int32_t count = 0;
-    Local element;
+    ScopedValue element;
     for (int32_t k = 0; k < walk.Count(); ++k) {
         if (!walk.CallTest(k)) continue;
-        walk.ReadElement(k, element.get());
-        Array_StoreElement(kept, count++, element.get());
+        walk.ReadElement(k, &element.value);
+        Array_StoreElement(kept, count++, &element.value);
     }
     Array_Resize(kept, count);
 }
@@ -185,12 +172,12 @@ ARRAY_BUILTIN(F_ArrayFilterExt)
     Walk walk;
     if (!walk.Begin("array_filter_ext", argc, args, true, 2, self, other)) return;
     // The kept elements are gathered first and written back after the walk.
-    std::vector<Local> kept(static_cast<size_t>(walk.Count()));
+    std::vector<ScopedValue> kept(static_cast<size_t>(walk.Count()));
     int32_t count = 0;
     for (int32_t k = 0; k < walk.Count(); ++k)
-        if (walk.CallTest(k)) walk.ReadElement(k, kept[static_cast<size_t>(count++)].get());
+        if (walk.CallTest(k)) walk.ReadElement(k, &kept[static_cast<size_t>(count++)].value);
     for (int32_t k = 0; k < count; ++k)
-        StoreIfInside(walk.Array(), walk.Position(k), kept[static_cast<size_t>(k)].get());
+        StoreIfInside(walk.Array(), walk.Position(k), &kept[static_cast<size_t>(k)].value);
     RValue_SetReal(result, count);
 }
 
@@ -204,10 +191,10 @@ ARRAY_BUILTIN(F_ArrayMap)
     Walk walk;
     if (!walk.Begin("array_map", argc, args, false, 2, self, other)) return;
     Array_Resize(mapped, walk.Count());
-    Local returned;
+    ScopedValue returned;
     for (int32_t k = 0; k < walk.Count(); ++k) {
-        walk.Call(k, returned.get());
-        Array_StoreElement(mapped, k, returned.get());
+        walk.Call(k, &returned.value);
+        Array_StoreElement(mapped, k, &returned.value);
     }
 }
 
@@ -216,10 +203,10 @@ ARRAY_BUILTIN(F_ArrayMapExt)
     RValue_SetReal(result, 0);
     Walk walk;
     if (!walk.Begin("array_map_ext", argc, args, true, 2, self, other)) return;
-    Local returned;
+    ScopedValue returned;
     for (int32_t k = 0; k < walk.Count(); ++k) {
-        walk.Call(k, returned.get());
-        StoreIfInside(walk.Array(), walk.Position(k), returned.get());
+        walk.Call(k, &returned.value);
+        StoreIfInside(walk.Array(), walk.Position(k), &returned.value);
     }
     RValue_SetReal(result, walk.Count());
 }
@@ -231,11 +218,11 @@ ARRAY_BUILTIN(F_ArrayCopyWhile)
     if (!walk.Begin("array_copy_while", argc, args, false, 2, self, other)) return;
     Array_Resize(copied, walk.Count());
     int32_t count = 0;
-    Local element;
+    ScopedValue element;
     for (int32_t k = 0; k < walk.Count(); ++k) {
         if (!walk.CallTest(k)) break;
-        walk.ReadElement(k, element.get());
-        Array_StoreElement(copied, count++, element.get());
+        walk.ReadElement(k, &element.value);
+        Array_StoreElement(copied, count++, &element.value);
     }
     Array_Resize(copied, count);
 }
@@ -245,23 +232,23 @@ ARRAY_BUILTIN(F_ArrayReduce)
     RValue_SetUndefined(result);
     Walk walk;
     if (!walk.Begin("array_reduce", argc, args, false, 3, self, other, true)) return;
-    Local accumulator;
+    ScopedValue accumulator;
     int32_t k = 0;
     if (argc >= 3) {
-        RValue_Assign(accumulator.get(), &args[2]);
+        RValue_Assign(&accumulator.value, &args[2]);
     } else if (walk.Count() == 0) {
         Error_Raise("array_reduce :: called with both empty array and no initial value");
         return;
     } else {
-        walk.ReadElement(0, accumulator.get());
+        walk.ReadElement(0, &accumulator.value);
         k = 1;
     }
-    Local returned;
+    ScopedValue returned;
     for (; k < walk.Count(); ++k) {
-        walk.Call(k, returned.get(), accumulator.get());
-        RValue_Assign(accumulator.get(), returned.get());
+        walk.Call(k, &returned.value, &accumulator.value);
+        RValue_Assign(&accumulator.value, &returned.value);
     }
-    RValue_Assign(result, accumulator.get());
+    RValue_Assign(result, &accumulator.value);
 }
 
 ARRAY_BUILTIN(F_ArrayCreateExt)
@@ -271,16 +258,16 @@ ARRAY_BUILTIN(F_ArrayCreateExt)
     int32_t size = KVGI32(args, 0);
     const RValue* callable = Arg_GetCallable(args, 1, self, other);
     if (callable == nullptr || size <= 0) return;
-    Local function;
-    RValue_Copy(function.get(), callable);
+    ScopedValue function;
+    RValue_Copy(&function.value, callable);
     Array_Resize(created, size);
-    Local index;
-    Local returned;
+    ScopedValue index;
+    ScopedValue returned;
     for (int32_t i = 0; i < size; ++i) {
-        RValue_SetReal(index.get(), i);
-        Callable_Call(self, other, returned.get(), function.get(), 1, index.get());
+        RValue_SetReal(&index.value, i);
+        Callable_Call(self, other, &returned.value, &function.value, 1, &index.value);
         // The result array is the one made above: a callback cannot reach it.
-        Array_StoreElement(created, i, returned.get());
+        Array_StoreElement(created, i, &returned.value);
     }
 }
 

@@ -37,13 +37,6 @@ RValue* At(RValueArray* array, const ArrayRange& range, int32_t k)
     return &array->items[range.start + k * range.step];
 }
 
-// The lowest index of the selection and, for a backward one, its elements
-// as one interval upwards from there.
-int32_t IntervalStart(const ArrayRange& range)
-{
-    return range.step > 0 ? range.start : range.start - range.count + 1;
-}
-
 // The first occurrences of each hash among the selected elements, in order.
 std::vector<RValue*> FirstOccurrences(RValueArray* array, const ArrayRange& range)
 {
@@ -181,7 +174,7 @@ ARRAY_BUILTIN(F_ArrayShuffle)
     ArrayRange range;
     if (!Select("array_shuffle", argc, args, false, 1, &array, &range)) return;
     RValueArray* shuffled = Array_NewValue(result, range.count);
-    int32_t first = IntervalStart(range);
+    int32_t first = range.Lowest();
     for (int32_t i = range.count - 1; i >= 0; --i) Array_StoreElement(shuffled, i, &array->items[first + i]);
     Array_ShuffleInterval(shuffled, 0, range.count);
 }
@@ -192,7 +185,7 @@ ARRAY_BUILTIN(F_ArrayShuffleExt)
     RValueArray* array = nullptr;
     ArrayRange range;
     if (!Select("array_shuffle_ext", argc, args, true, 1, &array, &range)) return;
-    Array_ShuffleInterval(array, IntervalStart(range), range.count);
+    Array_ShuffleInterval(array, range.Lowest(), range.count);
 }
 
 ARRAY_BUILTIN(F_ArraySort)

@@ -59,52 +59,20 @@ uint64_t LoadLE(const uint8_t* in, int width)
 bool EncodeValue(int32_t type, RValue* value, bool intReadings, EncodedValue* out)
 {
     out->data = out->bytes;
+    out->width = Buffer_GetDataTypeSize(type);
+    uint64_t bits = 0;
     switch (type) {
     case buffer_u8:
     case buffer_s8:
-        out->bytes[0] = static_cast<uint8_t>(KVGI32(value, 0));
-        out->width = 1;
-        return true;
-    case buffer_u16:
-        StoreLE(out->bytes, intReadings ? static_cast<uint32_t>(KVGI32(value, 0)) : KVGU32(value, 0), 2);
-        out->width = 2;
-        return true;
     case buffer_s16:
-        StoreLE(out->bytes, static_cast<uint32_t>(KVGI32(value, 0)), 2);
-        out->width = 2;
-        return true;
-    case buffer_u32:
-        StoreLE(out->bytes, intReadings ? static_cast<uint32_t>(KVGI32(value, 0)) : KVGU32(value, 0), 4);
-        out->width = 4;
-        return true;
-    case buffer_s32:
-        StoreLE(out->bytes, static_cast<uint32_t>(KVGI32(value, 0)), 4);
-        out->width = 4;
-        return true;
-    case buffer_f16:
-        StoreLE(out->bytes, Half_FromFloat(KVGR(value, 0)), 2);
-        out->width = 2;
-        return true;
-    case buffer_f32: {
-        float f = KVGF(value, 0);
-        StoreLE(out->bytes, std::bit_cast<uint32_t>(f), 4);
-        out->width = 4;
-        return true;
-    }
-    case buffer_f64: {
-        double d = KVGR(value, 0);
-        StoreLE(out->bytes, std::bit_cast<uint64_t>(d), 8);
-        out->width = 8;
-        return true;
-    }
-    case buffer_bool:
-        out->bytes[0] = KVGB(value, 0) ? 1 : 0;
-        out->width = 1;
-        return true;
-    case buffer_u64:
-        StoreLE(out->bytes, static_cast<uint64_t>(KVGI64(value, 0)), 8);
-        out->width = 8;
-        return true;
+    case buffer_s32: bits = static_cast<uint32_t>(KVGI32(value, 0)); break;
+    case buffer_u16:
+    case buffer_u32: bits = intReadings ? static_cast<uint32_t>(KVGI32(value, 0)) : KVGU32(value, 0); break;
+    case buffer_f16: bits = Half_FromFloat(KVGR(value, 0)); break;
+    case buffer_f32: bits = std::bit_cast<uint32_t>(KVGF(value, 0)); break;
+    case buffer_f64: bits = std::bit_cast<uint64_t>(KVGR(value, 0)); break;
+    case buffer_bool: bits = KVGB(value, 0) ? 1 : 0; break;
+    case buffer_u64: bits = static_cast<uint64_t>(KVGI64(value, 0)); break;
     case buffer_string:
     case buffer_text: {
         const char* text = KVGS(value, 0);
@@ -116,6 +84,8 @@ bool EncodeValue(int32_t type, RValue* value, bool intReadings, EncodedValue* ou
     }
     default: return false;
     }
+    StoreLE(out->bytes, bits, static_cast<int>(out->width));
+    return true;
 }
 
 // Decodes the bytes of a fixed-width data type into a script value.
@@ -373,17 +343,6 @@ int32_t IBuffer::Write(int32_t dataType, RValue* value)
     }
     if (!ValidDataType(dataType)) return BUFFER_ERROR;
 
-    if (dataType == buffer_u8 || dataType == buffer_s8) {
-        auto byte = static_cast<uint8_t>(KVGI32(value, 0));
-        if (pos >= static_cast<int64_t>(m_size) && !GrowToFit(pos + 1)) return BUFFER_ERROR;
-        m_pData[pos] = byte;
-        ++pos;
-        RaiseUsedSize(pos);
-        if (IsWrap() && pos == static_cast<int64_t>(m_size)) pos = WrapInside(pos);
-        m_position = static_cast<uint32_t>(pos);
-        return BUFFER_OK;
-    }
-
     EncodedValue encoded;
     if (!EncodeValue(dataType, value, false, &encoded)) return BUFFER_ERROR;
     const int64_t width = encoded.width;
@@ -478,13 +437,6 @@ void IBuffer::Poke(int32_t offset, int32_t dataType, RValue* value)
     if (offset < 0 || !ValidDataType(dataType) || m_size == 0) return;
     int64_t o = offset;
     const int64_t size = m_size;
-    if (dataType == buffer_u8 || dataType == buffer_s8) {
-        if (IsWrap()) o %= size;
-        else if (o >= size) return;
-        m_pData[o] = static_cast<uint8_t>(KVGI32(value, 0));
-        RaiseUsedSize(o + 1);
-        return;
-    }
     EncodedValue encoded;
     if (!EncodeValue(dataType, value, false, &encoded)) return;
     if (IsWrap()) o %= size;
@@ -750,35 +702,12 @@ bool IBuffer::Load(const char* fileName, int32_t sourceOffset, int32_t size, int
     else return false;
     if (file == nullptr) return false;
 
-    const int64_t source = std::max<int32_t>(sourceOffset, 0);
-    if (length > 0 && source < length) {
-        int64_t count = size < 0 ? length - source : std::min<int64_t>(size, length - source);
-        int64_t d = std::max<int32_t>(destinationOffset, 0);
-        const auto* bytes = reinterpret_cast<const uint8_t*>(file) + source;
-        if (m_type == buffer_grow) {
-            if (d + count > static_cast<int64_t>(m_size) && d + count <= static_cast<int64_t>(BUFFER_MAX_SIZE))
-                Resize(static_cast<int32_t>(d + count));
-            count = std::max<int64_t>(0, std::min<int64_t>(count, static_cast<int64_t>(m_size) - d));
-        }
-        const int64_t total = m_size;
-        if (count > 0 && total > 0) {
-            if (IsWrap()) {
-                d %= total;
-                while (count > 0) {
-                    int64_t piece = std::min(count, total - d);
-                    std::memcpy(m_pData + d, bytes, static_cast<size_t>(piece));
-                    RaiseUsedSize(d + piece);
-                    bytes += piece;
-                    count -= piece;
-                    d = (d + piece) % total;
-                }
-            } else if (d < total) {
-                count = std::min(count, total - d);
-                std::memcpy(m_pData + d, bytes, static_cast<size_t>(count));
-                RaiseUsedSize(d + count);
-            }
-        }
-    }
+    // A grow buffer grows to exactly what the copy needs; a wrap buffer
+    // copies across its end; the position does not move.
+    const int32_t source = std::max<int32_t>(sourceOffset, 0);
+    if (length > 0 && source < length)
+        Buffer_CopyMemory(this, file, length, source, size, std::max<int32_t>(destinationOffset, 0),
+                          m_type == buffer_grow, IsWrap(), false);
     MemoryManager_Free(file);
     return true;
 }
@@ -879,38 +808,27 @@ uint32_t Buffer_GetDecompressLimit() { return s_decompressLimit.load(); }
 // ---------------------------------------------------------------------------
 // Surfaces
 
-void IBuffer::GetSurface(int32_t surface)
+bool IBuffer::WriteSurfaceRows(int32_t surface, bool depth)
 {
     const BufferGraphicsInterface* graphics = BufferGraphics_Get();
     int32_t rowBytes = 0;
     int32_t rows = 0;
     if (graphics == nullptr || !graphics->surfaceExists(surface) ||
-        !graphics->surfaceLayout(surface, false, &rowBytes, &rows))
-        return;
-    uint8_t* pixels = graphics->readSurface(surface, false);
-    if (pixels == nullptr) return;
+        !graphics->surfaceLayout(surface, depth, &rowBytes, &rows))
+        return false;
+    uint8_t* pixels = graphics->readSurface(surface, depth);
+    if (pixels == nullptr) return false;
     // A row that does not fit a buffer that cannot grow is skipped; the next
     // rows are tried the same way.
     for (int32_t row = 0; row < rows; ++row)
         WriteBytes(buffer_u8, pixels + static_cast<size_t>(row) * static_cast<size_t>(rowBytes), rowBytes);
     MemoryManager_Free(pixels);
-}
-
-bool IBuffer::GetSurfaceDepth(int32_t surface)
-{
-    const BufferGraphicsInterface* graphics = BufferGraphics_Get();
-    int32_t rowBytes = 0;
-    int32_t rows = 0;
-    if (graphics == nullptr || !graphics->surfaceExists(surface) ||
-        !graphics->surfaceLayout(surface, true, &rowBytes, &rows))
-        return false;
-    uint8_t* pixels = graphics->readSurface(surface, true);
-    if (pixels == nullptr) return false;
-    for (int32_t row = 0; row < rows; ++row)
-        WriteBytes(buffer_u8, pixels + static_cast<size_t>(row) * static_cast<size_t>(rowBytes), rowBytes);
-    MemoryManager_Free(pixels);
     return true;
 }
+
+void IBuffer::GetSurface(int32_t surface) { WriteSurfaceRows(surface, false); }
+
+bool IBuffer::GetSurfaceDepth(int32_t surface) { return WriteSurfaceRows(surface, true); }
 
 namespace {
 

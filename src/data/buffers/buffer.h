@@ -158,6 +158,9 @@ protected:
         size_t wrappedSize;
     };
     bool GetDigestParts(int32_t offset, int32_t size, DigestParts* parts) const;
+    // Writes the rows of the surface's colour (or depth) data at the
+    // position; false when there is no such surface or data.
+    bool WriteSurfaceRows(int32_t surface, bool depth);
     bool IsWrap() const { return m_type == buffer_wrap; }
 
     uint8_t* m_pBlock = nullptr;  // raw allocation

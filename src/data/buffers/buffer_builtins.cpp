@@ -106,6 +106,28 @@ bool GetVertexSize(int32_t format, int32_t* size)
            *size > 0;
 }
 
+// The range checks the vertex-buffer built-ins share: the count of vertices
+// from `first` (cut to what the vertex buffer holds) and the vertex size;
+// false after raising "<name>: ..." when one is invalid.
+bool VertexRange(const char* name, const BufferVertexBufferView& view, int32_t first, int32_t* count,
+                 int32_t* vertexSize)
+{
+    if (*count <= 0) {
+        Error_Raise("%s: Specified number of verts invalid.", name);
+        return false;
+    }
+    if (first < 0 || first >= view.vertexCount) {
+        Error_Raise("%s: Specified start vertex out of range.", name);
+        return false;
+    }
+    *count = std::min(*count, view.vertexCount - first);
+    if (!GetVertexSize(view.formatId, vertexSize)) {
+        Error_Raise("%s: vertex format is invalid.", name);
+        return false;
+    }
+    return true;
+}
+
 // Both forms of buffer_create_from_vertex_buffer; `name` prefixes their texts.
 void CreateFromVertexBuffer(RValue* result, RValue* args, bool ext)
 {
@@ -131,26 +153,10 @@ void CreateFromVertexBuffer(RValue* result, RValue* args, bool ext)
         Error_Raise("%s: Illegal alignment size", name);
         return;
     }
-    int32_t first = 0;
-    int32_t count = view.vertexCount;
-    if (ext) {
-        first = KVGI32(args, 3);
-        count = KVGI32(args, 4);
-        if (count <= 0) {
-            Error_Raise("%s: Specified number of verts invalid.", name);
-            return;
-        }
-        if (first < 0 || first >= view.vertexCount) {
-            Error_Raise("%s: Specified start vertex out of range.", name);
-            return;
-        }
-        count = std::min(count, view.vertexCount - first);
-    }
+    int32_t first = ext ? KVGI32(args, 3) : 0;
+    int32_t count = ext ? KVGI32(args, 4) : view.vertexCount;
     int32_t vertexSize = 0;
-    if (!GetVertexSize(view.formatId, &vertexSize)) {
-        Error_Raise("%s: vertex format is invalid.", name);
-        return;
-    }
+    if (!VertexRange(name, view, first, &count, &vertexSize)) return;
     int64_t bytes = static_cast<int64_t>(count) * vertexSize;
     int32_t index = bytes <= static_cast<int64_t>(BUFFER_MAX_SIZE)
                         ? Buffer_Create(static_cast<int32_t>(bytes), type, alignment)
@@ -644,20 +650,8 @@ void F_BufferCopyFromVertexBuffer(RValue*, CInstance*, CInstance*, int, RValue* 
         Error_Raise("buffer_copy_from_vertex_buffer: Can't copy from empty vertex buffer.");
         return;
     }
-    if (count <= 0) {
-        Error_Raise("buffer_copy_from_vertex_buffer: Specified number of verts invalid.");
-        return;
-    }
-    if (first < 0 || first >= view.vertexCount) {
-        Error_Raise("buffer_copy_from_vertex_buffer: Specified start vertex out of range.");
-        return;
-    }
-    count = std::min(count, view.vertexCount - first);
     int32_t vertexSize = 0;
-    if (!GetVertexSize(view.formatId, &vertexSize)) {
-        Error_Raise("buffer_copy_from_vertex_buffer: vertex format is invalid.");
-        return;
-    }
+    if (!VertexRange("buffer_copy_from_vertex_buffer", view, first, &count, &vertexSize)) return;
     IBuffer* destination = Buffer_GetFromIndex(Arg_GetRef(args, 3, REFTYPE_BUFFER, false));
     if (destination == nullptr) {
         Error_Raise("buffer_copy_from_vertex_buffer: Illegal Destination Buffer Index");

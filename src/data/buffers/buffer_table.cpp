@@ -24,17 +24,12 @@ IBuffer* Reserved() { return reinterpret_cast<IBuffer*>(&s_reservedTag); }
 bool IsFilled(const IBuffer* slot) { return slot != nullptr && slot != Reserved(); }
 bool KnownType(int32_t type) { return type >= buffer_fixed && type <= buffer_vbuffer; }
 
-class AllocLock {
-public:
-    AllocLock()
-    {
-        Buffer_CreateLocks();
-        Mutex_Lock(s_allocMutex);
-    }
-    ~AllocLock() { Mutex_Unlock(s_allocMutex); }
-    AllocLock(const AllocLock&) = delete;
-    AllocLock& operator=(const AllocLock&) = delete;
-};
+// "Buffer_Alloc", made on first use.
+Mutex* AllocMutex()
+{
+    Buffer_CreateLocks();
+    return s_allocMutex;
+}
 
 int32_t ReserveSlotLocked()
 {
@@ -52,7 +47,7 @@ int32_t ReserveSlotLocked()
 
 void FillSlot(int32_t index, IBuffer* buffer)
 {
-    AllocLock lock;
+    MutexGuard lock(AllocMutex());
     s_table[static_cast<size_t>(index)] = buffer;
 }
 
@@ -92,7 +87,7 @@ void Buffer_CreateLocks()
 
 int32_t Buffer_AllocIndex()
 {
-    AllocLock lock;
+    MutexGuard lock(AllocMutex());
     return ReserveSlotLocked();
 }
 
@@ -142,7 +137,7 @@ int32_t Buffer_File(IBuffer* buffer)
 
 IBuffer* Buffer_GetFromIndex(int32_t index)
 {
-    AllocLock lock;
+    MutexGuard lock(AllocMutex());
     if (index < 0 || static_cast<size_t>(index) >= s_table.size()) return nullptr;
     IBuffer* slot = s_table[static_cast<size_t>(index)];
     return IsFilled(slot) ? slot : nullptr;
@@ -150,7 +145,7 @@ IBuffer* Buffer_GetFromIndex(int32_t index)
 
 void Buffer_Delete(int32_t index)
 {
-    AllocLock lock;
+    MutexGuard lock(AllocMutex());
     if (index < 0 || static_cast<size_t>(index) >= s_table.size()) return;
     IBuffer* slot = s_table[static_cast<size_t>(index)];
     if (!IsFilled(slot)) return;
@@ -160,7 +155,7 @@ void Buffer_Delete(int32_t index)
 
 bool Buffer_DeleteUnlessInUse(int32_t index, int32_t* outUsers)
 {
-    AllocLock lock;
+    MutexGuard lock(AllocMutex());
     if (outUsers) *outUsers = 0;
     if (index < 0 || static_cast<size_t>(index) >= s_table.size()) return true;
     IBuffer* slot = s_table[static_cast<size_t>(index)];
@@ -177,7 +172,7 @@ bool Buffer_DeleteUnlessInUse(int32_t index, int32_t* outUsers)
 
 void Buffer_DeleteAll()
 {
-    AllocLock lock;
+    MutexGuard lock(AllocMutex());
     for (IBuffer*& slot : s_table) {
         if (IsFilled(slot)) delete slot;
         if (slot != Reserved()) slot = nullptr;
@@ -186,7 +181,7 @@ void Buffer_DeleteAll()
 
 void Buffer_FreeTable()
 {
-    AllocLock lock;
+    MutexGuard lock(AllocMutex());
     for (IBuffer* slot : s_table)
         if (IsFilled(slot)) delete slot;
     std::vector<IBuffer*>().swap(s_table);
@@ -194,7 +189,7 @@ void Buffer_FreeTable()
 
 int32_t Buffer_Count(int32_t* outLastIndex, int32_t* outCapacity)
 {
-    AllocLock lock;
+    MutexGuard lock(AllocMutex());
     int32_t count = 0;
     int32_t last = -1;
     for (size_t i = 0; i < s_table.size(); ++i) {
@@ -210,7 +205,7 @@ int32_t Buffer_Count(int32_t* outLastIndex, int32_t* outCapacity)
 
 int32_t Buffer_Capacity()
 {
-    AllocLock lock;
+    MutexGuard lock(AllocMutex());
     return static_cast<int32_t>(s_table.size());
 }
 

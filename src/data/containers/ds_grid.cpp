@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <string>
@@ -12,14 +11,13 @@
 #include "runtime/builtin_args.h"
 #include "runtime/console.h"
 #include "runtime/error.h"
+#include "runtime/function_registry.h"
 #include "runtime/gc.h"
 #include "runtime/memory_manager.h"
 
 namespace {
 constexpr const char* kGridFile = "data/containers/ds_grid";
 constexpr int64_t kMaxCells = 0x7FFFFFF0;
-
-bool s_typeChecks = true;
 
 // The cells a region covers, clipped to the grid; empty when x0 > x1 or y0 > y1.
 struct Span {
@@ -63,18 +61,20 @@ void ForDisk(const CDS_Grid& grid, double cx, double cy, double radius, F&& f)
 }
 
 // The extreme of the visited cells (sign 1 maximum, -1 minimum) into result;
-// with the type checks on, a mix of strings and other kinds is reported.
+// with the engine's argument checks on, a mix of strings and other kinds is
+// reported.
 template <typename Visit>
 void Extreme(RValue* result, int32_t sign, const char* warning, Visit&& visit)
 {
     const RValue* best = nullptr;
+    const bool typeChecks = Function_ArgumentChecksEnabled();
     bool mixed = false;
     visit([&](int32_t, int32_t, const RValue* cell) {
         if (best == nullptr) {
             best = cell;
             return true;
         }
-        if (s_typeChecks && ((best->kind == VALUE_STRING) != (cell->kind == VALUE_STRING))) mixed = true;
+        if (typeChecks && ((best->kind == VALUE_STRING) != (cell->kind == VALUE_STRING))) mixed = true;
         int32_t order = DsValue_Compare(best, cell);
         if (sign > 0 ? order < 0 : order > 0) best = cell;
         return true;
@@ -97,33 +97,21 @@ void Search(RValue* result, const RValue* value, double initial, int32_t what, V
 
 double AsNumber(const RValue* v) { return v->kind == VALUE_REAL ? v->real : RValue_ToReal(v); }
 
-// Row order for the column sort; errors raised by a comparison are kept and
-// raised again after the sort.
+// Row order for the column sort: rows compare by their cells of the column.
 struct RowSort {
     const CDS_Grid* grid;
     int32_t column;
     int32_t direction;
-    std::exception_ptr error;
 };
-thread_local RowSort* t_rowSort = nullptr;
 
-int CompareRows(const void* a, const void* b)
+int32_t CompareRows(const void* a, const void* b, void* context)
 {
-    RowSort* sort = t_rowSort;
-    if (sort->error) return 0;
-    try {
-        const RValue* ca = sort->grid->Cell(sort->column, *static_cast<const int32_t*>(a));
-        const RValue* cb = sort->grid->Cell(sort->column, *static_cast<const int32_t*>(b));
-        return DsValue_Compare(ca, cb) * sort->direction;
-    } catch (...) {
-        sort->error = std::current_exception();
-        return 0;
-    }
+    const auto* sort = static_cast<const RowSort*>(context);
+    const RValue* ca = sort->grid->Cell(sort->column, *static_cast<const int32_t*>(a));
+    const RValue* cb = sort->grid->Cell(sort->column, *static_cast<const int32_t*>(b));
+    return DsValue_Compare(ca, cb) * sort->direction;
 }
 }  // namespace
-
-void DsGrid_SetTypeChecks(bool on) { s_typeChecks = on; }
-bool DsGrid_TypeChecks() { return s_typeChecks; }
 
 CDS_Grid::CDS_Grid(int32_t width, int32_t height) { SetSize(width, height); }
 
@@ -429,11 +417,14 @@ void CDS_Grid::SortColumn(int32_t column, int32_t direction)
         MemoryManager_Alloc(sizeof(int32_t) * static_cast<size_t>(m_height), kGridFile, __LINE__, false));
     if (rows == nullptr) return;
     for (int32_t y = 0; y < m_height; ++y) rows[y] = y;
-    RowSort sort{this, column, direction, nullptr};
-    RowSort* outer = t_rowSort;
-    t_rowSort = &sort;
-    std::qsort(rows, static_cast<size_t>(m_height), sizeof(int32_t), CompareRows);
-    t_rowSort = outer;
+    RowSort sort{this, column, direction};
+    std::exception_ptr error;
+    try {
+        Ds_SortRaisingAfter(rows, static_cast<size_t>(m_height), sizeof(int32_t), CompareRows, &sort);
+    } catch (...) {
+        // The rows are reordered all the same, then the error goes on.
+        error = std::current_exception();
+    }
 
     size_t bytes = sizeof(RValue) * static_cast<size_t>(m_width) * static_cast<size_t>(m_height);
     auto* copy = static_cast<RValue*>(MemoryManager_Alloc(bytes, kGridFile, __LINE__, false));
@@ -446,7 +437,7 @@ void CDS_Grid::SortColumn(int32_t column, int32_t direction)
         MemoryManager_Free(copy);
     }
     MemoryManager_Free(rows);
-    if (sort.error) std::rethrow_exception(sort.error);
+    if (error) std::rethrow_exception(error);
 }
 
 void CDS_Grid::Shuffle()

@@ -53,7 +53,8 @@ public:
                       int32_t destX, int32_t destY);
 
     // Statistics. The extremes leave `result` as it is when no cell is
-    // covered. Region sums read cells as numeric arguments (a cell that is not
+    // covered; while the engine's argument checks are on they warn about a
+    // mix of strings and other values. Region sums read cells as numeric arguments (a cell that is not
     // a number raises); disk sums count only plain reals.
     void GetMax(RValue* result, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
     void GetMin(RValue* result, int32_t x1, int32_t y1, int32_t x2, int32_t y2) const;
@@ -87,8 +88,3 @@ private:
     void ApplyOp(int32_t op, RValue* cell, const RValue* value);
     void ReleaseCells();
 };
-
-// The grid maximum and minimum warn about mixed strings and numbers only while
-// type checks are on (release mode turns them off).
-void DsGrid_SetTypeChecks(bool on);
-bool DsGrid_TypeChecks();

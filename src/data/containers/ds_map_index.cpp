@@ -98,17 +98,9 @@ bool DsMap_AddByIndex(int32_t index, const RValue* key, const RValue* value)
 bool DsMap_AddValueByName(int32_t index, const char* key, const RValue* value)
 {
     if (key == nullptr) return false;
-    RValue k;
-    RValue_InitString(&k, key);
-    bool added = false;
-    try {
-        added = DsMap_AddByIndex(index, &k, value);
-    } catch (...) {
-        RValue_Release(&k);
-        throw;
-    }
-    RValue_Release(&k);
-    return added;
+    ScopedValue k;
+    RValue_SetString(&k.value, key);
+    return DsMap_AddByIndex(index, &k.value, value);
 }
 
 void DestroyDsMap(int32_t index, bool quiet)

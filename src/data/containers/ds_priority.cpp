@@ -87,21 +87,11 @@ void CDS_Priority::RemoveAt(int32_t index)
     m_count = last;
 }
 
-void CDS_Priority::DeleteMax(RValue* result)
+void CDS_Priority::TakeBest(int32_t sign, RValue* result)
 {
     RValue_Release(result);
     RValue_InitReal(result, 0.0);
-    int32_t i = FindBest(1);
-    if (i < 0) return;
-    DsValue_Store(result, &m_values[i], nullptr);
-    RemoveAt(i);
-}
-
-void CDS_Priority::DeleteMin(RValue* result)
-{
-    RValue_Release(result);
-    RValue_InitReal(result, 0.0);
-    int32_t i = FindBest(-1);
+    int32_t i = FindBest(sign);
     if (i < 0) return;
     DsValue_Store(result, &m_values[i], nullptr);
     RemoveAt(i);

@@ -25,8 +25,8 @@ public:
     RValue* FindMin() const;
     // `result` becomes the real 0, then (unless empty) takes the value of the
     // highest (lowest) priority pair, which is removed.
-    void DeleteMax(RValue* result);
-    void DeleteMin(RValue* result);
+    void DeleteMax(RValue* result) { TakeBest(1, result); }
+    void DeleteMin(RValue* result) { TakeBest(-1, result); }
     // Removes the first pair whose value compares equal.
     void DeleteValue(const RValue* value);
     int32_t GetSize() const { return m_count; }
@@ -45,7 +45,9 @@ public:
     DS_GCProxy* m_proxy = nullptr;
 
 private:
+    // The index of the highest (sign 1) or lowest (-1) priority pair, -1 when empty.
     int32_t FindBest(int32_t sign) const;
+    void TakeBest(int32_t sign, RValue* result);
     int32_t FindValueIndex(const RValue* value) const;
     void RemoveAt(int32_t index);
 };

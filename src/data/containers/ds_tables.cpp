@@ -190,11 +190,6 @@ int32_t DsList_AllocIndex(CDS_List* list)
     return s_lists.Alloc(list);
 }
 
-int32_t DsGrid_AllocIndex(CDS_Grid* grid) { return s_grids.Alloc(grid); }
-int32_t DsQueue_AllocIndex(CDS_Queue* queue) { return s_queues.Alloc(queue); }
-int32_t DsStack_AllocIndex(CDS_Stack* stack) { return s_stacks.Alloc(stack); }
-int32_t DsPriority_AllocIndex(CDS_Priority* priority) { return s_priorities.Alloc(priority); }
-
 // --- Look-ups ---
 
 CDS_Map* DsMap_GetFromIndex(int32_t index)

@@ -43,17 +43,15 @@ CDS_Queue** DsQueue_GetTable(int32_t* used);
 CDS_Stack** DsStack_GetTable(int32_t* used);
 CDS_Priority** DsPriority_GetTable(int32_t* used);
 
-// --- Filing: stores the container in the lowest free slot, returns the index
-// (-1, the container still the caller's, when the table cannot grow) ---
+// --- Filing a map or list built elsewhere (JSON, other threads): stores it in
+// the lowest free slot, returns the index (-1, the container still the
+// caller's, when the table cannot grow). The other kinds are only made by
+// their Create routines below. ---
 
 // Takes "DsMutex".
 int32_t DsMap_AllocIndex(CDS_Map* map);
 // Takes "DsMutex" too (it is recursive, so a caller that holds it may call).
 int32_t DsList_AllocIndex(CDS_List* list);
-int32_t DsGrid_AllocIndex(CDS_Grid* grid);
-int32_t DsQueue_AllocIndex(CDS_Queue* queue);
-int32_t DsStack_AllocIndex(CDS_Stack* stack);
-int32_t DsPriority_AllocIndex(CDS_Priority* priority);
 
 // --- Look-ups: the container of an index, or null for an index outside the
 // table or an empty slot. Nothing is raised. ---

@@ -32,24 +32,30 @@ void NoticeDroppedReference(const RValue* old)
     }
 }
 
-// The sort's comparison cannot throw through qsort: the first error is kept
-// and raised again after the sort, and every later comparison answers "equal".
+// A comparison cannot throw through the C library's sort: the first error is
+// kept and raised again after the sort.
 struct SortState {
-    int32_t direction = 1;
+    DsSortCompare compare;
+    void* context;
     std::exception_ptr error;
 };
-thread_local SortState* t_sort = nullptr;
 
-int CompareForSort(const void* a, const void* b)
+int CompareCatching(const void* a, const void* b, void* state)
 {
-    SortState* state = t_sort;
-    if (state->error) return 0;
+    auto* sort = static_cast<SortState*>(state);
+    if (sort->error) return 0;
     try {
-        return DsValue_Compare(static_cast<const RValue*>(a), static_cast<const RValue*>(b)) * state->direction;
+        return sort->compare(a, b, sort->context);
     } catch (...) {
-        state->error = std::current_exception();
+        sort->error = std::current_exception();
         return 0;
     }
+}
+
+int32_t CompareValues(const void* a, const void* b, void* direction)
+{
+    return DsValue_Compare(static_cast<const RValue*>(a), static_cast<const RValue*>(b)) *
+           *static_cast<const int32_t*>(direction);
 }
 }  // namespace
 
@@ -85,8 +91,6 @@ double Ds_SetPrecision(double precision)
     s_precision = std::fabs(precision);
     return s_precision;
 }
-
-double Ds_GetPrecision() { return s_precision; }
 
 int32_t DsValue_Compare(const RValue* a, const RValue* b) { return RValue_Compare(a, b, s_precision, false); }
 
@@ -136,14 +140,16 @@ bool DsValue_GrowArray(RValue** items, int32_t* capacity, int64_t newCapacity, c
     return true;
 }
 
+void Ds_SortRaisingAfter(void* elements, size_t count, size_t size, DsSortCompare compare, void* context)
+{
+    if (elements == nullptr || count < 2) return;
+    SortState state{compare, context, nullptr};
+    qsort_r(elements, count, size, CompareCatching, &state);
+    if (state.error) std::rethrow_exception(state.error);
+}
+
 void DsValue_Sort(RValue* values, int32_t count, int32_t direction)
 {
-    if (values == nullptr || count < 2) return;
-    SortState state;
-    state.direction = direction;
-    SortState* outer = t_sort;
-    t_sort = &state;
-    std::qsort(values, static_cast<size_t>(count), sizeof(RValue), CompareForSort);
-    t_sort = outer;
-    if (state.error) std::rethrow_exception(state.error);
+    if (count < 2) return;
+    Ds_SortRaisingAfter(values, static_cast<size_t>(count), sizeof(RValue), CompareValues, &direction);
 }

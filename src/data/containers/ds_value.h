@@ -4,6 +4,7 @@
 // is stored into a container slot.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 #include "runtime/rvalue.h"
@@ -50,7 +51,6 @@ int32_t DsValue_MarkedIndex(const RValue* v);
 
 // Stores |precision| as the epsilon of every container comparison and returns it.
 double Ds_SetPrecision(double precision);
-double Ds_GetPrecision();
 // RValue_Compare with the container precision, as an equality test (never
 // strict about arrays): -1, 0, 1, or -2 when the two do not compare.
 int32_t DsValue_Compare(const RValue* a, const RValue* b);
@@ -82,3 +82,10 @@ bool DsValue_GrowArray(RValue** items, int32_t* capacity, int64_t newCapacity, c
 // -1 descending. Not stable. A comparison that raises an error stops the sort
 // and the error is raised again once the values are back in a consistent state.
 void DsValue_Sort(RValue* values, int32_t count, int32_t direction);
+
+// The sort behind DsValue_Sort, for other elements: `count` elements of
+// `size` bytes ordered by compare(a, b, context). The first error a
+// comparison raises makes every later comparison answer "equal" and is raised
+// again after the sort.
+using DsSortCompare = int32_t (*)(const void* a, const void* b, void* context);
+void Ds_SortRaisingAfter(void* elements, size_t count, size_t size, DsSortCompare compare, void* context);

@@ -2,32 +2,26 @@
 
 #include <cstring>
 #include <cwctype>
+#include <string>
+#include <string_view>
 
 #include "data/strings/string_functions.h"
 
 namespace {
-inline uint32_t Byte(const char* p, int i) { return static_cast<unsigned char>(p[i]); }
 inline bool IsContinuation(unsigned char b) { return (b & 0xC0) == 0x80; }
 
-// Byte count of the character a lead byte starts.
-int LeadLength(uint32_t lead)
-{
-    if (lead < 0x80) return 1;
-    if ((lead & 0xF8) == 0xF0) return 4;
-    if (lead & 0x20) return 3;
-    return 2;
-}
-
+// The code point at p and its byte count, decoded as the string functions
+// decode; a character cut short by the terminating NUL ends before it, so
+// nothing past the NUL is ever read. The NUL itself is one byte, code point 0.
 uint32_t Decode(const char* p, int* length)
 {
-    uint32_t b = Byte(p, 0);
-    *length = LeadLength(b);
-    switch (*length) {
-    case 1: return b;
-    case 4: return ((b & 0x07) << 18) | ((Byte(p, 1) & 0x3F) << 12) | ((Byte(p, 2) & 0x3F) << 6) | (Byte(p, 3) & 0x3F);
-    case 3: return ((b & 0x0F) << 12) | ((Byte(p, 1) & 0x3F) << 6) | (Byte(p, 2) & 0x3F);
-    default: return ((b & 0x1F) << 6) | (Byte(p, 1) & 0x3F);
+    if (*p == '\0') {
+        *length = 1;
+        return 0;
     }
+    std::string_view text(p, strnlen(p, 4));
+    *length = String_CharBytes(text, 0);
+    return String_DecodeAt(text, 0);
 }
 
 uint32_t LowerCase16(uint32_t c) { return static_cast<uint16_t>(std::towlower(static_cast<wint_t>(c & 0xFFFF))); }
@@ -49,41 +43,14 @@ uint32_t UTF8_PeekChar(const char* text)
 
 int32_t UTF8_EncodeChar(char* buffer, uint32_t c)
 {
-    auto* out = reinterpret_cast<unsigned char*>(buffer);
-    if (c < 0x80) {
-        out[0] = static_cast<unsigned char>(c);
-        return 1;
-    }
-    if (c < 0x800) {
-        out[0] = static_cast<unsigned char>(0xC0 | (c >> 6));
-        out[1] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        return 2;
-    }
-    if (c < 0x10000) {
-        out[0] = static_cast<unsigned char>(0xE0 | (c >> 12));
-        out[1] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-        out[2] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-        return 3;
-    }
-    c &= 0x1FFFFF;
-    out[0] = static_cast<unsigned char>(0xF0 | (c >> 18));
-    out[1] = static_cast<unsigned char>(0x80 | ((c >> 12) & 0x3F));
-    out[2] = static_cast<unsigned char>(0x80 | ((c >> 6) & 0x3F));
-    out[3] = static_cast<unsigned char>(0x80 | (c & 0x3F));
-    return 4;
+    std::string bytes = String_FromCodePoint(c);
+    std::memcpy(buffer, bytes.data(), bytes.size());
+    return static_cast<int32_t>(bytes.size());
 }
 
 void UTF8_PutChar(char** cursor, uint32_t codePoint) { *cursor += UTF8_EncodeChar(*cursor, codePoint); }
 
-int32_t UTF8_Length(const char* text)
-{
-    // A byte at a time: a word-wise scan would read past the end of short
-    // texts, which the memory checkers rightly report.
-    int32_t count = 0;
-    for (const char* p = text; *p; ++p)
-        if (!IsContinuation(static_cast<unsigned char>(*p))) ++count;
-    return count;
-}
+int32_t UTF8_Length(const char* text) { return String_CharCount(text); }
 
 int32_t UTF8_CompareNoCase(const char* a, const char* b)
 {

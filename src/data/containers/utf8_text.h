@@ -1,7 +1,8 @@
 // Code points of UTF-8 text. Engine text is UTF-8 in NUL-terminated byte
 // strings; these helpers read, write, count, compare and search it code point
 // by code point. None of them validates its input: the lead byte decides how
-// many bytes follow and they are read as they are.
+// many bytes follow and they are read as they are, except that a character
+// cut short by the terminating NUL ends before it.
 #pragma once
 
 #include <cstdint>

@@ -125,9 +125,7 @@ void DsGrid_SetCellString(CDS_Grid* grid, int32_t column, int32_t row, const cha
 int32_t Csv_LoadToGrid(const char* fileName)
 {
     int32_t length = 0;
-    std::unique_ptr<char, BlockFree> file;
-    if (File_ExistsInSaveArea(fileName)) file.reset(File_LoadFromSaveArea(fileName, &length));
-    else if (File_ExistsInBundle(fileName)) file.reset(File_LoadFromBundle(fileName, &length));
+    std::unique_ptr<char, BlockFree> file(File_LoadExisting(fileName, &length));
     if (file == nullptr) return -1;
 
     char* text = file.get();

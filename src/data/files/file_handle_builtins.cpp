@@ -43,32 +43,32 @@ LoadSaveFile* BinHandle(RValue* args, const char* error, int32_t* handle)
     return BinFile_Record(*handle);
 }
 
+// Opens the named file (argument 0) in a free text slot; -1 when none is free.
+void OpenTextFile(RValue* result, RValue* args, int32_t (*open)(int32_t slot, const char* name))
+{
+    RValue_SetReal(result, -1.0);
+    const char* name = KVGS(args, 0);
+    int32_t slot = FreeTextSlot();
+    if (slot >= 0) RValue_SetReal(result, open(slot, name));
+}
+
 }  // namespace
 
 // --- Text files ---
 
 void F_FileTextOpenRead(RValue* result, CInstance*, CInstance*, int, RValue* args)
 {
-    RValue_SetReal(result, -1.0);
-    const char* name = KVGS(args, 0);
-    int32_t slot = FreeTextSlot();
-    if (slot >= 0) RValue_SetReal(result, TextFile_OpenRead(slot, name));
+    OpenTextFile(result, args, TextFile_OpenRead);
 }
 
 void F_FileTextOpenWrite(RValue* result, CInstance*, CInstance*, int, RValue* args)
 {
-    RValue_SetReal(result, -1.0);
-    const char* name = KVGS(args, 0);
-    int32_t slot = FreeTextSlot();
-    if (slot >= 0) RValue_SetReal(result, TextFile_OpenWrite(slot, name));
+    OpenTextFile(result, args, TextFile_OpenWrite);
 }
 
 void F_FileTextOpenAppend(RValue* result, CInstance*, CInstance*, int, RValue* args)
 {
-    RValue_SetReal(result, -1.0);
-    const char* name = KVGS(args, 0);
-    int32_t slot = FreeTextSlot();
-    if (slot >= 0) RValue_SetReal(result, TextFile_OpenAppend(slot, name));
+    OpenTextFile(result, args, TextFile_OpenAppend);
 }
 
 void F_FileTextOpenFromString(RValue* result, CInstance*, CInstance*, int, RValue* args)

@@ -106,8 +106,7 @@ bool ReleaseBinSlot(BinSlot* slot, bool save)
 // exists nowhere, otherwise "" and false.
 bool ResolveExisting(const char* name, bool fallBackToSaveArea, std::string* path)
 {
-    if (File_ExistsInSaveArea(name)) return File_MapToSaveArea(name, path);
-    if (File_ExistsInBundle(name)) return File_MapToBundle(name, path);
+    if (File_FindExisting(name, path)) return true;
     if (fallBackToSaveArea) return File_MapToSaveArea(name, path);
     path->clear();
     return false;

@@ -16,8 +16,7 @@ struct Roots {
     std::string bundleOverride;
     std::string save;         // computed, "" until first use
     std::string bundle;       // computed, "" until first use
-    std::string working;      // "" while unset
-    bool workingSet = false;
+    std::string working;      // "" while unset (a set one is never empty)
 };
 
 std::mutex s_mutex;
@@ -25,22 +24,26 @@ Roots s_roots;
 std::atomic<bool> s_sandboxOffRequested{false};
 std::atomic<bool> s_liveWallpaper{false};
 
-// A folder as a cleaned absolute path ending in "/"; a relative one is taken
-// from the current directory.
+// A path as a cleaned absolute one; a relative one is taken from the current
+// directory.
+std::string AbsoluteForm(const std::string& path)
+{
+    std::string unified = Path_UnifySeparators(path);
+    if (!Path_IsAbsolute(unified)) unified = Path_Join(Path_CurrentDirectory(), unified);
+    return Path_Clean(unified);
+}
+
+// A folder as AbsoluteForm gives it, ending in "/".
 std::string FolderForm(const std::string& folder)
 {
-    std::string unified = Path_UnifySeparators(folder);
-    if (!Path_IsAbsolute(unified)) unified = Path_Join(Path_CurrentDirectory(), unified);
-    std::string clean = Path_Clean(unified);
+    std::string clean = AbsoluteForm(folder);
     if (clean.back() != '/') clean += '/';
     return clean;
 }
 
 std::string FolderOfFile(const std::string& path)
 {
-    std::string unified = Path_UnifySeparators(path);
-    if (!Path_IsAbsolute(unified)) unified = Path_Join(Path_CurrentDirectory(), unified);
-    std::string clean = Path_Clean(unified);
+    std::string clean = AbsoluteForm(path);
     size_t cut = clean.find_last_of('/');
     return cut == 0 ? std::string("/") : clean.substr(0, cut);
 }
@@ -132,9 +135,8 @@ std::string Runner_GetSaveDirectory()
 void Runner_SetWorkingDirectory(const char* dataFilePath)
 {
     std::lock_guard<std::mutex> lock(s_mutex);
-    if (s_roots.workingSet || dataFilePath == nullptr || *dataFilePath == '\0') return;
+    if (!s_roots.working.empty() || dataFilePath == nullptr || *dataFilePath == '\0') return;
     s_roots.working = FolderOfFile(dataFilePath);
-    s_roots.workingSet = true;
     const std::string rule(73, '#');
     g_pDebugConsole->Output("%s\n", rule.c_str());
     g_pDebugConsole->Output("####!!!!$$$$$$ pwd - %s\n", s_roots.working.c_str());

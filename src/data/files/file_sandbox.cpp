@@ -30,21 +30,15 @@ std::atomic<uint32_t> s_tempCounter{0};
 // --- Symbolic links ---
 
 // Whether the path, with its symbolic links followed, still lies inside the
-// root (itself resolved, as the root may sit behind a link such as /tmp).
-bool StaysInside(const std::string& path, const std::string& root)
+// root (itself resolved, as the root may sit behind a link such as /tmp), or
+// else where it leads is granted.
+bool StaysInsideOrGranted(const std::string& path, const std::string& root, const FileGrantList* grants)
 {
     std::string resolved = Path_Resolve(path);
     if (resolved.empty()) return false;
     std::string realRoot = Path_Resolve(Path_Clean(root));
-    if (realRoot.empty()) return false;
-    return Path_IsInside(resolved, realRoot);
-}
-
-bool StaysInsideOrGranted(const std::string& path, const std::string& root, const FileGrantList* grants)
-{
-    if (StaysInside(path, root)) return true;
-    std::string resolved = Path_Resolve(path);
-    return !resolved.empty() && FileGrant_Allows(grants, resolved.c_str());
+    if (!realRoot.empty() && Path_IsInside(resolved, realRoot)) return true;
+    return FileGrant_Allows(grants, resolved.c_str());
 }
 
 // --- Case-insensitive bundle lookup ---
@@ -243,9 +237,10 @@ int File_SaveAreaPath(char* out, size_t capacity, const char* name)
 int File_BundlePath(char* out, size_t capacity, const char* name)
 {
     std::string mapped;
+    // A path too long for the buffer leaves it empty (CopyOut) but still
+    // answers 0, like a name the bundle does not hold.
     bool ok = File_MapToBundle(name, &mapped);
-    if (ok && !CopyOut(out, capacity, mapped) && out != nullptr && capacity > 0) out[0] = '\0';
-    if (!ok && out != nullptr && capacity > 0) out[0] = '\0';
+    if (!(ok && CopyOut(out, capacity, mapped)) && out != nullptr && capacity > 0) out[0] = '\0';
     return ok ? 0 : -1;
 }
 
@@ -263,6 +258,14 @@ bool File_ExistsInSaveArea(const char* name)
 {
     std::string path;
     return File_MapToSaveArea(name, &path) && RegularFile(path.c_str());
+}
+
+bool File_FindExisting(const char* name, std::string* path)
+{
+    if (File_MapToSaveArea(name, path) && RegularFile(path->c_str())) return true;
+    if (File_MapToBundle(name, path) && RegularFile(path->c_str())) return true;
+    path->clear();
+    return false;
 }
 
 // --- Whole files ---
@@ -308,6 +311,13 @@ char* File_LoadFromSaveArea(const char* name, int32_t* outLength)
 {
     std::string path;
     if (!File_MapToSaveArea(name, &path)) return nullptr;
+    return File_LoadWhole(path.c_str(), outLength);
+}
+
+char* File_LoadExisting(const char* name, int32_t* outLength)
+{
+    std::string path;
+    if (!File_FindExisting(name, &path)) return nullptr;
     return File_LoadWhole(path.c_str(), outLength);
 }
 

@@ -43,6 +43,10 @@ bool File_MapToBundle(const char* name, std::string* out);
 bool File_ExistsUtf8(const char* path);
 bool File_ExistsInBundle(const char* name);
 bool File_ExistsInSaveArea(const char* name);
+// The real path of a file by name: the save-area path when the file exists
+// there, else the bundle path when it exists there; false (and "") when it
+// exists in neither.
+bool File_FindExisting(const char* name, std::string* path);
 
 // A new memory-manager block holding the whole file and a trailing 0, its
 // length in outLength (may be null); null, with outLength untouched, when the
@@ -51,6 +55,8 @@ bool File_ExistsInSaveArea(const char* name);
 char* File_LoadWhole(const char* path, int32_t* outLength);
 char* File_LoadFromBundle(const char* name, int32_t* outLength);
 char* File_LoadFromSaveArea(const char* name, int32_t* outLength);
+// The file of File_FindExisting, loaded as File_LoadWhole does.
+char* File_LoadExisting(const char* name, int32_t* outLength);
 
 // Writes the bytes as the whole file at a real path: into a temporary file
 // beside it, flushed to disk, then renamed over the target, so that the

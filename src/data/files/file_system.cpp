@@ -79,9 +79,8 @@ void Enumerate(const std::string& mappedMask, int32_t asked, FindList* list)
 std::string ResolveExisting(const char* name)
 {
     std::string path;
-    if (File_ExistsInSaveArea(name) && File_MapToSaveArea(name, &path)) return path;
-    if (File_ExistsInBundle(name) && File_MapToBundle(name, &path)) return path;
-    return std::string();
+    File_FindExisting(name, &path);
+    return path;
 }
 
 // The position of the last separator, or -1.
@@ -101,10 +100,10 @@ bool File_Delete(const char* name) { return File_ExistsInSaveArea(name) && File_
 
 bool File_Rename(const char* oldName, const char* newName)
 {
-    if (!File_ExistsInSaveArea(oldName)) return false;
     std::string from;
     std::string to;
-    if (!File_MapToSaveArea(oldName, &from) || !File_MapToSaveArea(newName, &to)) return false;
+    if (!File_MapToSaveArea(oldName, &from) || !File_ExistsUtf8(from.c_str())) return false;
+    if (!File_MapToSaveArea(newName, &to)) return false;
     return File_RenameUTF8(from.c_str(), to.c_str()) == 0;
 }
 

@@ -39,9 +39,8 @@ bool IniFile::Load(bool bundleOnly)
 {
     if (!m_hasPath) return false;
     int32_t length = 0;
-    char* block = nullptr;
-    if (!bundleOnly && File_ExistsInSaveArea(m_path.c_str())) block = File_LoadFromSaveArea(m_path.c_str(), &length);
-    else block = File_LoadFromBundle(m_path.c_str(), &length);
+    const char* name = m_path.c_str();
+    char* block = bundleOnly ? File_LoadFromBundle(name, &length) : File_LoadExisting(name, &length);
     if (block == nullptr) return false;
     m_text.assign(block, static_cast<size_t>(length));
     MemoryManager_Free(block);

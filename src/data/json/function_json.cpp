@@ -8,25 +8,12 @@
 #include "data/containers/ds_map.h"
 #include "data/containers/ds_tables.h"
 #include "data/json/json_value.h"
+#include "data/types/padded_args.h"
 #include "runtime/builtin_args.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
 
 namespace {
-
-struct JsonPut {
-    void operator()(json_object* json) const { json_object_put(json); }
-};
-using JsonPtr = std::unique_ptr<json_object, JsonPut>;
-
-// The first argument, or an undefined stand-in when none was passed, so that
-// its reader raises its type error instead of reading past the array.
-RValue* FirstArgument(int argc, RValue* args, RValue* standIn)
-{
-    if (argc >= 1) return args;
-    RValue_InitUndefined(standIn);
-    return standIn;
-}
 
 void SetText(RValue* result, const std::string& text)
 {
@@ -48,8 +35,9 @@ int32_t MapWithDefault(const RValue* value)
 
 void F_JsonEncode(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    RValue standIn;
-    int32_t index = KVGI32(FirstArgument(argc, args, &standIn), 0);
+    // A missing argument reads as undefined, so its reader raises its error.
+    PaddedArgs<1> padded(argc, args);
+    int32_t index = KVGI32(padded.get(), 0);
     bool pretty = argc > 1 ? KVGB(args, 1) : false;
     JsonStateScope scope;
     JsonConversionState state = JSON_GetState();
@@ -68,8 +56,8 @@ void F_JsonEncode(RValue* result, CInstance*, CInstance*, int argc, RValue* args
 
 void F_JsonDecode(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
 {
-    RValue standIn;
-    RValue* argument = FirstArgument(argc, args, &standIn);
+    PaddedArgs<1> padded(argc, args);
+    RValue* argument = padded.get();
     int32_t index = -1;
     if (RValue_Kind(argument) == VALUE_STRING && argument->str && argument->str->text) {
         const char* text = argument->str->text;

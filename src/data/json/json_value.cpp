@@ -59,11 +59,6 @@ bool s_strictEnd = true;
 // Per thread: the ds_map text helpers may run off the script thread.
 thread_local int32_t s_writeDepth = 0;
 
-struct JsonPut {
-    void operator()(json_object* json) const { json_object_put(json); }
-};
-using JsonPtr = std::unique_ptr<json_object, JsonPut>;
-
 struct TokenerFree {
     void operator()(json_tokener* tokener) const { json_tokener_free(tokener); }
 };
@@ -92,6 +87,14 @@ public:
     WriteDepthScope(const WriteDepthScope&) = delete;
     WriteDepthScope& operator=(const WriteDepthScope&) = delete;
 };
+
+// Reference kinds whose text form carries the index: instances, ds
+// containers, buffers and the like (the type code's class byte).
+bool IsIndexedRefClass(int32_t typeCode)
+{
+    uint32_t typeClass = static_cast<uint32_t>(typeCode) & 0xFF000000u;
+    return typeClass == 0x2000000u || typeClass == 0x4000000u || typeClass == 0x8000000u;
+}
 
 bool IsMethodValue(const RValue* value)
 {
@@ -176,16 +179,26 @@ json_object* RefToJson(const RValue* value)
     int32_t index = Ref_Index(value);
     std::string text = kRefPrefix;
     text += Ref_TypeName(typeCode);
-    uint32_t typeClass = static_cast<uint32_t>(typeCode) & 0xFF000000u;
     if (typeCode >= REFTYPE_ASSET_BASE && typeCode <= REFTYPE_TILESET) {
         const char* name = Asset_GetName(index, typeCode - REFTYPE_ASSET_BASE);
         text += "(";
         text += name ? name : "-1";
         text += ")";
-    } else if (typeClass == 0x2000000u || typeClass == 0x4000000u || typeClass == 0x8000000u) {
+    } else if (IsIndexedRefClass(typeCode)) {
         text += "(" + std::to_string(index) + ")";
     }
     return json_object_new_string_len(text.data(), static_cast<int>(text.size()));
+}
+
+// Appends the JSON of an array element (a counted copy, so a filter may change
+// the container meanwhile); the filter sees the index as the key.
+void AddElement(json_object* out, int32_t index, const RValue* item)
+{
+    ScopedValue element;
+    RValue_CopyFrom(&element.value, item);
+    char key[16];
+    std::snprintf(key, sizeof key, "%d", index);
+    json_object_array_add(out, JSON_FromRValue(key, &element.value));
 }
 
 json_object* ArrayToJson(RValueArray* array)
@@ -197,13 +210,7 @@ json_object* ArrayToJson(RValueArray* array)
     if (!visit.Entered()) return nullptr;
     // Items and length are read afresh for every element: a filter may
     // change the array while it is written.
-    for (int32_t i = 0; array->items != nullptr && i < array->length; ++i) {
-        ScopedValue element;
-        RValue_CopyFrom(&element.value, &array->items[i]);
-        char key[16];
-        std::snprintf(key, sizeof key, "%d", i);
-        json_object_array_add(out.get(), JSON_FromRValue(key, &element.value));
-    }
+    for (int32_t i = 0; array->items != nullptr && i < array->length; ++i) AddElement(out.get(), i, &array->items[i]);
     return out.release();
 }
 
@@ -213,11 +220,7 @@ json_object* DsListToJson(CDS_List* list)
     for (int32_t i = 0; i < list->GetSize(); ++i) {
         const RValue* item = list->GetItem(i);
         if (item == nullptr) break;
-        ScopedValue element;
-        RValue_CopyFrom(&element.value, item);
-        char key[16];
-        std::snprintf(key, sizeof key, "%d", i);
-        json_object_array_add(out.get(), JSON_FromRValue(key, &element.value));
+        AddElement(out.get(), i, item);
     }
     return out.release();
 }
@@ -372,6 +375,8 @@ bool IsBlank(char c) { return std::isspace(static_cast<unsigned char>(c)) != 0; 
 
 }  // namespace
 
+void JsonPut::operator()(json_object* json) const { json_object_put(json); }
+
 // --- State ---
 
 JsonConversionState JSON_GetState() { return s_state; }
@@ -507,13 +512,12 @@ void JSON_ParseRefText(RValue* out, const char* text)
     const char* close = std::strchr(open + 1, ')');
     std::string argument = close ? std::string(open + 1, close) : std::string(open + 1);
 
-    uint32_t typeClass = static_cast<uint32_t>(typeCode) & 0xFF000000u;
-    if (typeClass == static_cast<uint32_t>(REFTYPE_ASSET_BASE)) {
+    if ((static_cast<uint32_t>(typeCode) & 0xFF000000u) == static_cast<uint32_t>(REFTYPE_ASSET_BASE)) {
         int32_t assetKind = -1;
         int32_t index = Asset_GetIndexByName(argument.c_str(), &assetKind);
         bool found = index >= 0 && assetKind == typeCode - REFTYPE_ASSET_BASE;
         RValue_SetRefValue(out, typeCode, found ? index : -1);
-    } else if (typeClass == 0x2000000u || typeClass == 0x4000000u || typeClass == 0x8000000u) {
+    } else if (IsIndexedRefClass(typeCode)) {
         long long parsed = std::strtoll(argument.c_str(), nullptr, 10);
         bool fits = parsed >= INT32_MIN && parsed <= INT32_MAX;
         int32_t index = static_cast<int32_t>(fits ? parsed : -1);

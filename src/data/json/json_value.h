@@ -20,6 +20,7 @@
 #pragma once
 
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "runtime/rvalue.h"
@@ -28,6 +29,12 @@ struct json_object;
 class CDS_List;
 class CDS_Map;
 class KVObjectBase;
+
+// Owns a JSON value: json_object_put when it goes.
+struct JsonPut {
+    void operator()(json_object* json) const;
+};
+using JsonPtr = std::unique_ptr<json_object, JsonPut>;
 
 // --- Conversion state ---
 

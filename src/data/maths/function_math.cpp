@@ -8,6 +8,7 @@
 #include "data/maths/random.h"
 #include "data/methods/weak_ref_builtins.h"
 #include "data/strings/string_builtins.h"
+#include "data/types/padded_args.h"
 #include "data/types/type_builtins.h"
 #include "runtime/builtin_args.h"
 #include "runtime/error.h"
@@ -16,35 +17,22 @@
 
 namespace {
 
-// The readers of the fixed-count built-ins. The caller passes exactly argc
-// values, so an argument beyond them is read from a padded copy where it is
-// undefined: its reader then raises its type error with the right argument
-// number instead of reading past the array.
+// The readers of the fixed-count built-ins, over the argument list padded to
+// the N arguments the built-in reads: a missing argument reads as undefined,
+// so its reader raises its type error with the right argument number instead
+// of reading past the list.
+template <int N>
 class Args {
 public:
-    static constexpr int kMaxFixed = 6;
+    Args(int argc, RValue* args) : m_args(argc, args) {}
 
-    Args(int argc, RValue* args, int needed)
-    {
-        if (argc >= needed) {
-            m_args = args;
-            return;
-        }
-        for (int i = 0; i < kMaxFixed; ++i) {
-            if (i < argc) m_padded[i] = args[i];
-            else RValue_InitUndefined(&m_padded[i]);
-        }
-        m_args = m_padded;
-    }
-
-    double Real(int n) { return KVGR(m_args, n); }
-    float Float(int n) { return KVGF(m_args, n); }
-    int64_t Int64(int n) { return KVGI64(m_args, n); }
-    uint32_t U32(int n) { return KVGU32(m_args, n); }
+    double Real(int n) { return KVGR(m_args.get(), n); }
+    float Float(int n) { return KVGF(m_args.get(), n); }
+    int64_t Int64(int n) { return KVGI64(m_args.get(), n); }
+    uint32_t U32(int n) { return KVGU32(m_args.get(), n); }
 
 private:
-    RValue m_padded[kMaxFixed];
-    RValue* m_args;
+    PaddedArgs<N> m_args;
 };
 
 // Scratch space for the variadic built-ins: on the stack for the usual few
@@ -114,13 +102,13 @@ double RadToDeg(double x) { return x * 180.0 / MATH_PI; }
 
 MATH_BUILTIN(F_Random)
 {
-    Args a(argc, args, 1);
+    Args<1> a(argc, args);
     RValue_SetReal(result, Math_Random(a.Real(0)));
 }
 
 MATH_BUILTIN(F_RandomRange)
 {
-    Args a(argc, args, 2);
+    Args<2> a(argc, args);
     double lo = a.Real(0);
     double hi = a.Real(1);
     RValue_SetReal(result, Math_RandomRange(lo, hi));
@@ -128,13 +116,13 @@ MATH_BUILTIN(F_RandomRange)
 
 MATH_BUILTIN(F_IRandom)
 {
-    Args a(argc, args, 1);
+    Args<1> a(argc, args);
     RValue_SetReal(result, static_cast<double>(Math_IRandomInt(a.Int64(0))));
 }
 
 MATH_BUILTIN(F_IRandomRange)
 {
-    Args a(argc, args, 2);
+    Args<2> a(argc, args);
     int64_t lo = a.Int64(0);
     int64_t hi = a.Int64(1);
     RValue_SetReal(result, static_cast<double>(Math_IRandomRangeInt(lo, hi)));
@@ -143,7 +131,7 @@ MATH_BUILTIN(F_IRandomRange)
 MATH_BUILTIN(F_RandomSetSeed)
 {
     CheckSeedWritable();
-    Args a(argc, args, 1);
+    Args<1> a(argc, args);
     uint32_t seed = a.U32(0);
     if (argc == 1) Random_SetSeed(seed);
     else Random_SetSeedMasked(seed);
@@ -164,7 +152,7 @@ MATH_BUILTIN(F_Randomize)
 #define MATH_UNARY(name, expression)          \
     MATH_BUILTIN(name)                        \
     {                                         \
-        Args a(argc, args, 1);                \
+        Args<1> a(argc, args);                \
         double x = a.Real(0);                 \
         RValue_SetReal(result, (expression)); \
     }
@@ -193,7 +181,7 @@ MATH_UNARY(F_RadToDeg, RadToDeg(x))
 
 MATH_BUILTIN(F_Sqrt)
 {
-    Args a(argc, args, 1);
+    Args<1> a(argc, args);
     double x = a.Real(0);
     if (std::isnan(x)) {
         Error_Raise("Cannot apply sqrt to NaN");
@@ -208,7 +196,7 @@ MATH_BUILTIN(F_Sqrt)
 
 MATH_BUILTIN(F_Power)
 {
-    Args a(argc, args, 2);
+    Args<2> a(argc, args);
     double x = a.Real(0);
     double n = a.Real(1);
     RValue_SetReal(result, std::pow(x, n));
@@ -216,7 +204,7 @@ MATH_BUILTIN(F_Power)
 
 MATH_BUILTIN(F_LogN)
 {
-    Args a(argc, args, 2);
+    Args<2> a(argc, args);
     double n = a.Real(0);
     double x = a.Real(1);
     RValue_SetReal(result, std::log(x) / std::log(n));
@@ -226,35 +214,35 @@ MATH_BUILTIN(F_LogN)
 
 MATH_BUILTIN(F_ArcSin)
 {
-    Args a(argc, args, 1);
+    Args<1> a(argc, args);
     double x = a.Float(0);
     if (ArcArgument(&x, kArcSinError)) RValue_SetReal(result, std::asin(x));
 }
 
 MATH_BUILTIN(F_ArcCos)
 {
-    Args a(argc, args, 1);
+    Args<1> a(argc, args);
     double x = a.Real(0);
     if (ArcArgument(&x, kArcCosError)) RValue_SetReal(result, std::acos(x));
 }
 
 MATH_BUILTIN(F_DArcSin)
 {
-    Args a(argc, args, 1);
+    Args<1> a(argc, args);
     double x = a.Real(0);
     if (ArcArgument(&x, kArcSinError)) RValue_SetReal(result, RadToDeg(std::asin(x)));
 }
 
 MATH_BUILTIN(F_DArcCos)
 {
-    Args a(argc, args, 1);
+    Args<1> a(argc, args);
     double x = a.Real(0);
     if (ArcArgument(&x, kArcCosError)) RValue_SetReal(result, RadToDeg(std::acos(x)));
 }
 
 MATH_BUILTIN(F_ArcTan2)
 {
-    Args a(argc, args, 2);
+    Args<2> a(argc, args);
     double y = a.Real(0);
     double x = a.Real(1);
     RValue_SetReal(result, std::atan2(y, x));
@@ -262,7 +250,7 @@ MATH_BUILTIN(F_ArcTan2)
 
 MATH_BUILTIN(F_DArcTan2)
 {
-    Args a(argc, args, 2);
+    Args<2> a(argc, args);
     double y = a.Real(0);
     double x = a.Real(1);
     RValue_SetReal(result, RadToDeg(std::atan2(y, x)));
@@ -312,7 +300,7 @@ MATH_BUILTIN(F_Choose)
 
 MATH_BUILTIN(F_Clamp)
 {
-    Args a(argc, args, 3);
+    Args<3> a(argc, args);
     double x = a.Real(0);
     double lo = a.Real(1);
     double hi = a.Real(2);
@@ -321,7 +309,7 @@ MATH_BUILTIN(F_Clamp)
 
 MATH_BUILTIN(F_Lerp)
 {
-    Args a(argc, args, 3);
+    Args<3> a(argc, args);
     double from = a.Real(0);
     double to = a.Real(1);
     double t = a.Real(2);
@@ -332,35 +320,35 @@ MATH_BUILTIN(F_Lerp)
 
 MATH_BUILTIN(F_PointDistance)
 {
-    Args a(argc, args, 4);
+    Args<4> a(argc, args);
     float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
     RValue_SetReal(result, Math_PointDistance(x1, y1, x2, y2));
 }
 
 MATH_BUILTIN(F_PointDirection)
 {
-    Args a(argc, args, 4);
+    Args<4> a(argc, args);
     float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
     RValue_SetReal(result, Math_PointDirection(x1, y1, x2, y2));
 }
 
 MATH_BUILTIN(F_LengthDirX)
 {
-    Args a(argc, args, 2);
+    Args<2> a(argc, args);
     float len = a.Float(0), dir = a.Float(1);
     RValue_SetReal(result, Math_LengthDirX(len, dir));
 }
 
 MATH_BUILTIN(F_LengthDirY)
 {
-    Args a(argc, args, 2);
+    Args<2> a(argc, args);
     float len = a.Float(0), dir = a.Float(1);
     RValue_SetReal(result, Math_LengthDirY(len, dir));
 }
 
 MATH_BUILTIN(F_PointDistance3D)
 {
-    Args a(argc, args, 6);
+    Args<6> a(argc, args);
     float x1 = a.Float(0), y1 = a.Float(1), z1 = a.Float(2);
     float x2 = a.Float(3), y2 = a.Float(4), z2 = a.Float(5);
     RValue_SetReal(result, Math_PointDistance3D(x1, y1, z1, x2, y2, z2));
@@ -368,21 +356,21 @@ MATH_BUILTIN(F_PointDistance3D)
 
 MATH_BUILTIN(F_DotProduct)
 {
-    Args a(argc, args, 4);
+    Args<4> a(argc, args);
     double x1 = a.Real(0), y1 = a.Real(1), x2 = a.Real(2), y2 = a.Real(3);
     RValue_SetReal(result, x1 * x2 + y1 * y2);
 }
 
 MATH_BUILTIN(F_DotProductNormalised)
 {
-    Args a(argc, args, 4);
+    Args<4> a(argc, args);
     float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
     RValue_SetReal(result, Math_DotProductNormalised(x1, y1, x2, y2));
 }
 
 MATH_BUILTIN(F_DotProduct3D)
 {
-    Args a(argc, args, 6);
+    Args<6> a(argc, args);
     double x1 = a.Real(0), y1 = a.Real(1), z1 = a.Real(2);
     double x2 = a.Real(3), y2 = a.Real(4), z2 = a.Real(5);
     RValue_SetReal(result, x1 * x2 + y1 * y2 + z1 * z2);
@@ -390,7 +378,7 @@ MATH_BUILTIN(F_DotProduct3D)
 
 MATH_BUILTIN(F_DotProduct3DNormalised)
 {
-    Args a(argc, args, 6);
+    Args<6> a(argc, args);
     float x1 = a.Float(0), y1 = a.Float(1), z1 = a.Float(2);
     float x2 = a.Float(3), y2 = a.Float(4), z2 = a.Float(5);
     RValue_SetReal(result, Math_DotProductNormalised3D(x1, y1, z1, x2, y2, z2));
@@ -398,7 +386,7 @@ MATH_BUILTIN(F_DotProduct3DNormalised)
 
 MATH_BUILTIN(F_MathSetEpsilon)
 {
-    Args a(argc, args, 1);
+    Args<1> a(argc, args);
     Runtime_SetEpsilon(a.Real(0));
 }
 
@@ -406,7 +394,7 @@ MATH_BUILTIN(F_MathGetEpsilon) { RValue_SetReal(result, Runtime_GetEpsilon()); }
 
 MATH_BUILTIN(F_AngleDifference)
 {
-    Args a(argc, args, 2);
+    Args<2> a(argc, args);
     float from = a.Float(0), to = a.Float(1);
     RValue_SetReal(result, Math_AngleDifference(from, to));
 }

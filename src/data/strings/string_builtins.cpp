@@ -39,18 +39,17 @@ void SetParts(RValue* result, const std::vector<std::string>& parts)
     }
 }
 
-// The range over an array or a string that the _ext built-ins take as their
-// optional arguments at `first` and `first + 1`.
-StringRange RangeFromArgs(int32_t n, int argc, RValue* args, int first)
+// The range over an array that the _ext built-ins take as their optional
+// arguments at `first` and `first + 1`, read as whole numbers.
+ArrayRange RangeFromArgs(int32_t n, int argc, RValue* args, int first)
 {
-    int64_t start = argc > first ? KVGI32(args, first) : 0;
-    bool countGiven = argc > first + 1;
-    int64_t count = countGiven ? KVGI32(args, first + 1) : 0;
-    return String_SelectRange(n, start, false, countGiven, count);
+    int32_t start = argc > first ? KVGI32(args, first) : 0;
+    int32_t count = argc > first + 1 ? KVGI32(args, first + 1) : n;
+    return Array_SelectRange(n, start, count);
 }
 
 // Appends the texts of the selected elements, with the delimiter between them.
-std::string JoinElements(RValueArray* array, const StringRange& range, std::string_view delimiter)
+std::string JoinElements(RValueArray* array, const ArrayRange& range, std::string_view delimiter)
 {
     std::string out;
     for (int32_t i = 0; i < range.count; ++i) {
@@ -256,7 +255,7 @@ STRING_BUILTIN(F_StringConcatExt)
         return;
     }
     RValueArray* array = args[0].arr;
-    StringRange range = RangeFromArgs(array ? array->length : 0, argc, args, 1);
+    ArrayRange range = RangeFromArgs(array ? array->length : 0, argc, args, 1);
     if (!range.inBounds) {
         Error_Warn("string_concat_ext :: index is not within the array bounds.\n");
         return;
@@ -291,7 +290,7 @@ STRING_BUILTIN(F_StringJoinExt)
     }
     std::string delimiter(Text(args, 0));
     RValueArray* array = args[1].arr;
-    StringRange range = RangeFromArgs(array ? array->length : 0, argc, args, 2);
+    ArrayRange range = RangeFromArgs(array ? array->length : 0, argc, args, 2);
     if (!range.inBounds) {
         Error_Warn("string_join_ext :: index is not within the array bounds.\n");
         return;
@@ -499,10 +498,11 @@ STRING_BUILTIN(F_StringForeach)
         int32_t pos = KVGI32(args, 2);
         start = pos > 0 ? pos - 1 : pos;
     }
-    bool countGiven = argc > 3;
-    int64_t count = countGiven ? KVGI32(args, 3) : 0;
-    StringRange range = String_SelectRange(String_CharCount(text), start, true, countGiven, count);
-    if (!range.inBounds) {
+    int32_t n = String_CharCount(text);
+    int32_t count = argc > 3 ? KVGI32(args, 3) : n;
+    ArrayRange range = Array_SelectRange(n, static_cast<double>(start), count);
+    // An empty text has no position at all, not even 0.
+    if (!range.inBounds || n == 0) {
         Error_Warn("string_foreach :: index is not within the string bounds.\n");
         return;
     }

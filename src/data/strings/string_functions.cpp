@@ -145,26 +145,6 @@ bool String_IsWhitespace(uint32_t c)
     }
 }
 
-// --- Range rule ---
-
-StringRange String_SelectRange(int32_t n, int64_t start, bool checkZero, bool countGiven, int64_t count)
-{
-    StringRange range;
-    if ((start != 0 || checkZero) && (start < -static_cast<int64_t>(n) || start >= n)) {
-        range.inBounds = false;
-        return range;
-    }
-    if (n <= 0) return range;
-    int64_t first = start >= 0 ? std::min<int64_t>(start, n - 1) : std::max<int64_t>(start + n, 0);
-    int64_t wanted = countGiven ? count : n;
-    int64_t available = wanted >= 0 ? n - first : first + 1;
-    int64_t magnitude = wanted >= 0 ? wanted : -wanted;
-    range.start = static_cast<int32_t>(first);
-    range.step = wanted >= 0 ? 1 : -1;
-    range.count = static_cast<int32_t>(std::min(magnitude, available));
-    return range;
-}
-
 // --- Reading characters and bytes ---
 
 std::string_view String_CharAt(std::string_view text, int32_t pos)

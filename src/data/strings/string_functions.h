@@ -28,19 +28,6 @@ uint32_t String_DecodeAt(std::string_view text, size_t offset);
 std::string String_FromCodePoint(uint32_t codePoint);
 bool String_IsWhitespace(uint32_t codePoint);
 
-// --- The range rule of the built-ins that walk characters or elements ---
-
-// What a start and a count select of n items: the items start, start + step,
-// ... (count of them). inBounds is false when a start other than 0 (or any
-// start, with checkZero) lies outside [-n, n): the caller warns and stops.
-struct StringRange {
-    bool inBounds = true;
-    int32_t start = 0;
-    int32_t step = 1;
-    int32_t count = 0;
-};
-StringRange String_SelectRange(int32_t n, int64_t start, bool checkZero, bool countGiven, int64_t count);
-
 // --- Reading characters and bytes ---
 
 // The character at pos (pos <= 1 the first); empty past the end.

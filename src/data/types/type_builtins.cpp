@@ -40,7 +40,7 @@ double QuietReal(const RValue* v)
     double d = RValue_ToReal(v);
     bool failed = Error_PendingWhileSuppressed();
     Error_SetSuppressed(wasSuppressed);
-    if (!wasPending) Error_ClearPending();
+    Error_SetPendingWhileSuppressed(wasPending);
     return failed ? 0.0 : d;
 }
 

@@ -16,8 +16,6 @@
 
 namespace {
 
-constexpr int32_t kInstanceIdBase = 100000;
-constexpr int32_t kInstanceNoone = -4;
 // Placeholder texts are printed into six bytes: "{9999}" is the longest
 // whole one, and from 10000 on the text is cut to "{" and four digits.
 constexpr int32_t kWholePlaceholders = 10000;
@@ -119,7 +117,7 @@ bool Ref_IsValid(int32_t typeCode, int32_t index)
     if (int32_t kind = DsKindOf(typeCode)) return Ds_Exists(kind, index);
     switch (typeCode) {
     case REFTYPE_INSTANCE:
-        return index == kInstanceNoone || (index >= kInstanceIdBase && index <= Instance_GetLastId());
+        return index == INSTANCE_ID_NOONE || (index >= INSTANCE_ID_FIRST && index <= Instance_GetLastId());
     case REFTYPE_DBGREF:
     case REFTYPE_PARTICLE_SYSTEM_INSTANCE:
     case REFTYPE_PARTICLE_TYPE:
@@ -151,7 +149,7 @@ bool Handle_Parse(const char* text, int32_t* typeCode, int32_t* index)
         value = Asset_GetIndexByName(word.c_str(), &assetKind);
     }
     *typeCode = code;
-    *index = Ref_IsValid(code, value) ? value : (code == REFTYPE_INSTANCE ? kInstanceNoone : -1);
+    *index = Ref_IsValid(code, value) ? value : (code == REFTYPE_INSTANCE ? INSTANCE_ID_NOONE : -1);
     return true;
 }
 

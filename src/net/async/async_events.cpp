@@ -143,12 +143,6 @@ void HttpMutex_Unlock() { Mutex_Unlock(HttpMutex()); }
 
 HTTP_REQ_CONTEXT* Async_GetRequestList() { return s_head; }
 
-bool Async_Unlink(HTTP_REQ_CONTEXT* context)
-{
-    HttpMutexGuard lock;
-    return UnlinkLocked(context);
-}
-
 int32_t Async_PeekRequestId()
 {
     HttpMutexGuard lock;

@@ -100,9 +100,6 @@ public:
 
 // The head of the request list; read and changed under "HttpMutex".
 HTTP_REQ_CONTEXT* Async_GetRequestList();
-// Unlinks the context from the request list (under "HttpMutex"); false when
-// it was not linked.
-bool Async_Unlink(HTTP_REQ_CONTEXT* context);
 // The value the next context will take as its id (under "HttpMutex"); the
 // producers that make no context hand it out as their id.
 int32_t Async_PeekRequestId();

@@ -118,6 +118,10 @@ int32_t Socket_Connect(kvSocket* socket, const char* hostOrUrl, int32_t port, bo
 
 void Socket_PollConnect(kvSocket* socket)
 {
+    auto fail = [socket] {
+        Socket_CloseHandle(socket);
+        SocketEvent_NonBlockingConnect(socket, false);
+    };
     if (socket->m_connectPending) {
         int32_t state = Socket_CheckConnected(socket);
         if (state == 0) {
@@ -127,14 +131,12 @@ void Socket_PollConnect(kvSocket* socket)
                                    socket->m_index, static_cast<long long>(socket->m_connectStartTime),
                                    static_cast<long long>(now));
             socket->m_connectPending = false;
-            Socket_CloseHandle(socket);
-            SocketEvent_NonBlockingConnect(socket, false);
+            fail();
             return;
         }
         socket->m_connectPending = false;
         if (state < 0) {
-            Socket_CloseHandle(socket);
-            SocketEvent_NonBlockingConnect(socket, false);
+            fail();
             return;
         }
         if (socket->m_handshakeEnabled) {
@@ -150,8 +152,7 @@ void Socket_PollConnect(kvSocket* socket)
         socket->m_handshakePending = false;
         if (result == HANDSHAKE_FAILED) {
             socket->m_webSocketOpening = false;
-            Socket_CloseHandle(socket);
-            SocketEvent_NonBlockingConnect(socket, false);
+            fail();
             return;
         }
         SocketEvent_NonBlockingConnect(socket, true);

@@ -57,14 +57,23 @@ int32_t SendCount(const IBuffer* buffer, int32_t size)
     return static_cast<uint32_t>(size) > buffer->Size() ? static_cast<int32_t>(buffer->Size()) : size;
 }
 
-// The socket of a row for the options that also reach a server's listening
-// socket; null for a free or bad row.
-kvSocket* RowSocketOrListener(int32_t index)
+// The socket of a row for the stream send built-ins; null for a free row,
+// and (after a console line naming the built-in) for a server or a datagram
+// socket.
+kvSocket* StreamSocketOf(int32_t index, const char* name)
 {
     SocketSlot* slot = SocketTable_Get(index);
     if (slot == nullptr || !slot->inUse) return nullptr;
-    if (slot->socket != nullptr) return slot->socket;
-    return slot->server != nullptr ? slot->server->m_listenSocket : nullptr;
+    if (slot->server != nullptr) {
+        g_pMainConsole->Output("%s() - can only be used on TCP sockets (not servers)\n", name);
+        return nullptr;
+    }
+    kvSocket* socket = slot->socket;
+    if (socket != nullptr && SocketType_IsDatagram(socket->m_kind)) {
+        g_pMainConsole->Output("%s() - can only be used on TCP sockets\n", name);
+        return nullptr;
+    }
+    return socket;
 }
 
 // Sets a flag for the length of a call and puts the old value back however
@@ -213,18 +222,8 @@ void F_NetworkSendPacket(RValue* result, CInstance*, CInstance*, int, RValue* ar
     IBuffer* buffer = ArgBuffer(args, 1);
     int32_t size = KVGI32(args, 2);
     SocketMutexGuard lock;
-    SocketSlot* slot = SocketTable_Get(index);
-    if (slot == nullptr || !slot->inUse) return;
-    if (slot->server != nullptr) {
-        g_pMainConsole->Output("network_send_packet() - can only be used on TCP sockets (not servers)\n");
-        return;
-    }
-    kvSocket* socket = slot->socket;
+    kvSocket* socket = StreamSocketOf(index, "network_send_packet");
     if (socket == nullptr) return;
-    if (SocketType_IsDatagram(socket->m_kind)) {
-        g_pMainConsole->Output("network_send_packet() - can only be used on TCP sockets\n");
-        return;
-    }
     if (socket->m_raw)
         g_pMainConsole->Output(
             "WARNING: network_send_packet() called on RAW socket - you appear to be mixing raw/non-raw APIs.\n");
@@ -259,18 +258,8 @@ void F_NetworkSendRaw(RValue* result, CInstance*, CInstance*, int argc, RValue* 
         return;
     }
     SocketMutexGuard lock;
-    SocketSlot* slot = SocketTable_Get(index);
-    if (slot == nullptr || !slot->inUse) return;
-    if (slot->server != nullptr) {
-        g_pMainConsole->Output("network_send_raw() - can only be used on TCP sockets (not servers)\n");
-        return;
-    }
-    kvSocket* socket = slot->socket;
+    kvSocket* socket = StreamSocketOf(index, "network_send_raw");
     if (socket == nullptr) return;
-    if (SocketType_IsDatagram(socket->m_kind)) {
-        g_pMainConsole->Output("network_send_raw() - can only be used on TCP sockets\n");
-        return;
-    }
     if (!socket->m_raw)
         g_pMainConsole->Output(
             "WARNING: network_send_raw() called on NON-RAW socket - you appear to be mixing raw/non-raw APIs.\n");
@@ -333,7 +322,7 @@ void F_NetworkSendBroadcast(RValue* result, CInstance*, CInstance*, int, RValue*
     }
     Network_EnsureStarted();
     SocketMutexGuard lock;
-    kvSocket* socket = RowSocketOrListener(index);
+    kvSocket* socket = SocketTable_GetSocketOrListener(index);
     if (socket == nullptr) {
         g_pMainConsole->Output("network_send_broadcast - invalid socket ID specified (%d)\n", index);
         return;
@@ -374,7 +363,7 @@ void F_NetworkSetTimeout(RValue* result, CInstance*, CInstance*, int, RValue* ar
     int32_t readMilliseconds = KVGI32(args, 1);
     int32_t writeMilliseconds = KVGI32(args, 2);
     SocketMutexGuard lock;
-    kvSocket* socket = RowSocketOrListener(index);
+    kvSocket* socket = SocketTable_GetSocketOrListener(index);
     if (socket == nullptr) return;
     SetReal(result, Socket_SetTimeouts(socket, readMilliseconds, writeMilliseconds));
 }
@@ -409,7 +398,7 @@ void F_NetworkSetConfig(RValue* result, CInstance*, CInstance*, int argc, RValue
     }
     SocketSlot* slot = SocketTable_Get(KVGI32(args, 1));
     if (slot == nullptr || !slot->inUse) return;
-    kvSocket* socket = RowSocketOrListener(KVGI32(args, 1));
+    kvSocket* socket = SocketTable_GetSocketOrListener(KVGI32(args, 1));
     switch (option) {
     case 2:
     case 3:

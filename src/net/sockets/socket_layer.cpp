@@ -42,8 +42,6 @@ bool Network_Init()
     return true;
 }
 
-void Network_NoteInterfaceChange() { s_interfacesChanged.store(true); }
-
 bool Network_HandleInterfaceChange()
 {
     bool changed = s_interfacesChanged.exchange(false);

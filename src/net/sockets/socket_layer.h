@@ -23,8 +23,6 @@ bool Network_Init();
 // Rebuilds the set of link-local interfaces when a change was noticed (or it
 // was never built); whether it did.
 bool Network_HandleInterfaceChange();
-// Marks the interfaces changed, so that the next step rebuilds the set.
-void Network_NoteInterfaceChange();
 // Interface indexes that carry an IPv6 link-local address.
 const std::set<uint32_t>& Network_GetIpv6InterfaceSet();
 // 2 when the system reports a network connection, else 0.

@@ -48,8 +48,6 @@ void Network_EnsureStarted()
     s_started = true;
 }
 
-bool Network_IsStarted() { return s_started; }
-
 // --- Rows ---
 
 SocketSlot* SocketTable_Get(int32_t index)
@@ -62,6 +60,14 @@ kvSocket* SocketTable_GetSocket(int32_t index)
 {
     SocketSlot* slot = SocketTable_Get(index);
     return slot != nullptr && slot->inUse ? slot->socket : nullptr;
+}
+
+kvSocket* SocketTable_GetSocketOrListener(int32_t index)
+{
+    SocketSlot* slot = SocketTable_Get(index);
+    if (slot == nullptr || !slot->inUse) return nullptr;
+    if (slot->socket != nullptr) return slot->socket;
+    return slot->server != nullptr ? slot->server->m_listenSocket : nullptr;
 }
 
 int32_t SocketTable_Alloc()
@@ -133,12 +139,9 @@ int32_t Network_SendUdp(int32_t index, const char* host, int32_t port, int32_t b
                         const char* name)
 {
     SocketMutexGuard lock;
-    SocketSlot* slot = SocketTable_Get(index);
+    kvSocket* socket = SocketTable_GetSocketOrListener(index);
     IBuffer* bytes = Buffer_GetFromIndex(buffer);
-    if (slot == nullptr || !slot->inUse || bytes == nullptr) return -1;
-    kvSocket* socket = slot->socket;
-    if (socket == nullptr && slot->server != nullptr) socket = slot->server->m_listenSocket;
-    if (socket == nullptr) return -1;
+    if (socket == nullptr || bytes == nullptr) return -1;
     // Never read past the buffer, whatever count the script gives.
     if (size < 0) return -1;
     if (static_cast<uint32_t>(size) > bytes->Size()) size = static_cast<int32_t>(bytes->Size());

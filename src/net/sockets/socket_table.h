@@ -43,7 +43,6 @@ extern bool g_network_debug;
 
 // Runs the socket system's start-up once, when it has not run.
 void Network_EnsureStarted();
-bool Network_IsStarted();
 
 // --- Rows ---
 
@@ -51,6 +50,9 @@ bool Network_IsStarted();
 SocketSlot* SocketTable_Get(int32_t index);
 // The socket of an in-use row, or null.
 kvSocket* SocketTable_GetSocket(int32_t index);
+// The same, or for a server's row its listening socket (the options and
+// datagram sends that reach a server act on it).
+kvSocket* SocketTable_GetSocketOrListener(int32_t index);
 // Claims the lowest free row: in use, no socket, no server, no owner. -1
 // when every row is in use.
 int32_t SocketTable_Alloc();

@@ -110,9 +110,21 @@ int32_t Socket_BuildDatagram(kvSocket* socket, const char* host, int32_t port, c
 
 namespace {
 
-bool TimedOut(const kvSocket* socket, int64_t now)
+// A handshake step whose bytes have not all arrived: still waiting, or
+// failed once the step has taken longer than the connect time-out.
+int32_t StepPending(kvSocket* socket, int step)
 {
-    return (now - socket->m_stepStartTime) / 1000 > g_network_connect_timeout;
+    int64_t now = Timing_GetMicroseconds();
+    if ((now - socket->m_stepStartTime) / 1000 <= g_network_connect_timeout) return HANDSHAKE_WAITING;
+    g_pMainConsole->Output("Socket(%d): Handshake step %d timed out (start=%lld, now=%lld).\n", socket->m_index, step,
+                           static_cast<long long>(socket->m_stepStartTime), static_cast<long long>(now));
+    return HANDSHAKE_FAILED;
+}
+
+int32_t StepMismatch(kvSocket* socket, int step)
+{
+    g_pMainConsole->Output("Socket(%d): Handshake step %d failed (format mismatch).\n", socket->m_index, step);
+    return HANDSHAKE_FAILED;
 }
 
 // Reads exactly n bytes once they are all there: 1 read, 0 not all there yet,
@@ -131,17 +143,8 @@ int32_t AwaitGreeting(kvSocket* socket)
 {
     uint8_t greeting[kGreetingSize];
     int read = ReadExactly(socket, greeting, kGreetingSize);
-    if (read == 0) {
-        int64_t now = Timing_GetMicroseconds();
-        if (!TimedOut(socket, now)) return HANDSHAKE_WAITING;
-        g_pMainConsole->Output("Socket(%d): Handshake step 1 timed out (start=%lld, now=%lld).\n", socket->m_index,
-                               static_cast<long long>(socket->m_stepStartTime), static_cast<long long>(now));
-        return HANDSHAKE_FAILED;
-    }
-    if (read < 0 || std::memcmp(greeting, kGreeting, kGreetingSize) != 0) {
-        g_pMainConsole->Output("Socket(%d): Handshake step 1 failed (format mismatch).\n", socket->m_index);
-        return HANDSHAKE_FAILED;
-    }
+    if (read == 0) return StepPending(socket, 1);
+    if (read < 0 || std::memcmp(greeting, kGreeting, kGreetingSize) != 0) return StepMismatch(socket, 1);
     uint8_t reply[kHandshakeReplySize];
     Wire_WriteHandshakeReply(reply);
     Socket_Send(socket, reply, kHandshakeReplySize);
@@ -155,17 +158,8 @@ int32_t AwaitConfirmation(kvSocket* socket)
 {
     uint8_t confirmation[kHandshakeConfirmSize];
     int read = ReadExactly(socket, confirmation, kHandshakeConfirmSize);
-    if (read == 0) {
-        int64_t now = Timing_GetMicroseconds();
-        if (!TimedOut(socket, now)) return HANDSHAKE_WAITING;
-        g_pMainConsole->Output("Socket(%d): Handshake step 2 timed out (start=%lld, now=%lld).\n", socket->m_index,
-                               static_cast<long long>(socket->m_stepStartTime), static_cast<long long>(now));
-        return HANDSHAKE_FAILED;
-    }
-    if (read < 0) {
-        g_pMainConsole->Output("Socket(%d): Handshake step 2 failed (format mismatch).\n", socket->m_index);
-        return HANDSHAKE_FAILED;
-    }
+    if (read == 0) return StepPending(socket, 2);
+    if (read < 0) return StepMismatch(socket, 2);
     uint32_t first = Wire_ReadWord(confirmation);
     uint32_t second = Wire_ReadWord(confirmation + 4);
     uint32_t size = Wire_ReadWord(confirmation + 8);
@@ -176,8 +170,7 @@ int32_t AwaitConfirmation(kvSocket* socket)
     }
     g_pMainConsole->Output("ProcessBKSHandshakeData2 failed SIG1 %d SIG2 %d Size %d\n", static_cast<int>(first),
                            static_cast<int>(second), static_cast<int>(size));
-    g_pMainConsole->Output("Socket(%d): Handshake step 2 failed (format mismatch).\n", socket->m_index);
-    return HANDSHAKE_FAILED;
+    return StepMismatch(socket, 2);
 }
 
 }  // namespace

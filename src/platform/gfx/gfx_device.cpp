@@ -6,7 +6,6 @@
 #include <SDL.h>
 
 #include <cstring>
-#include <vector>
 
 #include "platform/window/platform_window.h"
 
@@ -244,24 +243,28 @@ bool GfxDevice_MakeCurrent(GfxDevice* d)
     return d->sdlContext && SDL_GL_MakeCurrent(d->window->sdl, d->sdlContext) == 0;
 }
 
-bool GfxDevice_ClearAndReadPixel(GfxDevice* d, float r, float g, float b, float a, uint8_t out[4])
+namespace {
+// Clears the default target with the device's context made current; false
+// when it cannot be made current.
+bool ClearTarget(GfxDevice* d, float r, float g, float b, float a)
 {
     if (!GfxDevice_MakeCurrent(d)) return false;
     glViewport(0, 0, d->width, d->height);
     glClearColor(r, g, b, a);
     glClear(GL_COLOR_BUFFER_BIT);
+    return true;
+}
+}  // namespace
+
+bool GfxDevice_ClearAndReadPixel(GfxDevice* d, float r, float g, float b, float a, uint8_t out[4])
+{
+    if (!ClearTarget(d, r, g, b, a)) return false;
     glFinish();
     glReadPixels(0, 0, 1, 1, GL_RGBA, GL_UNSIGNED_BYTE, out);
     return glGetError() == GL_NO_ERROR;
 }
 
-void GfxDevice_Clear(GfxDevice* d, float r, float g, float b, float a)
-{
-    if (!GfxDevice_MakeCurrent(d)) return;
-    glViewport(0, 0, d->width, d->height);
-    glClearColor(r, g, b, a);
-    glClear(GL_COLOR_BUFFER_BIT);
-}
+void GfxDevice_Clear(GfxDevice* d, float r, float g, float b, float a) { ClearTarget(d, r, g, b, a); }
 
 void GfxDevice_Present(GfxDevice* d)
 {

@@ -14,7 +14,6 @@
 #include <sys/socket.h>
 #include <unistd.h>
 
-#include <atomic>
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
@@ -249,20 +248,24 @@ int PlatformSocket_SetBroadcast(SocketHandle handle, bool on)
     return SetOption(handle, SOL_SOCKET, SO_BROADCAST, int{on});
 }
 
-int PlatformSocket_JoinGroup(SocketHandle handle, const uint8_t group[16], uint32_t interfaceIndex)
+namespace {
+int GroupOption(SocketHandle handle, int name, const uint8_t group[16], uint32_t interfaceIndex)
 {
     ipv6_mreq request{};
     std::memcpy(&request.ipv6mr_multiaddr, group, 16);
     request.ipv6mr_interface = interfaceIndex;
-    return SetOption(handle, IPPROTO_IPV6, IPV6_JOIN_GROUP, request);
+    return SetOption(handle, IPPROTO_IPV6, name, request);
+}
+}  // namespace
+
+int PlatformSocket_JoinGroup(SocketHandle handle, const uint8_t group[16], uint32_t interfaceIndex)
+{
+    return GroupOption(handle, IPV6_JOIN_GROUP, group, interfaceIndex);
 }
 
 int PlatformSocket_LeaveGroup(SocketHandle handle, const uint8_t group[16], uint32_t interfaceIndex)
 {
-    ipv6_mreq request{};
-    std::memcpy(&request.ipv6mr_multiaddr, group, 16);
-    request.ipv6mr_interface = interfaceIndex;
-    return SetOption(handle, IPPROTO_IPV6, IPV6_LEAVE_GROUP, request);
+    return GroupOption(handle, IPV6_LEAVE_GROUP, group, interfaceIndex);
 }
 
 int PlatformSocket_Bind(SocketHandle handle, const SocketAddress& address)
@@ -451,13 +454,6 @@ SocketAddress SocketAddress_MapToIPv6(const SocketAddress& address)
     bytes[11] = 0xFF;
     std::memcpy(bytes + 12, &Raw4(address)->sin_addr, 4);
     return SocketAddress_FromIPv6(bytes, ntohs(Raw4(address)->sin_port), 0);
-}
-
-bool SocketAddress_IPv6Bytes(const SocketAddress& address, uint8_t out[16])
-{
-    if (SocketAddress_Family(address) != SocketFamily::IPv6) return false;
-    std::memcpy(out, &Raw6(address)->sin6_addr, 16);
-    return true;
 }
 
 bool SocketAddress_IsIPv4Mapped(const SocketAddress& address)

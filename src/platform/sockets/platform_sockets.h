@@ -135,8 +135,6 @@ SocketAddress SocketAddress_FromIPv6(const uint8_t bytes[16], uint16_t port, uin
 SocketAddress SocketAddress_AnyIPv6(uint16_t port);
 // An IPv4 address as its IPv4-mapped IPv6 form; other addresses unchanged.
 SocketAddress SocketAddress_MapToIPv6(const SocketAddress& address);
-// The 16 bytes of an IPv6 address (false for other families).
-bool SocketAddress_IPv6Bytes(const SocketAddress& address, uint8_t out[16]);
 bool SocketAddress_IsIPv4Mapped(const SocketAddress& address);
 uint16_t SocketAddress_Port(const SocketAddress& address);
 void SocketAddress_SetPort(SocketAddress* address, uint16_t port);

@@ -95,13 +95,9 @@ int Thread::Wait(int64_t timeoutMicros)
     const bool unlimited = timeoutMicros < 0;
     const auto timeout = std::chrono::milliseconds(unlimited ? 0 : static_cast<uint64_t>(timeoutMicros) / 1000);
 
-    sync->lock.lock();
-    sync->holders.fetch_add(1);
+    Lock();
     // Keep exactly one hold so that the sleep below releases the lock entirely.
-    while (sync->holders.load() > 1) {
-        sync->holders.fetch_sub(1);
-        sync->lock.unlock();
-    }
+    while (sync->holders.load() > 1) Unlock();
 
     m_waiting.exchange(1);
     int result;
@@ -118,25 +114,20 @@ int Thread::Wait(int64_t timeoutMicros)
     }
     sync->signalled = false;
     m_waiting.exchange(0);
-
-    sync->holders.fetch_sub(1);
-    sync->lock.unlock();
+    Unlock();
     return result;
 }
 
 void Thread::Signal()
 {
-    ThreadSync* sync = m_sync;
-    if (sync == nullptr) return;
-    sync->lock.lock();
-    sync->holders.fetch_add(1);
+    if (m_sync == nullptr) return;
+    Lock();
     if (m_waiting.load() != 0) {
-        sync->signalled = true;
-        sync->wake.notify_one();
+        m_sync->signalled = true;
+        m_sync->wake.notify_one();
         m_waiting.exchange(0);
     }
-    sync->holders.fetch_sub(1);
-    sync->lock.unlock();
+    Unlock();
 }
 
 int Thread::Join()

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "platform/system/utf8.h"
 #include "platform/window/key_codes.h"
 
 namespace {
@@ -332,23 +333,6 @@ void Post(uint32_t message, uint64_t wParam, int64_t lParam)
     s_messages.push_back(m);
 }
 
-// Decodes UTF-8 one code point at a time; a broken sequence gives U+FFFD
-// for its first byte and resumes after it.
-uint32_t NextCodePoint(const unsigned char*& p)
-{
-    unsigned char c = *p++;
-    if (c < 0x80) return c;
-    int extra = c >= 0xF0 ? 3 : c >= 0xE0 ? 2 : c >= 0xC0 ? 1 : -1;
-    if (extra < 0) return 0xFFFD;
-    uint32_t value = c & (0x3F >> extra);
-    for (int i = 0; i < extra; ++i) {
-        if ((p[i] & 0xC0) != 0x80) return 0xFFFD;
-        value = (value << 6) | (p[i] & 0x3F);
-    }
-    p += extra;
-    return value;
-}
-
 // The window an event names, or the engine's window for one that names
 // none the system knows.
 PlatformWindow* WindowOf(Uint32 windowId)
@@ -602,7 +586,7 @@ bool PlatformWindow_PumpEvents()
             // Alt+letter selects from the window's menu; it types nothing.
             if (SystemModifiers(s_keyMods)) break;
             const auto* p = reinterpret_cast<const unsigned char*>(event.text.text);
-            while (*p != 0) Post(WINDOW_MSG_CHAR, NextCodePoint(p), 1);
+            while (*p != 0) Post(WINDOW_MSG_CHAR, Utf8_DecodeNext(p), 1);
             break;
         }
         case SDL_MOUSEMOTION:

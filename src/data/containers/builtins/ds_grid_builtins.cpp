@@ -1,10 +1,10 @@
 #include "data/containers/builtins/ds_grid_builtins.h"
 
 #include "data/containers/builtins/ds_builtin_args.h"
-#include "data/containers/builtins/ds_text_builtins.h"
 #include "data/containers/ds_grid.h"
 #include "data/containers/ds_tables.h"
 #include "data/containers/mp_grid_access.h"
+#include "data/containers/text_form/ds_text_form_builtins.h"
 #include "runtime/builtin_args.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
@@ -33,6 +33,33 @@ bool CheckedCell(RValue* args, CDS_Grid** grid, int32_t* x, int32_t* y, bool wri
     return false;
 }
 
+// The rectangle x1, y1, x2, y2 of four arguments from `first`, read in order.
+struct Region {
+    int32_t x1, y1, x2, y2;
+};
+Region RegionArgs(RValue* args, int first)
+{
+    Region r{};
+    r.x1 = KVGI32(args, first);
+    r.y1 = KVGI32(args, first + 1);
+    r.x2 = KVGI32(args, first + 2);
+    r.y2 = KVGI32(args, first + 3);
+    return r;
+}
+
+// The disk centre x, centre y, radius of three arguments from `first`.
+struct Disk {
+    double cx, cy, radius;
+};
+Disk DiskArgs(RValue* args, int first)
+{
+    Disk d{};
+    d.cx = KVGR(args, first);
+    d.cy = KVGR(args, first + 1);
+    d.radius = KVGR(args, first + 2);
+    return d;
+}
+
 void CellOp(RValue* args, int32_t op)
 {
     int32_t index = -1;
@@ -48,11 +75,8 @@ void RegionOp(RValue* args, int32_t op)
     int32_t index = -1;
     CDS_Grid* grid = GridArg(args, &index);
     if (grid == nullptr) return;
-    int32_t x1 = KVGI32(args, 1);
-    int32_t y1 = KVGI32(args, 2);
-    int32_t x2 = KVGI32(args, 3);
-    int32_t y2 = KVGI32(args, 4);
-    grid->RegionOp(op, x1, y1, x2, y2, &args[5]);
+    Region r = RegionArgs(args, 1);
+    grid->RegionOp(op, r.x1, r.y1, r.x2, r.y2, &args[5]);
 }
 
 void DiskOp(RValue* args, int32_t op)
@@ -60,10 +84,8 @@ void DiskOp(RValue* args, int32_t op)
     int32_t index = -1;
     CDS_Grid* grid = GridArg(args, &index);
     if (grid == nullptr) return;
-    double cx = KVGR(args, 1);
-    double cy = KVGR(args, 2);
-    double radius = KVGR(args, 3);
-    grid->DiskOp(op, cx, cy, radius, &args[4]);
+    Disk d = DiskArgs(args, 1);
+    grid->DiskOp(op, d.cx, d.cy, d.radius, &args[4]);
 }
 
 void GridRegionOp(RValue* args, int32_t op)
@@ -73,13 +95,10 @@ void GridRegionOp(RValue* args, int32_t op)
     if (grid == nullptr) return;
     CDS_Grid* source = DsArg_Grid(args, 1);
     if (source == nullptr) return;
-    int32_t x1 = KVGI32(args, 2);
-    int32_t y1 = KVGI32(args, 3);
-    int32_t x2 = KVGI32(args, 4);
-    int32_t y2 = KVGI32(args, 5);
+    Region r = RegionArgs(args, 2);
     int32_t destX = KVGI32(args, 6);
     int32_t destY = KVGI32(args, 7);
-    grid->GridRegionOp(op, source, x1, y1, x2, y2, destX, destY);
+    grid->GridRegionOp(op, source, r.x1, r.y1, r.x2, r.y2, destX, destY);
 }
 
 using RegionQuery = void (CDS_Grid::*)(RValue*, int32_t, int32_t, int32_t, int32_t) const;
@@ -91,42 +110,32 @@ void QueryRegion(RValue* result, RValue* args, RegionQuery query)
 {
     CDS_Grid* grid = DsArg_Grid(args, 0);
     if (grid == nullptr) return;
-    int32_t x1 = KVGI32(args, 1);
-    int32_t y1 = KVGI32(args, 2);
-    int32_t x2 = KVGI32(args, 3);
-    int32_t y2 = KVGI32(args, 4);
-    (grid->*query)(result, x1, y1, x2, y2);
+    Region r = RegionArgs(args, 1);
+    (grid->*query)(result, r.x1, r.y1, r.x2, r.y2);
 }
 
 void QueryDisk(RValue* result, RValue* args, DiskQuery query)
 {
     CDS_Grid* grid = DsArg_Grid(args, 0);
     if (grid == nullptr) return;
-    double cx = KVGR(args, 1);
-    double cy = KVGR(args, 2);
-    double radius = KVGR(args, 3);
-    (grid->*query)(result, cx, cy, radius);
+    Disk d = DiskArgs(args, 1);
+    (grid->*query)(result, d.cx, d.cy, d.radius);
 }
 
 void SearchRegion(RValue* result, RValue* args, RegionSearch search)
 {
     CDS_Grid* grid = DsArg_Grid(args, 0);
     if (grid == nullptr) return;
-    int32_t x1 = KVGI32(args, 1);
-    int32_t y1 = KVGI32(args, 2);
-    int32_t x2 = KVGI32(args, 3);
-    int32_t y2 = KVGI32(args, 4);
-    (grid->*search)(result, x1, y1, x2, y2, &args[5]);
+    Region r = RegionArgs(args, 1);
+    (grid->*search)(result, r.x1, r.y1, r.x2, r.y2, &args[5]);
 }
 
 void SearchDisk(RValue* result, RValue* args, DiskSearch search)
 {
     CDS_Grid* grid = DsArg_Grid(args, 0);
     if (grid == nullptr) return;
-    double cx = KVGR(args, 1);
-    double cy = KVGR(args, 2);
-    double radius = KVGR(args, 3);
-    (grid->*search)(result, cx, cy, radius, &args[4]);
+    Disk d = DiskArgs(args, 1);
+    (grid->*search)(result, d.cx, d.cy, d.radius, &args[4]);
 }
 }  // namespace
 
@@ -330,13 +339,6 @@ void DsGrid_GetUnchecked(RValue* result, CInstance*, CInstance*, int, RValue* ar
     if (grid->Inside(x, y)) DsResult_Plain(result, grid->Cell(x, y));
 }
 
-void DsGrid_BindAccessors(bool strict)
-{
-    Function_Replace("ds_grid_set", strict ? F_DsGridSet : DsGrid_SetUnchecked);
-    Function_Replace("ds_grid_get", strict ? F_DsGridGet : DsGrid_GetUnchecked);
-    DsGrid_SetTypeChecks(strict);
-}
-
 void DsGrid_RegisterBuiltins()
 {
     Function_Add("ds_grid_create", F_DsGridCreate, 2, true);
@@ -376,8 +378,8 @@ void DsGrid_RegisterBuiltins()
     Function_Add("ds_grid_value_disk_x", F_DsGridValueDiskX, 5, true);
     Function_Add("ds_grid_value_disk_y", F_DsGridValueDiskY, 5, true);
     Function_Add("ds_grid_shuffle", F_DsGridShuffle, 1, true);
-    Function_Add("ds_grid_write", F_DsGridWrite, 1, true);
-    Function_Add("ds_grid_read", F_DsGridRead, 2, true);
+    Function_Add("ds_grid_write", F_DsGridWriteText, 1, true);
+    Function_Add("ds_grid_read", F_DsGridReadText, 2, true);
     Function_Add("ds_grid_sort", F_DsGridSort, 3, true);
     Function_SetCheckVariants("ds_grid_set", F_DsGridSet, DsGrid_SetUnchecked);
     Function_SetCheckVariants("ds_grid_get", F_DsGridGet, DsGrid_GetUnchecked);

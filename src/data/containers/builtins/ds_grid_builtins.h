@@ -9,10 +9,6 @@
 void DsGrid_RegisterBuiltins();
 void DsGrid_RegisterToMpGrid();
 
-// Binds ds_grid_set and ds_grid_get to their bounds-checked forms (strict) or
-// to the unchecked ones, and records whether the grid extremes check types.
-void DsGrid_BindAccessors(bool strict);
-
 void F_DsGridCreate(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_DsGridDestroy(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_DsGridCopy(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
@@ -53,8 +49,9 @@ void F_DsGridShuffle(RValue* result, CInstance* self, CInstance* other, int argc
 void F_DsGridSort(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_DsGridToMpGrid(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 
-// The release-mode forms of ds_grid_set and ds_grid_get: no coordinate check
-// and no message; a cell outside the grid is not written, and reads as
-// undefined.
+// The release-mode forms of ds_grid_set and ds_grid_get, bound while the
+// engine's argument checks are off (Function_SetArgumentChecks): no
+// coordinate check and no message; a cell outside the grid is not written,
+// and reads as undefined.
 void DsGrid_SetUnchecked(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void DsGrid_GetUnchecked(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

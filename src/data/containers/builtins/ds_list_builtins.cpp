@@ -1,9 +1,9 @@
 #include "data/containers/builtins/ds_list_builtins.h"
 
 #include "data/containers/builtins/ds_builtin_args.h"
-#include "data/containers/builtins/ds_text_builtins.h"
 #include "data/containers/ds_list.h"
 #include "data/containers/ds_tables.h"
+#include "data/containers/text_form/ds_text_form_builtins.h"
 #include "runtime/builtin_args.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
@@ -202,8 +202,8 @@ void DsList_RegisterBuiltins()
     Function_Add("ds_list_mark_as_map", F_DsListMarkAsMap, 2, true);
     Function_Add("ds_list_sort", F_DsListSort, 2, true);
     Function_Add("ds_list_shuffle", F_DsListShuffle, 1, true);
-    Function_Add("ds_list_write", F_DsListWrite, 1, true);
-    Function_Add("ds_list_read", F_DsListRead, 2, true);
+    Function_Add("ds_list_write", F_DsListWriteText, 1, true);
+    Function_Add("ds_list_read", F_DsListReadText, 2, true);
     Function_Add("ds_list_set", F_DsListSet, 3, true);
     Function_Add("ds_list_set_post", F_DsListSetPost, 3, true);
     Function_Add("ds_list_set_pre", F_DsListSetPre, 3, true);

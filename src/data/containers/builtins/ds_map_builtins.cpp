@@ -3,7 +3,9 @@
 #include "data/containers/builtins/ds_builtin_args.h"
 #include "data/containers/builtins/ds_text_builtins.h"
 #include "data/containers/ds_map.h"
+#include "data/containers/ds_map_index.h"
 #include "data/containers/ds_tables.h"
+#include "data/containers/text_form/ds_text_form_builtins.h"
 #include "runtime/array.h"
 #include "runtime/builtin_args.h"
 #include "runtime/error.h"
@@ -118,14 +120,8 @@ void F_DsMapEmpty(RValue* result, CInstance*, CInstance*, int, RValue* args)
 void F_DsMapAdd(RValue* result, CInstance*, CInstance*, int, RValue* args)
 {
     RValue_SetReal(result, 0.0);
-    DsMutexGuard lock;
     int32_t index = DsArg_MapIndexUnchecked(args, 0);
-    CDS_Map* map = DsMap_GetFromIndex(index);
-    if (map == nullptr) {
-        Error_Raise("Data structure with index %d, does not exist", index);
-        return;
-    }
-    DsResult_Truth(result, map->Add(&args[1], &args[2]));
+    DsResult_Truth(result, DsMap_AddByIndex(index, &args[1], &args[2]));
 }
 
 void F_DsMapSet(RValue*, CInstance*, CInstance*, int, RValue* args)
@@ -298,8 +294,8 @@ void DsMap_RegisterBuiltins()
     Function_Add("ds_map_find_next", F_DsMapFindNext, 2, true);
     Function_Add("ds_map_find_first", F_DsMapFindFirst, 1, true);
     Function_Add("ds_map_find_last", F_DsMapFindLast, 1, true);
-    Function_Add("ds_map_write", F_DsMapWrite, 1, true);
-    Function_Add("ds_map_read", F_DsMapRead, 2, true);
+    Function_Add("ds_map_write", F_DsMapWriteText, 1, true);
+    Function_Add("ds_map_read", F_DsMapReadText, 2, true);
     Function_Add("ds_map_secure_save", F_DsMapSecureSave, 2, true);
     Function_Add("ds_map_secure_load", F_DsMapSecureLoad, 1, true);
     Function_Add("ds_map_secure_load_buffer", F_DsMapSecureLoadBuffer, 1, true);

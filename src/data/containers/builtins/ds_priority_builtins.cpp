@@ -1,9 +1,9 @@
 #include "data/containers/builtins/ds_priority_builtins.h"
 
 #include "data/containers/builtins/ds_builtin_args.h"
-#include "data/containers/builtins/ds_text_builtins.h"
 #include "data/containers/ds_priority.h"
 #include "data/containers/ds_tables.h"
+#include "data/containers/text_form/ds_text_form_builtins.h"
 #include "runtime/builtin_args.h"
 #include "runtime/function_registry.h"
 
@@ -109,6 +109,6 @@ void DsPriority_RegisterBuiltins()
     Function_Add("ds_priority_find_min", F_DsPriorityFindMin, 1, true);
     Function_Add("ds_priority_delete_max", F_DsPriorityDeleteMax, 1, true);
     Function_Add("ds_priority_find_max", F_DsPriorityFindMax, 1, true);
-    Function_Add("ds_priority_write", F_DsPriorityWrite, 1, true);
-    Function_Add("ds_priority_read", F_DsPriorityRead, 2, true);
+    Function_Add("ds_priority_write", F_DsPriorityWriteText, 1, true);
+    Function_Add("ds_priority_read", F_DsPriorityReadText, 2, true);
 }

@@ -1,9 +1,9 @@
 #include "data/containers/builtins/ds_queue_builtins.h"
 
 #include "data/containers/builtins/ds_builtin_args.h"
-#include "data/containers/builtins/ds_text_builtins.h"
 #include "data/containers/ds_queue.h"
 #include "data/containers/ds_tables.h"
+#include "data/containers/text_form/ds_text_form_builtins.h"
 #include "runtime/builtin_args.h"
 #include "runtime/function_registry.h"
 
@@ -79,6 +79,6 @@ void DsQueue_RegisterBuiltins()
     Function_Add("ds_queue_dequeue", F_DsQueueDequeue, 1, true);
     Function_Add("ds_queue_head", F_DsQueueHead, 1, true);
     Function_Add("ds_queue_tail", F_DsQueueTail, 1, true);
-    Function_Add("ds_queue_write", F_DsQueueWrite, 1, true);
-    Function_Add("ds_queue_read", F_DsQueueRead, 2, true);
+    Function_Add("ds_queue_write", F_DsQueueWriteText, 1, true);
+    Function_Add("ds_queue_read", F_DsQueueReadText, 2, true);
 }

@@ -1,9 +1,9 @@
 #include "data/containers/builtins/ds_stack_builtins.h"
 
 #include "data/containers/builtins/ds_builtin_args.h"
-#include "data/containers/builtins/ds_text_builtins.h"
 #include "data/containers/ds_stack.h"
 #include "data/containers/ds_tables.h"
+#include "data/containers/text_form/ds_text_form_builtins.h"
 #include "runtime/builtin_args.h"
 #include "runtime/function_registry.h"
 
@@ -71,6 +71,6 @@ void DsStack_RegisterBuiltins()
     Function_Add("ds_stack_push", F_DsStackPush, -1, true);
     Function_Add("ds_stack_pop", F_DsStackPop, 1, true);
     Function_Add("ds_stack_top", F_DsStackTop, 1, true);
-    Function_Add("ds_stack_write", F_DsStackWrite, 1, true);
-    Function_Add("ds_stack_read", F_DsStackRead, 2, true);
+    Function_Add("ds_stack_write", F_DsStackWriteText, 1, true);
+    Function_Add("ds_stack_read", F_DsStackReadText, 2, true);
 }

@@ -7,19 +7,7 @@ namespace {
 void NotAvailable() { Error_Raise("%s: the text form of data structures is not available yet", Builtin_CurrentName()); }
 }  // namespace
 
-void F_DsListWrite(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }
-void F_DsListRead(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }
-void F_DsMapWrite(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }
-void F_DsMapRead(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }
 void F_DsMapSecureSave(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }
 void F_DsMapSecureLoad(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }
 void F_DsMapSecureLoadBuffer(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }
 void F_DsMapSecureSaveBuffer(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }
-void F_DsGridWrite(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }
-void F_DsGridRead(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }
-void F_DsQueueWrite(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }
-void F_DsQueueRead(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }
-void F_DsStackWrite(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }
-void F_DsStackRead(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }
-void F_DsPriorityWrite(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }
-void F_DsPriorityRead(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }

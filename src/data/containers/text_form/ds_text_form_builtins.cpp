@@ -4,7 +4,6 @@
 #include "data/containers/ds_tables.h"
 #include "data/containers/text_form/ds_text_form.h"
 #include "runtime/builtin_args.h"
-#include "runtime/function_registry.h"
 #include "runtime/memory_manager.h"
 
 namespace {
@@ -18,13 +17,6 @@ void SetTextResult(RValue* result, char* text)
 
 // The optional legacy argument of the list, stack, queue and grid readers.
 bool LegacyArgument(int argc, RValue* args) { return argc > 2 && KVGI32(args, 2) > 0; }
-
-void BindOrAdd(const char* name, BuiltinFunction function, int32_t argumentCount)
-{
-    int32_t index = -1;
-    if (Function_Find(name, &index) && index < FUNCTION_INDEX_SCRIPT_BASE) Function_Replace(name, function);
-    else Function_Add(name, function, argumentCount, true);
-}
 
 }  // namespace
 
@@ -111,20 +103,4 @@ void F_DsGridReadText(RValue*, CInstance*, CInstance*, int argc, RValue* args)
     if (grid == nullptr) return;
     const char* text = KVGS(args, 1);
     DsText_ReadGrid(grid, text, LegacyArgument(argc, args));
-}
-
-void DS_RegisterTextFormBuiltins()
-{
-    BindOrAdd("ds_stack_write", F_DsStackWriteText, 1);
-    BindOrAdd("ds_stack_read", F_DsStackReadText, 2);
-    BindOrAdd("ds_queue_write", F_DsQueueWriteText, 1);
-    BindOrAdd("ds_queue_read", F_DsQueueReadText, 2);
-    BindOrAdd("ds_list_write", F_DsListWriteText, 1);
-    BindOrAdd("ds_list_read", F_DsListReadText, 2);
-    BindOrAdd("ds_map_write", F_DsMapWriteText, 1);
-    BindOrAdd("ds_map_read", F_DsMapReadText, 2);
-    BindOrAdd("ds_priority_write", F_DsPriorityWriteText, 1);
-    BindOrAdd("ds_priority_read", F_DsPriorityReadText, 2);
-    BindOrAdd("ds_grid_write", F_DsGridWriteText, 1);
-    BindOrAdd("ds_grid_read", F_DsGridReadText, 2);
 }

@@ -1,14 +1,9 @@
 // The ds_*_write and ds_*_read built-ins: each container kind as its text
-// form and back (ds_text_form.h).
+// form and back (ds_text_form.h). Each ds family registers its two rows at
+// their places in the family's order.
 #pragma once
 
 #include "runtime/builtin_signature.h"
-
-// Binds the twelve rows ds_stack_write .. ds_grid_read to the functions
-// below. The ds families register these names at their places in the
-// registration order; a name already registered keeps its row and gets the
-// function, a missing one is added. Call it after Function_DS_Init.
-void DS_RegisterTextFormBuiltins();
 
 void F_DsStackWriteText(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_DsStackReadText(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
