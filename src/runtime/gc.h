@@ -174,7 +174,7 @@ void GC_AssertMainThread(const char* text);
 
 // Removes one entry from the root stack, never below empty: the clean-up when
 // an error leaves a region that pushed a root.
-void GC_PopRootGuard();
+inline void GC_PopRootGuard() { GC_PopRoots(1); }
 
 // Keeps an object on the collector's root stack for a scope, also when a
 // raised error leaves it.

@@ -35,13 +35,6 @@ bool IsPrimitiveKind(uint32_t kind)
 
 // --- Number text ---
 
-// The C locale, so that a process locale with a decimal comma never changes
-// what number text means.
-locale_t NumericLocale()
-{
-    static locale_t locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
 
 // One code point of UTF-8 text and its length in bytes; a malformed byte
 // stands for itself (it is no white space, so it ends a number).
@@ -96,7 +89,7 @@ double ReadDecimal(const char* text, const char** end)
         return *text == '-' ? -0.0 : 0.0;
     }
     char* stop = nullptr;
-    locale_t locale = NumericLocale();
+    locale_t locale = Text_NumericLocale();
     double d = locale ? strtod_l(text, &stop, locale) : std::strtod(text, &stop);
     *end = stop;
     return d;
@@ -188,6 +181,12 @@ bool InSpaceRanges(uint32_t c)
 }
 
 }  // namespace
+
+locale_t Text_NumericLocale()
+{
+    static locale_t locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
+    return locale;
+}
 
 // --- Character tests ---
 

@@ -12,11 +12,17 @@
 // Main thread only.
 #pragma once
 
+#include <locale.h>
+
 #include <cstdint>
 
 #include "runtime/rvalue.h"
 
 class KVObjectBase;
+
+// The C numeric locale, so that a process locale with a decimal comma never
+// changes what number text means.
+locale_t Text_NumericLocale();
 
 // Whether a value of that kind is read as a number without parsing text:
 // reals, int32, int64, bools and references (how ids and function indexes

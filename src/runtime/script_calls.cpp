@@ -469,7 +469,3 @@ int32_t With_CollectObjectInstances(WithBlock* block, KVObjectBase** self, KVObj
     FillBlock(block, self, other, s_withCollection);
     return static_cast<int32_t>(s_withCollection.size());
 }
-
-// --- Collector roots ---
-
-void GC_PopRootGuard() { GC_PopRoots(1); }

@@ -126,6 +126,3 @@ int32_t With_CollectObjectInstances(WithBlock* block, KVObjectBase** self, KVObj
 
 // --- Collector roots ---
 
-// Removes one entry from the collector's root stack (never below empty): the
-// clean-up when an exception leaves a region that pushed a root.
-void GC_PopRootGuard();

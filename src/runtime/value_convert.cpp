@@ -82,13 +82,6 @@ bool ReadUnderscoreGroups(const char*& p, int base, U& number)
     return readGroup;
 }
 
-// The C locale, so that a process locale with a decimal comma never changes
-// what number text means.
-locale_t NumericLocale()
-{
-    static locale_t locale = newlocale(LC_NUMERIC_MASK, "C", static_cast<locale_t>(nullptr));
-    return locale;
-}
 
 // The standard decimal real conversion (white space, sign, fraction,
 // exponent, "inf", "nan"), except that it never reads hexadecimal floating
@@ -104,7 +97,7 @@ double ReadDecimalReal(const char* text, const char** end)
         return negative ? -0.0 : 0.0;
     }
     char* stop = nullptr;
-    locale_t locale = NumericLocale();
+    locale_t locale = Text_NumericLocale();
     double d = locale ? strtod_l(text, &stop, locale) : std::strtod(text, &stop);
     *end = stop;
     return d;

@@ -32,11 +32,7 @@ void WriteFile(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using brennik::test::ReadFile;
 
 // A fresh folder tree per test: root/save is the save area, root/game the
 // bundle and the current directory (as when a game runs from its folder),

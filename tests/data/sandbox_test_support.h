@@ -39,11 +39,7 @@ inline void WriteFile(const fs::path& path, const std::string& bytes)
     std::ofstream(path, std::ios::binary) << bytes;
 }
 
-inline std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
-}
+using brennik::test::ReadFile;
 
 class SandboxTest : public brennik::test::RuntimeTest {
 protected:

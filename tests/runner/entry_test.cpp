@@ -24,13 +24,7 @@ using brennik::datafile::DataFile_DefaultGame;
 using brennik::datafile::DataFileWriter;
 using brennik::test::ConsoleCapture;
 
-std::string ReadFile(const fs::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::ostringstream text;
-    text << in.rdbuf();
-    return text.str();
-}
+using brennik::test::ReadFile;
 
 class EntryTest : public ::testing::Test {
 protected:

@@ -16,13 +16,7 @@ namespace {
 std::string s_hookText;
 void CaptureConsole(const char* text) { s_hookText += text; }
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using brennik::test::ReadFile;
 
 // Output files of their own per test, and every console setting back as it
 // was afterwards.

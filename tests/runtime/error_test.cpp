@@ -485,13 +485,7 @@ TEST_F(ErrorTest, TheExceptionMessageIsTheRaisedTextEvenForAStruct)
     EXPECT_EQ(exception.Message(), "the message");
 }
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using brennik::test::ReadFile;
 
 // A death test's child runs the test again from the start, so the path must
 // come out the same in both processes.

@@ -511,13 +511,7 @@ TEST_F(ScriptCallsTest, TheHandlerBuiltInReturnsThePreviousHandler)
               "argument needs to be callable");
 }
 
-std::string ReadFile(const std::filesystem::path& path)
-{
-    std::ifstream in(path, std::ios::binary);
-    std::stringstream content;
-    content << in.rdbuf();
-    return content.str();
-}
+using brennik::test::ReadFile;
 
 std::filesystem::path TempPath(const char* stem)
 {

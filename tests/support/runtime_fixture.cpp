@@ -1,5 +1,8 @@
 #include "support/runtime_fixture.h"
 
+#include <fstream>
+#include <iterator>
+
 #include "runtime/array.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
@@ -131,6 +134,12 @@ Value CallByName(const char* name, std::vector<Value> args)
 std::string RaisedByName(const char* name, std::vector<Value> args)
 {
     return RaisedMessage([&] { CallByName(name, std::move(args)); });
+}
+
+std::string ReadFile(const std::filesystem::path& path)
+{
+    std::ifstream in(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
 }
 
 }  // namespace brennik::test

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdint>
+#include <filesystem>
 #include <initializer_list>
 #include <string>
 #include <vector>
@@ -59,6 +60,9 @@ Value ArrayOf(std::initializer_list<Value> elements);
 // The message of the runtime error that `body` raises, or "" when none.
 template <typename F>
 std::string RaisedMessage(F&& body);
+
+// The whole content of a file ("" when it cannot be read).
+std::string ReadFile(const std::filesystem::path& path);
 
 // Calls the registered built-in of that name through the dispatcher, as a
 // script call does (no self or other); a name that is not registered fails

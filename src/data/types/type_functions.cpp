@@ -9,6 +9,7 @@
 #include "data/json/json_refs.h"
 #include "data/strings/string_functions.h"
 #include "runtime/asset_names.h"
+#include "runtime/builtin_variables.h"
 #include "runtime/gc.h"
 #include "runtime/instance_lists.h"
 #include "runtime/object_base.h"
@@ -165,8 +166,5 @@ const char* Type_InstanceOfName(const KVObjectBase* object)
     }
     const char* name = object->m_prototype ? object->m_prototype->m_className : object->m_className;
     if (name == nullptr) return object == GC_GlobalObject() ? "global" : "<unknown>";
-    constexpr std::string_view kScriptPrefix = "bsl_Script_";
-    if (std::strncmp(name, kScriptPrefix.data(), kScriptPrefix.size()) == 0) name += kScriptPrefix.size();
-    if (std::strncmp(name, "___struct___", 12) == 0) return "struct";
-    return name;
+    return Variable_ClassDisplayName(name);
 }
