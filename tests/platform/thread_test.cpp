@@ -13,9 +13,9 @@
 
 namespace {
 
-// A short time-out: long enough to be sure the thread really slept, short
-// enough to keep the test quick.
-constexpr int64_t kShortTimeoutMicros = 20000;
+// A time-out the waits below must reach: nothing signals them while they
+// wait, so its length only decides how long the test takes.
+constexpr int64_t kShortTimeoutMicros = 1000;
 
 void SpinUntil(const std::atomic<bool>& flag)
 {
