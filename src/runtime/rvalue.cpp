@@ -185,6 +185,7 @@ void RValue_InitUndefined(RValue* v)
 void RValue_InitReal(RValue* v, double d)
 {
     v->real = d;
+    v->flags = 0;
     v->kind = VALUE_REAL;
 }
 
@@ -193,12 +194,14 @@ void RValue_InitInt(RValue* v, int32_t i) { RValue_InitReal(v, static_cast<doubl
 void RValue_InitBool(RValue* v, int b)
 {
     v->real = (b & 0xFF) ? 1.0 : 0.0;
+    v->flags = 0;
     v->kind = VALUE_BOOL;
 }
 
 void RValue_InitObject(RValue* v, KVObjectBase* obj)
 {
     v->obj = obj;
+    v->flags = 0;
     v->kind = VALUE_OBJECT;
 }
 
