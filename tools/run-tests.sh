@@ -11,6 +11,9 @@ bash tools/install-deps.sh
 
 cmake -S . -B build -G Ninja
 cmake --build build
+# Libraries call only downward (platform <- runtime <- data <- graphics <-
+# assets <- world <- runner, net and extension beside graphics).
+bash tools/check-layers.sh build
 ctest --test-dir build -j"$jobs" --output-on-failure
 
 # Left to the normal build: death tests end their child through exit() on

@@ -6,15 +6,15 @@
 #include "data/files/file_roots.h"
 #include "data/files/file_sandbox.h"
 #include "data/ini/ini_file.h"
-#include "data/startup/pre_graphics_options.h"
-#include "runner/background_table.h"
+#include "runner/pre_graphics_options.h"
+#include "assets/background_table.h"
 #include "runner/chunk_loaders.h"
 #include "runner/command_line.h"
 #include "runner/game_speed.h"
 #include "runner/name_binding.h"
 #include "runner/option_file.h"
 #include "runner/runner_state.h"
-#include "runner/texture_pages.h"
+#include "assets/texture_pages.h"
 #include "runner/timing.h"
 #include "runtime/compiled_code.h"
 #include "runtime/console.h"
@@ -24,6 +24,30 @@
 #include "runtime/memory_manager.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/script_table.h"
+#include "world/world_seams.h"
+
+namespace {
+
+// What the world library reads of the game header and the command line,
+// installed wherever the data file can be loaded.
+uint8_t WorldDataVersion() { return Game_Header().version; }
+const std::vector<int32_t>& WorldRoomOrder() { return Game_Header().roomOrder; }
+bool WorldExternalCallsAllowed()
+{
+    return !Runner_Options().steam && (Game_Header().infoFlags & HEADER_FLAG_NO_EXTERNAL_CALLS) == 0;
+}
+
+struct InstallWorldSeams {
+    InstallWorldSeams()
+    {
+        WorldSeams& seams = World_Seams();
+        seams.dataVersion = &WorldDataVersion;
+        seams.roomOrder = &WorldRoomOrder;
+        seams.externalCallsAllowed = &WorldExternalCallsAllowed;
+    }
+} s_installWorldSeams;
+
+}  // namespace
 
 namespace {
 

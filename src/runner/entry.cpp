@@ -16,7 +16,7 @@
 #include "runner/data_file.h"
 #include "runner/deferred_delete.h"
 #include "runner/game_flow_builtins.h"
-#include "runner/main_window.h"
+#include "runner/window/main_window.h"
 #include "runner/pause_event.h"
 #include "runner/run_main.h"
 #include "runner/runner_state.h"

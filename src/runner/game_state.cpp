@@ -9,7 +9,7 @@
 #include "runner/room_state.h"
 #include "runner/run_main.h"
 #include "runner/startup.h"
-#include "runner/virtual_keys.h"
+#include "runner/input/virtual_keys.h"
 #include "runtime/collision_tree.h"
 #include "runtime/console.h"
 #include "runtime/instance.h"

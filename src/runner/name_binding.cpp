@@ -1,6 +1,6 @@
 #include "runner/name_binding.h"
 
-#include "runner/texture_pages.h"
+#include "assets/texture_pages.h"
 #include "runtime/console.h"
 #include "runtime/function_registry.h"
 #include "runtime/variable_names.h"

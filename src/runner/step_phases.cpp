@@ -10,7 +10,7 @@
 #include "runtime/instance_events.h"
 #include "runtime/instance_lists.h"
 #include "runtime/object_def.h"
-#include "runtime/object_event_lists.h"
+#include "world/object_event_lists.h"
 
 namespace {
 

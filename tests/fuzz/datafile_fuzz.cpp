@@ -11,10 +11,10 @@
 #include <cstring>
 #include <vector>
 
-#include "runner/background_table.h"
+#include "assets/background_table.h"
 #include "runner/data_file.h"
 #include "runner/startup.h"
-#include "runner/texture_pages.h"
+#include "assets/texture_pages.h"
 #include "runtime/builtin_variables.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"

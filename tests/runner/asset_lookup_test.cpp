@@ -9,7 +9,7 @@
 #include "runtime/asset_names.h"
 #include "runtime/function_registry.h"
 #include "runtime/runner_hooks.h"
-#include "world_fixture.h"
+#include "world/world_fixture.h"
 
 namespace {
 

@@ -24,7 +24,7 @@
 #include "runtime/object_def.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/sprite.h"
-#include "world_fixture.h"
+#include "world/world_fixture.h"
 
 namespace {
 

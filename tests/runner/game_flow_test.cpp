@@ -20,7 +20,7 @@
 #include "runtime/instance_lists.h"
 #include "runtime/object_def.h"
 #include "runtime/runner_hooks.h"
-#include "world_fixture.h"
+#include "world/world_fixture.h"
 
 namespace {
 

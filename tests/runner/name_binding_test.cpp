@@ -4,7 +4,7 @@
 
 #include "runner/name_binding.h"
 #include "runner/runner_test_support.h"
-#include "runner/texture_pages.h"
+#include "assets/texture_pages.h"
 #include "runtime/function_registry.h"
 #include "runtime/variable_names.h"
 

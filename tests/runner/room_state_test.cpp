@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "runner/game_flow_builtins.h"
-#include "runner/gamepad.h"
+#include "runner/input/gamepad.h"
 #include "runner/room_state.h"
 #include "runner/run_main.h"
 #include "runner/runner_state.h"
@@ -17,7 +17,7 @@
 #include "runtime/instance_lists.h"
 #include "runtime/object_def.h"
 #include "runtime/runner_hooks.h"
-#include "world_fixture.h"
+#include "world/world_fixture.h"
 
 namespace {
 

@@ -21,7 +21,7 @@
 #include "datafile_writer.h"
 #include "runner/command_line.h"
 #include "runner/entry.h"
-#include "runner/main_window.h"
+#include "runner/window/main_window.h"
 #include "runner/room_state.h"
 #include "runner/run_main.h"
 #include "runner/runner_state.h"

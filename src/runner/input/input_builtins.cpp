@@ -1,0 +1,279 @@
+#include "runner/input/input_builtins.h"
+
+#include <string>
+
+#include "data/strings/string_functions.h"
+#include "platform/window/key_codes.h"
+#include "platform/window/platform_window.h"
+#include "runner/input/input_recorder.h"
+#include "runner/input/input_state.h"
+#include "runner/input/virtual_keys.h"
+#include "runtime/builtin_args.h"
+#include "runtime/builtin_variables.h"
+#include "runtime/error.h"
+#include "runtime/function_registry.h"
+#include "runtime/rvalue.h"
+
+namespace {
+
+bool s_synthetic[256] = {};
+bool s_virtualKeyboardShown = true;
+
+bool KeyDirect(int32_t key)
+{
+    if (key == 1) {
+        for (int32_t k = 8; k <= 254; ++k)
+            if (PlatformWindow_IsKeyDown(k)) return true;
+        return false;
+    }
+    return PlatformWindow_IsKeyDown(key);
+}
+
+// A key-down or key-up as the system would deliver it.
+void SendKey(int32_t key, bool down)
+{
+    int32_t scancode = KeyCodes_ToScancode(key);
+    if (scancode != 0) PlatformWindow_InjectKey(scancode, down, false);
+}
+
+bool GetKeyboardKey(CInstance*, int32_t, RValue* out)
+{
+    RValue_SetReal(out, IO_GetKey());
+    return true;
+}
+
+bool SetKeyboardKey(CInstance*, int32_t, RValue* value)
+{
+    IO_SetKey(RValue_ToInt32(value));
+    return true;
+}
+
+bool GetKeyboardLastKey(CInstance*, int32_t, RValue* out)
+{
+    RValue_SetReal(out, IO_GetLastKey());
+    return true;
+}
+
+bool SetKeyboardLastKey(CInstance*, int32_t, RValue* value)
+{
+    IO_SetLastKey(RValue_ToInt32(value));
+    return true;
+}
+
+bool GetKeyboardLastChar(CInstance*, int32_t, RValue* out)
+{
+    std::string text;
+    int32_t c = IO_GetLastChar();
+    if (c > 0 && c <= 0x10FFFF) text += String_FromCodePoint(static_cast<uint32_t>(c));
+    RValue_SetString(out, text.c_str());
+    return true;
+}
+
+bool SetKeyboardLastChar(CInstance*, int32_t, RValue* value)
+{
+    if (RValue_Kind(value) == VALUE_STRING) {
+        const auto* p = reinterpret_cast<const unsigned char*>(RValue_TextOrEmpty(value));
+        IO_SetLastChar(*p);
+    } else {
+        IO_SetLastChar(RValue_ToInt32(value));
+    }
+    return true;
+}
+
+bool GetKeyboardString(CInstance*, int32_t, RValue* out)
+{
+    RValue_SetString(out, IO_GetKeyboardString());
+    return true;
+}
+
+bool SetKeyboardString(CInstance*, int32_t, RValue* value)
+{
+    IO_SetKeyboardString(RValue_TextOrEmpty(value));
+    return true;
+}
+
+// The record a script handle names; raises for a handle outside the table.
+VirtualKey* VirtualKeyFromHandle(RValue* args)
+{
+    const int32_t index = KVGI32(args, 0) - 1;
+    VirtualKey* key = VirtualKeys_Get(index);
+    if (key == nullptr) Error_Raise("Illegal virtual key handle");
+    return key;
+}
+
+}  // namespace
+
+void F_KeyboardCheckDirect(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(result, KeyDirect(KVGI32(args, 0)) ? 1.0 : 0.0);
+}
+
+void F_KeyboardKeyPress(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    int32_t key = KVGI32(args, 0);
+    if (key < 1 || key > 254) return;
+    SendKey(key, true);
+    s_synthetic[key] = true;
+}
+
+void F_KeyboardKeyRelease(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    int32_t key = KVGI32(args, 0);
+    if (key < 1 || key > 254) return;
+    SendKey(key, false);
+    s_synthetic[key] = false;
+}
+
+void F_KeyboardGetNumlock(RValue* result, CInstance*, CInstance*, int, RValue*)
+{
+    // A held Num Lock key reads as off.
+    bool on = PlatformWindow_NumLockOn() && !PlatformWindow_IsKeyDown(0x90);
+    RValue_SetReal(result, on ? 1.0 : 0.0);
+}
+
+void F_KeyboardSetNumlock(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    bool wanted = KVGB(args, 0);
+    bool current = PlatformWindow_NumLockOn() && !PlatformWindow_IsKeyDown(0x90);
+    if (wanted == current) return;
+    SendKey(0x90, true);
+    SendKey(0x90, false);
+    PlatformWindow_SetNumLock(!PlatformWindow_NumLockOn());
+}
+
+void F_MouseCheckButton(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(result, Mouse_CheckButton(0, KVGI32(args, 0)) ? 1.0 : 0.0);
+}
+
+void F_MouseCheckButtonPressed(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(result, Mouse_CheckButtonPressed(0, KVGI32(args, 0)) ? 1.0 : 0.0);
+}
+
+void F_MouseCheckButtonReleased(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(result, Mouse_CheckButtonReleased(0, KVGI32(args, 0)) ? 1.0 : 0.0);
+}
+
+void F_DeviceMouseCheckButton(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(result, Mouse_CheckButton(KVGI32(args, 0), KVGI32(args, 1)) ? 1.0 : 0.0);
+}
+
+void F_DeviceMouseCheckButtonPressed(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(result, Mouse_CheckButtonPressed(KVGI32(args, 0), KVGI32(args, 1)) ? 1.0 : 0.0);
+}
+
+void F_DeviceMouseCheckButtonReleased(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(result, Mouse_CheckButtonReleased(KVGI32(args, 0), KVGI32(args, 1)) ? 1.0 : 0.0);
+}
+
+void F_DeviceMouseX(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(result, Mouse_GetRoomX(KVGI32(args, 0)));
+}
+
+void F_DeviceMouseY(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    RValue_SetReal(result, Mouse_GetRoomY(KVGI32(args, 0)));
+}
+
+void F_VirtualKeyAdd(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    const int32_t x = KVGI32(args, 0);
+    const int32_t y = KVGI32(args, 1);
+    const int32_t width = KVGI32(args, 2);
+    const int32_t height = KVGI32(args, 3);
+    const int32_t key = KVGI32(args, 4);
+    RValue_SetReal(result, VirtualKeys_Add(x, y, width, height, key));
+}
+
+void F_VirtualKeyDelete(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    if (VirtualKey* key = VirtualKeyFromHandle(args)) VirtualKeys_FreeRow(key->slot);
+}
+
+void F_VirtualKeyShow(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    if (VirtualKey* key = VirtualKeyFromHandle(args)) key->flags |= kVirtualKeyVisible;
+}
+
+void F_VirtualKeyHide(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    if (VirtualKey* key = VirtualKeyFromHandle(args)) key->flags &= ~kVirtualKeyVisible;
+}
+
+void F_DebugInputRecord(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    InputRecorder_StartRecording(KVGI32(args, 0));
+}
+
+void F_DebugInputSave(RValue*, CInstance*, CInstance*, int, RValue* args) { InputRecorder_Save(KVGS(args, 0)); }
+
+void F_DebugInputPlayback(RValue*, CInstance*, CInstance*, int, RValue* args)
+{
+    InputRecorder_Load(KVGS(args, 0));
+    InputRecorder_StartPlayback();
+}
+
+// There is no input-method context to attach or detach here; only the
+// status that scripts read is kept.
+void F_KeyboardVirtualShow(RValue*, CInstance*, CInstance*, int, RValue*) { s_virtualKeyboardShown = true; }
+void F_KeyboardVirtualHide(RValue*, CInstance*, CInstance*, int, RValue*) { s_virtualKeyboardShown = false; }
+
+void F_KeyboardVirtualStatus(RValue* result, CInstance*, CInstance*, int, RValue*)
+{
+    RValue_SetBool(result, s_virtualKeyboardShown ? 1 : 0);
+}
+
+void F_KeyboardVirtualHeight(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(result, 0.0); }
+
+void Keyboard_ReleaseSynthetic()
+{
+    for (int32_t key = 1; key <= 254; ++key) {
+        if (!s_synthetic[key]) continue;
+        SendKey(key, false);
+        s_synthetic[key] = false;
+    }
+}
+
+bool Keyboard_IsSyntheticDown(int32_t key) { return key >= 0 && key < 256 && s_synthetic[key]; }
+
+void Function_Input_Init()
+{
+    Function_Add("keyboard_check_direct", &F_KeyboardCheckDirect, 1, true);
+    Function_Add("keyboard_key_press", &F_KeyboardKeyPress, 1, true);
+    Function_Add("keyboard_key_release", &F_KeyboardKeyRelease, 1, true);
+    Function_Add("keyboard_get_numlock", &F_KeyboardGetNumlock, 0, true);
+    Function_Add("keyboard_set_numlock", &F_KeyboardSetNumlock, 1, true);
+    Function_Add("mouse_check_button", &F_MouseCheckButton, 1, true);
+    Function_Add("mouse_check_button_pressed", &F_MouseCheckButtonPressed, 1, true);
+    Function_Add("mouse_check_button_released", &F_MouseCheckButtonReleased, 1, true);
+    Function_Add("device_mouse_check_button", &F_DeviceMouseCheckButton, 2, true);
+    Function_Add("device_mouse_check_button_pressed", &F_DeviceMouseCheckButtonPressed, 2, true);
+    Function_Add("device_mouse_check_button_released", &F_DeviceMouseCheckButtonReleased, 2, true);
+    Function_Add("device_mouse_x", &F_DeviceMouseX, 1, true);
+    Function_Add("device_mouse_y", &F_DeviceMouseY, 1, true);
+    Function_Add("virtual_key_add", &F_VirtualKeyAdd, 5, true);
+    Function_Add("virtual_key_delete", &F_VirtualKeyDelete, 1, true);
+    Function_Add("virtual_key_show", &F_VirtualKeyShow, 1, true);
+    Function_Add("virtual_key_hide", &F_VirtualKeyHide, 1, true);
+    Function_Add("debug_input_record", &F_DebugInputRecord, 1, true);
+    Function_Add("debug_input_save", &F_DebugInputSave, 1, true);
+    Function_Add("debug_input_playback", &F_DebugInputPlayback, 1, true);
+    Function_Add("keyboard_virtual_show", &F_KeyboardVirtualShow, 4, true);
+    Function_Add("keyboard_virtual_hide", &F_KeyboardVirtualHide, 0, true);
+    Function_Add("keyboard_virtual_status", &F_KeyboardVirtualStatus, 0, true);
+    Function_Add("keyboard_virtual_height", &F_KeyboardVirtualHeight, 0, true);
+}
+
+void IO_RegisterVariables()
+{
+    Variable_BuiltIn_Add("keyboard_key", &GetKeyboardKey, &SetKeyboardKey, 0);
+    Variable_BuiltIn_Add("keyboard_lastkey", &GetKeyboardLastKey, &SetKeyboardLastKey, 0);
+    Variable_BuiltIn_Add("keyboard_lastchar", &GetKeyboardLastChar, &SetKeyboardLastChar, 0);
+    Variable_BuiltIn_Add("keyboard_string", &GetKeyboardString, &SetKeyboardString, 0);
+}

@@ -1,0 +1,86 @@
+#include "runner/input/input_phases.h"
+
+#include "runner/input/input_state.h"
+#include "runtime/object_def.h"
+
+namespace {
+
+InputEventPerformer s_performer = nullptr;
+InputEnterLeavePerformer s_enterLeave = nullptr;
+bool s_overlayKeyboard = false;
+bool s_overlayMouse = false;
+bool s_windowVisible = true;
+
+void Perform(int32_t type, int32_t number, bool pointTest)
+{
+    if (s_performer) s_performer(type, number, pointTest);
+}
+
+}  // namespace
+
+void Input_SetEventPerformer(InputEventPerformer performer) { s_performer = performer; }
+void Input_SetEnterLeavePerformer(InputEnterLeavePerformer performer) { s_enterLeave = performer; }
+
+void Input_SetOverlayCapture(bool keyboard, bool mouse)
+{
+    s_overlayKeyboard = keyboard;
+    s_overlayMouse = mouse;
+}
+
+void Input_SetWindowVisible(bool visible) { s_windowVisible = visible; }
+
+void Run_KeyboardEvents()
+{
+    if (s_overlayKeyboard) return;
+    const IOFrameState& frame = IO_FrameState();
+    bool held = frame.anyKeyHeld || frame.anyKeyPressed;
+    bool pressed = frame.anyKeyPressed != 0;
+    bool released = frame.anyKeyReleased != 0;
+    for (int32_t k = 8; k <= 255; ++k) {
+        bool down = frame.keyHeld[k] || frame.keyPressed[k];
+        if (down) {
+            Perform(EVENT_KEYBOARD, k, false);
+            held = true;
+            if (frame.keyPressed[k]) {
+                Perform(EVENT_KEYPRESS, k, false);
+                pressed = true;
+            }
+        }
+        if (frame.keyReleased[k]) {
+            Perform(EVENT_KEYRELEASE, k, false);
+            released = true;
+        }
+    }
+    Perform(EVENT_KEYBOARD, held ? 1 : 0, false);
+    Perform(EVENT_KEYPRESS, pressed ? 1 : 0, false);
+    Perform(EVENT_KEYRELEASE, released ? 1 : 0, false);
+}
+
+void HandleMouse()
+{
+    if (!s_windowVisible || s_overlayMouse) return;
+    for (int32_t b = 1; b <= 3; ++b) {
+        if (IO_Mouse_ButtonPressed(b, 0)) {
+            Perform(EVENT_MOUSE, 3 + b, true);
+            Perform(EVENT_MOUSE, 52 + b, false);
+        }
+    }
+    bool any = false;
+    for (int32_t b = 1; b <= 3; ++b) {
+        if (IO_Mouse_ButtonDown(b, 0) || IO_Mouse_ButtonPressed(b, 0)) {
+            any = true;
+            Perform(EVENT_MOUSE, b - 1, true);
+            Perform(EVENT_MOUSE, 49 + b, false);
+        }
+    }
+    if (!any) Perform(EVENT_MOUSE, 3, true);
+    for (int32_t b = 1; b <= 3; ++b) {
+        if (IO_Mouse_ButtonReleased(b, 0)) {
+            Perform(EVENT_MOUSE, 6 + b, true);
+            Perform(EVENT_MOUSE, 55 + b, false);
+        }
+    }
+    if (s_enterLeave) s_enterLeave();
+    if (IO_WheelUp(0)) Perform(EVENT_MOUSE, 60, false);
+    if (IO_WheelDown(0)) Perform(EVENT_MOUSE, 61, false);
+}

@@ -1,0 +1,7 @@
+#include "world/world_seams.h"
+
+WorldSeams& World_Seams()
+{
+    static WorldSeams seams;
+    return seams;
+}

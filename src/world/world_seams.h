@@ -1,0 +1,18 @@
+// What the world needs of the runner above it: the loaded game's header and
+// the command line. The runner installs these at start-up; the world never
+// includes the runner's headers.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+struct WorldSeams {
+    // The data file's format version (the loaders read older entries short).
+    uint8_t (*dataVersion)() = nullptr;
+    // The room order the game header gives.
+    const std::vector<int32_t>& (*roomOrder)() = nullptr;
+    // Whether the game may define and call external functions.
+    bool (*externalCallsAllowed)() = nullptr;
+};
+
+WorldSeams& World_Seams();
