@@ -7,19 +7,19 @@
 #include "data/json/json_value.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
-#include "world/instance_builtins.h"
-#include "runner/window/main_window.h"
 #include "runner/run_main.h"
 #include "runner/timing.h"
-#include "world/world_loaders.h"
+#include "runner/window/main_window.h"
 #include "runtime/console.h"
 #include "runtime/error.h"
 #include "runtime/game_options.h"
 #include "runtime/instance_lists.h"
-#include "world/object_event_lists.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/script_calls.h"
 #include "runtime/script_table.h"
+#include "world/instance_builtins.h"
+#include "world/object_event_lists.h"
+#include "world/world_loaders.h"
 
 namespace {
 

@@ -3,18 +3,18 @@
 #include <cstdio>
 #include <cstring>
 
+#include "assets/background_table.h"
+#include "assets/texture_pages.h"
 #include "data/files/file_roots.h"
 #include "data/files/file_sandbox.h"
 #include "data/ini/ini_file.h"
-#include "runner/pre_graphics_options.h"
-#include "assets/background_table.h"
 #include "runner/chunk_loaders.h"
 #include "runner/command_line.h"
 #include "runner/game_speed.h"
 #include "runner/name_binding.h"
 #include "runner/option_file.h"
+#include "runner/pre_graphics_options.h"
 #include "runner/runner_state.h"
-#include "assets/texture_pages.h"
 #include "runner/timing.h"
 #include "runtime/compiled_code.h"
 #include "runtime/console.h"

@@ -6,12 +6,12 @@
 #include "runner/data_file.h"
 #include "runner/game_state.h"
 #include "runner/input/gamepad.h"
-#include "runner/window/main_window.h"
+#include "runner/input/virtual_keys.h"
 #include "runner/run_main.h"
 #include "runner/runner_state.h"
 #include "runner/startup.h"
 #include "runner/step_phases.h"
-#include "runner/input/virtual_keys.h"
+#include "runner/window/main_window.h"
 #include "runtime/code_object.h"
 #include "runtime/collision_tree.h"
 #include "runtime/console.h"
@@ -24,10 +24,10 @@
 #include "runtime/memory_manager.h"
 #include "runtime/object_base.h"
 #include "runtime/object_def.h"
-#include "world/object_event_lists.h"
 #include "runtime/pending_changes.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/rvalue.h"
+#include "world/object_event_lists.h"
 
 namespace {
 

@@ -6,12 +6,12 @@
 #include <vector>
 
 #include "data/buffers/buffer_table.h"
+#include "graphics/graphics_device.h"
 #include "net/sockets/network_process.h"
 #include "runner/deferred_delete.h"
 #include "runner/game_flow_builtins.h"
 #include "runner/game_speed.h"
 #include "runner/game_state.h"
-#include "graphics/graphics_device.h"
 #include "runner/input/input_phases.h"
 #include "runner/input/input_state.h"
 #include "runner/job_manager.h"
@@ -30,9 +30,9 @@
 #include "runtime/instance_lists.h"
 #include "runtime/memory_manager.h"
 #include "runtime/object_def.h"
-#include "world/object_event_lists.h"
 #include "runtime/pending_changes.h"
 #include "runtime/runner_hooks.h"
+#include "world/object_event_lists.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 #include "runtime/error.h"
 #include "runtime/instance_lists.h"
 #include "runtime/object_def.h"
-#include "world/world_seams.h"
 #include "world/object_event_lists.h"
+#include "world/world_seams.h"
 
 namespace {
 

@@ -12,9 +12,9 @@
 #include <vector>
 
 #include "assets/background_table.h"
+#include "assets/texture_pages.h"
 #include "runner/data_file.h"
 #include "runner/startup.h"
-#include "assets/texture_pages.h"
 #include "runtime/builtin_variables.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"

@@ -2,9 +2,9 @@
 
 #include <cstring>
 
+#include "assets/texture_pages.h"
 #include "runner/name_binding.h"
 #include "runner/runner_test_support.h"
-#include "assets/texture_pages.h"
 #include "runtime/function_registry.h"
 #include "runtime/variable_names.h"
 

@@ -1,17 +1,17 @@
 #include "world_fixture.h"
 
+#include "net/async/async_events.h"
 #include "runner/step_phases.h"
-#include "world/world_loaders.h"
 #include "runtime/code_object.h"
 #include "runtime/instance.h"
 #include "runtime/instance_events.h"
 #include "runtime/instance_lists.h"
 #include "runtime/object_def.h"
-#include "world/object_event_lists.h"
 #include "runtime/pending_changes.h"
 #include "runtime/script_table.h"
 #include "runtime/sprite.h"
-#include "net/async/async_events.h"
+#include "world/object_event_lists.h"
+#include "world/world_loaders.h"
 
 namespace brennik::test {
 

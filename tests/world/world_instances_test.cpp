@@ -9,7 +9,6 @@
 #include <fstream>
 #include <sstream>
 
-#include "world/instance_builtins.h"
 #include "runner/step_phases.h"
 #include "runtime/code_object.h"
 #include "runtime/console.h"
@@ -24,6 +23,7 @@
 #include "runtime/pending_changes.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/with_instances.h"
+#include "world/instance_builtins.h"
 #include "world_fixture.h"
 
 namespace {

@@ -6,8 +6,6 @@
 #include "data/containers/ds_map_index.h"
 #include "net/async/async_events.h"
 #include "runner/command_line.h"
-#include "world/event_builtins.h"
-#include "world/instance_builtins.h"
 #include "runner/step_phases.h"
 #include "runtime/collision_tree.h"
 #include "runtime/error.h"
@@ -16,6 +14,8 @@
 #include "runtime/instance_events.h"
 #include "runtime/instance_lists.h"
 #include "runtime/object_def.h"
+#include "world/event_builtins.h"
+#include "world/instance_builtins.h"
 #include "world_fixture.h"
 
 namespace {

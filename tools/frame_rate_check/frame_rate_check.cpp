@@ -21,12 +21,12 @@
 #include "datafile_writer.h"
 #include "runner/command_line.h"
 #include "runner/entry.h"
-#include "runner/window/main_window.h"
 #include "runner/room_state.h"
 #include "runner/run_main.h"
 #include "runner/runner_state.h"
 #include "runner/startup.h"
 #include "runner/timing.h"
+#include "runner/window/main_window.h"
 #include "runtime/runner_hooks.h"
 
 namespace fs = std::filesystem;

@@ -3,8 +3,8 @@
 #include "platform/window/platform_window.h"
 #include "runner/input/gamepad.h"
 #include "runner/input/input_state.h"
-#include "runner/window/main_window.h"
 #include "runner/shared_runner_block.h"
+#include "runner/window/main_window.h"
 #include "runtime/console.h"
 #include "runtime/runner_hooks.h"
 

@@ -10,10 +10,10 @@
 #include "runner/input/input_builtins.h"
 #include "runner/input/input_phases.h"
 #include "runner/input/input_state.h"
-#include "runner/window/window_procedure.h"
-#include "runtime/instance_lists.h"
 #include "runner/runner_test_support.h"
+#include "runner/window/window_procedure.h"
 #include "runtime/builtin_variables.h"
+#include "runtime/instance_lists.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/rvalue.h"
 

@@ -3,10 +3,10 @@
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
-#include "runner/window/main_window.h"
-#include "runner/shared_runner_block.h"
-#include "runner/window/window_procedure.h"
 #include "runner/runner_test_support.h"
+#include "runner/shared_runner_block.h"
+#include "runner/window/main_window.h"
+#include "runner/window/window_procedure.h"
 
 namespace {
 

@@ -3,10 +3,10 @@
 #include "platform/window/key_codes.h"
 #include "platform/window/platform_window.h"
 #include "runner/input/input_state.h"
-#include "runner/window/main_window.h"
-#include "runner/shared_runner_block.h"
-#include "runner/window/window_procedure.h"
 #include "runner/runner_test_support.h"
+#include "runner/shared_runner_block.h"
+#include "runner/window/main_window.h"
+#include "runner/window/window_procedure.h"
 #include "runtime/runner_hooks.h"
 
 namespace {
