@@ -28,6 +28,7 @@
 #include "runtime/runner_hooks.h"
 #include "runtime/rvalue.h"
 #include "world/object_event_lists.h"
+#include "world/world_seams.h"
 
 namespace {
 
@@ -305,7 +306,7 @@ void Run_Start()
 
 bool Run_GameStart(bool restart)
 {
-    Timeline_SetRoomChangeQuery(&RoomChangePending);
+    World_Seams().roomChangePending = &RoomChangePending;
     g_pMainConsole->Output("Done g_EffectsManager.Init()\n");
     g_pMainConsole->Output("Done RenderStateManager\n");
     Object_BuildEventLists();

@@ -1,5 +1,5 @@
-// What the world needs of the runner above it: the loaded game's header and
-// the command line. The runner installs these at start-up; the world never
+// What the world needs of the runner above it: the loaded game's header, the
+// command line and the room-state machine. The runner installs these at start-up; the world never
 // includes the runner's headers.
 #pragma once
 
@@ -13,6 +13,9 @@ struct WorldSeams {
     const std::vector<int32_t>& (*roomOrder)() = nullptr;
     // Whether the game may define and call external functions.
     bool (*externalCallsAllowed)() = nullptr;
+    // Whether a room change is pending (timeline moments wait it out); the
+    // room-state machine installs it.
+    bool (*roomChangePending)() = nullptr;
 };
 
 WorldSeams& World_Seams();
