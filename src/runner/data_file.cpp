@@ -291,7 +291,7 @@ void RunnerLoadGame()
             File_MapToBundle(gameFile.c_str(), &chosen);
         } else {
             File_MapToSaveArea(gameFile.c_str(), &chosen);
-            g_pDebugConsole->Output("not in bundle\n");
+            g_pDebugConsole->Output("not in bundle");
         }
     } else {
         // Nobody can be asked for a file without a window; a desktop run

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "net/sockets/kv_socket.h"
+#include "net/sockets/socket_layer.h"
 #include "net/sockets/socket_table.h"
 #include "net/sockets/wire_protocol.h"
 #include "net_test_support.h"
@@ -427,6 +428,41 @@ TEST_F(NetworkSocketsTest, WebSocketAndUnknownKindsAreRefusedWithoutARow)
     EXPECT_EQ(CreateSocket(eSocketType_wss), -1);
     EXPECT_EQ(CreateSocket(42), -1);
     EXPECT_EQ(CreateSocket(eSocketType_tcp), 0);
+}
+
+TEST(SocketErrorTextTest, EachKindOfSocketErrorHasItsOwnConsoleLine)
+{
+    struct Case {
+        SocketErrorKind kind;
+        const char* text;
+    };
+    const Case cases[] = {
+        {SocketErrorKind::Interrupted, "Error (WSAEINTR): interrupted system call\n"},
+        {SocketErrorKind::BadHandle, "Error (WSAEBADF): bad file number\n"},
+        {SocketErrorKind::AccessDenied, "Error (WSAEACCES): permission denied\n"},
+        {SocketErrorKind::BadAddress, "Error (WSAEFAULT): bad address\n"},
+        {SocketErrorKind::InvalidArgument, "Error (WSAEINVAL): invalid argument\n"},
+        {SocketErrorKind::TooManyFiles, "Error (WSAEMFILE): too many open files\n"},
+        {SocketErrorKind::WouldBlock, "Error (WSAEWOULDBLOCK): operation would block\n"},
+        {SocketErrorKind::InProgress, "Error (WSAEINPROGRESS): operation now in progress\n"},
+        {SocketErrorKind::AlreadyInProgress, "Error (WSAEALREADY): operation already in progress\n"},
+        {SocketErrorKind::NotSocket, "Error (WSAENOTSOCK): socket operation on non-socket\n"},
+        {SocketErrorKind::DestinationRequired, "Error (WSAEDESTADDRREQ): destination address required\n"},
+        {SocketErrorKind::ProtocolType, "Error (WSAEPROTOTYPE): protocol wrong type for socket\n"},
+        // The engine's own spelling, kept letter for letter.
+        {SocketErrorKind::ProtocolNotSupported, "Error (WSAEPROTONOSUPPORT): protocol not suppported\n"},
+        {SocketErrorKind::OperationNotSupported, "Error (WSAEOPNOTSUPP): operation not supported on socket\n"},
+        {SocketErrorKind::TimedOut, "Error (WSAETIMEDOUT): Connection timed out.\n"},
+        {SocketErrorKind::ConnectionRefused, "Error (WSAECONNREFUSED): Connection refused.\n"},
+        {SocketErrorKind::MessageTooLong, "Error (WSAEMSGSIZE): message too long\n"},
+        {SocketErrorKind::NoProtocolOption, "Error (WSAENOPROTOOPT): bad protocol option\n"},
+    };
+    for (const Case& c : cases) {
+        const char* text = Socket_ErrorText(c.kind);
+        ASSERT_NE(text, nullptr) << c.text;
+        EXPECT_STREQ(text, c.text);
+    }
+    EXPECT_EQ(Socket_ErrorText(SocketErrorKind::Other), nullptr) << "other errors print nothing";
 }
 
 TEST_F(NetworkSocketsTest, ResolvePrefersIPv4InDottedForm)

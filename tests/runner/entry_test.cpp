@@ -105,10 +105,14 @@ TEST_F(EntryTest, AHeadlessRunWithoutADataFileEndsWithOneAndNoDialog)
 
 TEST_F(EntryTest, AMissingDataFileIsReported)
 {
-    Run run = Brennik({"-headless", "-game", (root / "none.win").string()});
+    std::string debug = (root / "debug.txt").string();
+    Run run = Brennik({"-headless", "-game", (root / "none.win").string(), "-debugoutput", debug});
     EXPECT_EQ(run.exitCode, 1);
     EXPECT_NE(run.out.find("FAILED to load File"), std::string::npos) << run.out;
     EXPECT_NE(run.out.find("Unable to find game!!: "), std::string::npos) << run.out;
+    // The bundle does not hold it: the note carries no line end of its own.
+    std::string log = ReadFile(debug);
+    EXPECT_NE(log.find("not in bundleRunnerLoadGame() - "), std::string::npos) << log;
 }
 
 TEST_F(EntryTest, BrokenFilesStopTheStart)

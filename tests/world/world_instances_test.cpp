@@ -29,6 +29,7 @@
 namespace {
 
 using namespace brennik::datafile;
+using brennik::test::RaisedMessage;
 using brennik::test::Self;
 using brennik::test::Tag;
 using brennik::test::Trace;
@@ -247,6 +248,35 @@ TEST_F(WorldInstancesTest, CreateDepthCopiesTheStructBeforeCreate)
     const int32_t id = RefOf(F_InstanceCreateDepth, nullptr,
                              {Value::Real(1), Value::Real(2), Value::Real(0), Value::Real(0), structValue});
     EXPECT_EQ(Trace(), Tags{"Create P#" + std::to_string(id) + " hp=7"});
+}
+
+TEST_F(WorldInstancesTest, InstanceBuiltinsRefuseWithTheirOwnTexts)
+{
+    BuildFixture();
+    using Builtin = void (*)(RValue*, CInstance*, CInstance*, int, RValue*);
+    const Value r0 = Value::Real(0);
+    struct Case {
+        Builtin builtin;
+        bool fromInstance;
+        std::vector<Value> args;
+        const char* raised;
+    };
+    const Case cases[] = {
+        {F_InstanceCreateDepth, false, {r0, r0, r0}, "Insufficient arguments for instance_create_depth"},
+        {F_InstanceCreateDepth, false, {r0, r0, r0, Value::Real(9)}, "Creating instance for non-existing object: 9"},
+        {F_InstanceCreateDepth, false, {r0, r0, r0, r0, Value::Real(3)}, "argument 5 needs to be a struct"},
+        {F_InstanceCreateLayer, false, {r0, r0, r0}, "Insufficient arguments for instance_create_layer"},
+        {F_InstanceCreateLayer, false, {r0, r0, Value::Real(3), r0, Value::Real(3)}, "argument 5 needs to be a struct"},
+        {F_InstanceCreateLayer, false, {r0, r0, Value::Real(3), r0},
+         "instance_create_layer :: specified layer (3) does not exist"},
+        {F_InstanceChange, false, {r0, Value::Bool(false)}, "instance_change() can only be called from an instance\n"},
+        {F_InstanceChange, true, {Value::Real(9), Value::Bool(false)}, "Asking to change into non-existing object: 9"},
+    };
+    for (const Case& c : cases) {
+        const std::string raised =
+            RaisedMessage([&] { Call(c.builtin, c.fromInstance ? I(100001) : nullptr, c.args); });
+        EXPECT_EQ(raised, c.raised);
+    }
 }
 
 TEST_F(WorldInstancesTest, DeactivationAndActivationByObjectRegionAndAll)

@@ -361,10 +361,10 @@ void Socket_SetMulticast(kvSocket* socket, const std::set<uint32_t>& target)
     }
 }
 
-void Socket_LogLastError()
+const char* Socket_ErrorText(SocketErrorKind kind)
 {
     const char* text = nullptr;
-    switch (SocketSystem_ErrorKind(SocketSystem_LastError())) {
+    switch (kind) {
     case SocketErrorKind::Interrupted: text = "Error (WSAEINTR): interrupted system call\n"; break;
     case SocketErrorKind::BadHandle: text = "Error (WSAEBADF): bad file number\n"; break;
     case SocketErrorKind::AccessDenied: text = "Error (WSAEACCES): permission denied\n"; break;
@@ -387,5 +387,11 @@ void Socket_LogLastError()
     case SocketErrorKind::NoProtocolOption: text = "Error (WSAENOPROTOOPT): bad protocol option\n"; break;
     case SocketErrorKind::Other: break;
     }
-    if (text) g_pMainConsole->Output("%s", text);
+    return text;
+}
+
+void Socket_LogLastError()
+{
+    if (const char* text = Socket_ErrorText(SocketSystem_ErrorKind(SocketSystem_LastError())))
+        g_pMainConsole->Output("%s", text);
 }

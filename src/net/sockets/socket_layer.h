@@ -74,5 +74,7 @@ int32_t Socket_SendTo(kvSocket* socket, const char* host, int32_t port, const vo
 int32_t Socket_SendBroadcast(kvSocket* socket, int32_t port, const void* data, int32_t n);
 // Brings the socket's joined interfaces in line with the target set.
 void Socket_SetMulticast(kvSocket* socket, const std::set<uint32_t>& target);
+// The console line for a kind of socket error; null for kinds without one.
+const char* Socket_ErrorText(SocketErrorKind kind);
 // Prints the text of the last socket error (nothing for other codes).
 void Socket_LogLastError();
