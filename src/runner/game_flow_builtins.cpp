@@ -51,13 +51,13 @@ void RunGameEndCode()
     }
 }
 
-void F_RoomGoto(RValue*, CInstance*, CInstance*, int, RValue* args) { Room_RequestGoto(RoomArgument(args, 0)); }
-void F_RoomGotoNext(RValue*, CInstance*, CInstance*, int, RValue*) { Room_GotoNext(); }
-void F_RoomGotoPrevious(RValue*, CInstance*, CInstance*, int, RValue*) { Room_GotoPrevious(); }
-void F_RoomRestart(RValue*, CInstance*, CInstance*, int, RValue*) { Room_RequestGoto(Room_CurrentIndex()); }
-void F_GameRestart(RValue*, CInstance*, CInstance*, int, RValue*) { Run_RequestRestart(); }
+BUILTIN(F_RoomGoto) { Room_RequestGoto(RoomArgument(args, 0)); }
+BUILTIN(F_RoomGotoNext) { Room_GotoNext(); }
+BUILTIN(F_RoomGotoPrevious) { Room_GotoPrevious(); }
+BUILTIN(F_RoomRestart) { Room_RequestGoto(Room_CurrentIndex()); }
+BUILTIN(F_GameRestart) { Run_RequestRestart(); }
 
-void F_GameEnd(RValue*, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_GameEnd)
 {
     RunnerState& state = Runner_State();
     if (argc > 0) state.exitCode = KVGI32(args, 0);
@@ -66,24 +66,24 @@ void F_GameEnd(RValue*, CInstance*, CInstance*, int argc, RValue* args)
     g_pMainConsole->Output("###game_end###%d\n", state.exitCode);
 }
 
-void F_GameSave(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_GameSave)
 {
     RValue_InitBool(result, Game_Save(KVGS(args, 0)));
 }
 
 // The load itself happens after the frame (room state -300).
-void F_GameLoad(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_GameLoad)
 {
     Game_SetPendingLoadName(KVGS(args, 0));
     Run_SetRoomState(ROOM_STATE_LOAD);
 }
 
-void F_GameSaveBuffer(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_GameSaveBuffer)
 {
     RValue_InitBool(result, Game_SaveBuffer(KVGI32(args, 0)));
 }
 
-void F_GameLoadBuffer(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_GameLoadBuffer)
 {
     RValue_InitBool(result, Game_LoadBuffer(KVGI32(args, 0)));
 }

@@ -103,12 +103,12 @@ VirtualKey* VirtualKeyFromHandle(RValue* args)
 
 }  // namespace
 
-void F_KeyboardCheckDirect(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_KeyboardCheckDirect)
 {
     RValue_SetReal(result, KeyDirect(KVGI32(args, 0)) ? 1.0 : 0.0);
 }
 
-void F_KeyboardKeyPress(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_KeyboardKeyPress)
 {
     int32_t key = KVGI32(args, 0);
     if (key < 1 || key > 254) return;
@@ -116,7 +116,7 @@ void F_KeyboardKeyPress(RValue*, CInstance*, CInstance*, int, RValue* args)
     s_synthetic[key] = true;
 }
 
-void F_KeyboardKeyRelease(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_KeyboardKeyRelease)
 {
     int32_t key = KVGI32(args, 0);
     if (key < 1 || key > 254) return;
@@ -124,14 +124,14 @@ void F_KeyboardKeyRelease(RValue*, CInstance*, CInstance*, int, RValue* args)
     s_synthetic[key] = false;
 }
 
-void F_KeyboardGetNumlock(RValue* result, CInstance*, CInstance*, int, RValue*)
+BUILTIN(F_KeyboardGetNumlock)
 {
     // A held Num Lock key reads as off.
     bool on = PlatformWindow_NumLockOn() && !PlatformWindow_IsKeyDown(0x90);
     RValue_SetReal(result, on ? 1.0 : 0.0);
 }
 
-void F_KeyboardSetNumlock(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_KeyboardSetNumlock)
 {
     bool wanted = KVGB(args, 0);
     bool current = PlatformWindow_NumLockOn() && !PlatformWindow_IsKeyDown(0x90);
@@ -141,47 +141,47 @@ void F_KeyboardSetNumlock(RValue*, CInstance*, CInstance*, int, RValue* args)
     PlatformWindow_SetNumLock(!PlatformWindow_NumLockOn());
 }
 
-void F_MouseCheckButton(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_MouseCheckButton)
 {
     RValue_SetReal(result, Mouse_CheckButton(0, KVGI32(args, 0)) ? 1.0 : 0.0);
 }
 
-void F_MouseCheckButtonPressed(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_MouseCheckButtonPressed)
 {
     RValue_SetReal(result, Mouse_CheckButtonPressed(0, KVGI32(args, 0)) ? 1.0 : 0.0);
 }
 
-void F_MouseCheckButtonReleased(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_MouseCheckButtonReleased)
 {
     RValue_SetReal(result, Mouse_CheckButtonReleased(0, KVGI32(args, 0)) ? 1.0 : 0.0);
 }
 
-void F_DeviceMouseCheckButton(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DeviceMouseCheckButton)
 {
     RValue_SetReal(result, Mouse_CheckButton(KVGI32(args, 0), KVGI32(args, 1)) ? 1.0 : 0.0);
 }
 
-void F_DeviceMouseCheckButtonPressed(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DeviceMouseCheckButtonPressed)
 {
     RValue_SetReal(result, Mouse_CheckButtonPressed(KVGI32(args, 0), KVGI32(args, 1)) ? 1.0 : 0.0);
 }
 
-void F_DeviceMouseCheckButtonReleased(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DeviceMouseCheckButtonReleased)
 {
     RValue_SetReal(result, Mouse_CheckButtonReleased(KVGI32(args, 0), KVGI32(args, 1)) ? 1.0 : 0.0);
 }
 
-void F_DeviceMouseX(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DeviceMouseX)
 {
     RValue_SetReal(result, Mouse_GetRoomX(KVGI32(args, 0)));
 }
 
-void F_DeviceMouseY(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DeviceMouseY)
 {
     RValue_SetReal(result, Mouse_GetRoomY(KVGI32(args, 0)));
 }
 
-void F_VirtualKeyAdd(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_VirtualKeyAdd)
 {
     const int32_t x = KVGI32(args, 0);
     const int32_t y = KVGI32(args, 1);
@@ -191,29 +191,29 @@ void F_VirtualKeyAdd(RValue* result, CInstance*, CInstance*, int, RValue* args)
     RValue_SetReal(result, VirtualKeys_Add(x, y, width, height, key));
 }
 
-void F_VirtualKeyDelete(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_VirtualKeyDelete)
 {
     if (VirtualKey* key = VirtualKeyFromHandle(args)) VirtualKeys_FreeRow(key->slot);
 }
 
-void F_VirtualKeyShow(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_VirtualKeyShow)
 {
     if (VirtualKey* key = VirtualKeyFromHandle(args)) key->flags |= kVirtualKeyVisible;
 }
 
-void F_VirtualKeyHide(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_VirtualKeyHide)
 {
     if (VirtualKey* key = VirtualKeyFromHandle(args)) key->flags &= ~kVirtualKeyVisible;
 }
 
-void F_DebugInputRecord(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DebugInputRecord)
 {
     InputRecorder_StartRecording(KVGI32(args, 0));
 }
 
-void F_DebugInputSave(RValue*, CInstance*, CInstance*, int, RValue* args) { InputRecorder_Save(KVGS(args, 0)); }
+BUILTIN(F_DebugInputSave) { InputRecorder_Save(KVGS(args, 0)); }
 
-void F_DebugInputPlayback(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DebugInputPlayback)
 {
     InputRecorder_Load(KVGS(args, 0));
     InputRecorder_StartPlayback();
@@ -221,15 +221,15 @@ void F_DebugInputPlayback(RValue*, CInstance*, CInstance*, int, RValue* args)
 
 // There is no input-method context to attach or detach here; only the
 // status that scripts read is kept.
-void F_KeyboardVirtualShow(RValue*, CInstance*, CInstance*, int, RValue*) { s_virtualKeyboardShown = true; }
-void F_KeyboardVirtualHide(RValue*, CInstance*, CInstance*, int, RValue*) { s_virtualKeyboardShown = false; }
+BUILTIN(F_KeyboardVirtualShow) { s_virtualKeyboardShown = true; }
+BUILTIN(F_KeyboardVirtualHide) { s_virtualKeyboardShown = false; }
 
-void F_KeyboardVirtualStatus(RValue* result, CInstance*, CInstance*, int, RValue*)
+BUILTIN(F_KeyboardVirtualStatus)
 {
     RValue_SetBool(result, s_virtualKeyboardShown ? 1 : 0);
 }
 
-void F_KeyboardVirtualHeight(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(result, 0.0); }
+BUILTIN(F_KeyboardVirtualHeight) { RValue_SetReal(result, 0.0); }
 
 void Keyboard_ReleaseSynthetic()
 {
