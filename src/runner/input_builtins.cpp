@@ -3,10 +3,9 @@
 #include <string>
 
 #include "data/strings/string_functions.h"
-#include "platform/window/key_codes.h"
-#include "platform/window/platform_window.h"
 #include "runner/input_recorder.h"
 #include "runner/input_state.h"
+#include "runner/keyboard_direct.h"
 #include "runner/virtual_keys.h"
 #include "runtime/builtin_args.h"
 #include "runtime/builtin_variables.h"
@@ -15,26 +14,6 @@
 #include "runtime/rvalue.h"
 
 namespace {
-
-bool s_synthetic[256] = {};
-bool s_virtualKeyboardShown = true;
-
-bool KeyDirect(int32_t key)
-{
-    if (key == 1) {
-        for (int32_t k = 8; k <= 254; ++k)
-            if (PlatformWindow_IsKeyDown(k)) return true;
-        return false;
-    }
-    return PlatformWindow_IsKeyDown(key);
-}
-
-// A key-down or key-up as the system would deliver it.
-void SendKey(int32_t key, bool down)
-{
-    int32_t scancode = KeyCodes_ToScancode(key);
-    if (scancode != 0) PlatformWindow_InjectKey(scancode, down, false);
-}
 
 bool GetKeyboardKey(CInstance*, int32_t, RValue* out)
 {
@@ -105,40 +84,21 @@ VirtualKey* VirtualKeyFromHandle(RValue* args)
 
 BUILTIN(F_KeyboardCheckDirect)
 {
-    RValue_SetReal(result, KeyDirect(KVGI32(args, 0)) ? 1.0 : 0.0);
+    RValue_SetReal(result, Keyboard_CheckDirect(KVGI32(args, 0)) ? 1.0 : 0.0);
 }
 
-BUILTIN(F_KeyboardKeyPress)
-{
-    int32_t key = KVGI32(args, 0);
-    if (key < 1 || key > 254) return;
-    SendKey(key, true);
-    s_synthetic[key] = true;
-}
+BUILTIN(F_KeyboardKeyPress) { Keyboard_PressSynthetic(KVGI32(args, 0)); }
 
-BUILTIN(F_KeyboardKeyRelease)
-{
-    int32_t key = KVGI32(args, 0);
-    if (key < 1 || key > 254) return;
-    SendKey(key, false);
-    s_synthetic[key] = false;
-}
+BUILTIN(F_KeyboardKeyRelease) { Keyboard_ReleaseSyntheticKey(KVGI32(args, 0)); }
 
 BUILTIN(F_KeyboardGetNumlock)
 {
-    // A held Num Lock key reads as off.
-    bool on = PlatformWindow_NumLockOn() && !PlatformWindow_IsKeyDown(0x90);
-    RValue_SetReal(result, on ? 1.0 : 0.0);
+    RValue_SetReal(result, Keyboard_NumLockOn() ? 1.0 : 0.0);
 }
 
 BUILTIN(F_KeyboardSetNumlock)
 {
-    bool wanted = KVGB(args, 0);
-    bool current = PlatformWindow_NumLockOn() && !PlatformWindow_IsKeyDown(0x90);
-    if (wanted == current) return;
-    SendKey(0x90, true);
-    SendKey(0x90, false);
-    PlatformWindow_SetNumLock(!PlatformWindow_NumLockOn());
+    Keyboard_SetNumLock(KVGB(args, 0));
 }
 
 BUILTIN(F_MouseCheckButton)
@@ -219,28 +179,15 @@ BUILTIN(F_DebugInputPlayback)
     InputRecorder_StartPlayback();
 }
 
-// There is no input-method context to attach or detach here; only the
-// status that scripts read is kept.
-BUILTIN(F_KeyboardVirtualShow) { s_virtualKeyboardShown = true; }
-BUILTIN(F_KeyboardVirtualHide) { s_virtualKeyboardShown = false; }
+BUILTIN(F_KeyboardVirtualShow) { Keyboard_SetVirtualShown(true); }
+BUILTIN(F_KeyboardVirtualHide) { Keyboard_SetVirtualShown(false); }
 
 BUILTIN(F_KeyboardVirtualStatus)
 {
-    RValue_SetBool(result, s_virtualKeyboardShown ? 1 : 0);
+    RValue_SetBool(result, Keyboard_VirtualShown() ? 1 : 0);
 }
 
 BUILTIN(F_KeyboardVirtualHeight) { RValue_SetReal(result, 0.0); }
-
-void Keyboard_ReleaseSynthetic()
-{
-    for (int32_t key = 1; key <= 254; ++key) {
-        if (!s_synthetic[key]) continue;
-        SendKey(key, false);
-        s_synthetic[key] = false;
-    }
-}
-
-bool Keyboard_IsSyntheticDown(int32_t key) { return key >= 0 && key < 256 && s_synthetic[key]; }
 
 void Function_Input_Init()
 {

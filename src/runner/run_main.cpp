@@ -8,6 +8,7 @@
 #include "data/buffers/buffer_table.h"
 #include "net/sockets/network_process.h"
 #include "runner/deferred_delete.h"
+#include "runner/game_flow.h"
 #include "runner/game_flow_builtins.h"
 #include "runner/game_speed.h"
 #include "runner/game_state.h"

@@ -28,6 +28,7 @@
 #include "runner/gamepad.h"
 #include "runner/graphics_device.h"
 #include "runner/input_builtins.h"
+#include "runner/keyboard_direct.h"
 #include "runner/input_phases.h"
 #include "runner/input_state.h"
 #include "runner/instance_builtins.h"
