@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "data/data_file/data_file_layout.h"
 #include "data/files/file_roots.h"
 #include "data/json/json_value.h"
 #include "runner/command_line.h"
@@ -23,6 +24,9 @@
 
 namespace {
 
+namespace Options = DataLayout::Options;
+namespace List = DataLayout::List;
+
 uint64_t s_optionFlags = 0;
 uint32_t s_windowColour = 0xFFFFFF;
 
@@ -32,7 +36,7 @@ std::vector<int32_t> ReadCodeList(const ChunkSpan& c, const char* field)
     uint32_t count = c.view.Count(c.payload, 4, c.payload + static_cast<uint64_t>(c.length), field);
     std::vector<int32_t> list;
     list.reserve(count);
-    for (uint32_t i = 0; i < count; ++i) list.push_back(c.view.I32(c.payload + 4 + i * 4, field));
+    for (uint32_t i = 0; i < count; ++i) list.push_back(c.view.I32(c.payload + List::EntryAt(i), field));
     return list;
 }
 
@@ -45,7 +49,7 @@ bool LoadHeader(const ChunkSpan& c)
     Instance_SetLastId(static_cast<int32_t>(Game_Header().lastInstanceId));
     // Bit 57 of the header's 64-bit option word asks for the collision pairs
     // even when no object needs them.
-    Object_SetCollisionPairsRequested(((Game_Header().field92 >> 57) & 1) != 0);
+    Object_SetCollisionPairsRequested(((Game_Header().optionFlags >> 57) & 1) != 0);
     return true;
 }
 
@@ -79,7 +83,7 @@ bool LoadFeatures(const ChunkSpan& c)
     std::vector<std::string>& names = Game_Loaded().featureNames;
     names.clear();
     for (uint32_t i = 0; i < count; ++i) {
-        const char* name = c.view.String(c.view.U32(c.payload + 4 + i * 4, "feature name"), "feature name");
+        const char* name = c.view.String(c.view.U32(c.payload + List::EntryAt(i), "feature name"), "feature name");
         names.emplace_back(name ? name : "");
     }
     return true;
@@ -124,46 +128,46 @@ struct LoaderRow {
 };
 
 const LoaderRow kLoaders[] = {
-    {DataFile_Tag("GEN8"), &LoadHeader},
-    {DataFile_Tag("OPTN"), &Option_Load},
-    {DataFile_Tag("LANG"), &Skip},  // languages
-    {DataFile_Tag("EXTN"), &Skip},
-    {DataFile_Tag("STRG"), &Skip},
-    {DataFile_Tag("VARI"), &Skip},
-    {DataFile_Tag("DAFL"), &Skip},
-    {DataFile_Tag("HELP"), &Skip},
-    {DataFile_Tag("RASP"), &Skip},
-    {DataFile_Tag("PSPS"), &Skip},
-    {DataFile_Tag("STAT"), &Skip},
-    {DataFile_Tag("SOND"), &Skip},  // sounds
-    {DataFile_Tag("AGRP"), &Skip},  // audio groups
-    {DataFile_Tag("SPRT"), &Skip},  // sprites
-    {DataFile_Tag("BGND"), &Skip},  // backgrounds and tilesets
-    {DataFile_Tag("PATH"), &Skip},  // paths
-    {DataFile_Tag("SCPT"), &LoadScripts},
-    {DataFile_Tag("GLOB"), &LoadGlobalInit},
-    {DataFile_Tag("SHDR"), &Skip},  // shaders
-    {DataFile_Tag("FONT"), &Skip},  // fonts
-    {DataFile_Tag("TMLN"), &Skip},  // timelines
-    {DataFile_Tag("OBJT"), &Object_Load},
-    {DataFile_Tag("FEDS"), &Skip},  // filters and effects
-    {DataFile_Tag("ACRV"), &Skip},  // animation curves
-    {DataFile_Tag("SEQN"), &Skip},  // sequences
-    {DataFile_Tag("TAGS"), &Skip},  // asset tags
-    {DataFile_Tag("ROOM"), &Room_Load},
-    {DataFile_Tag("TPAG"), &LoadTexturePages},
-    {DataFile_Tag("TXTR"), &LoadTextures},
-    {DataFile_Tag("AUDO"), &Skip},  // audio data
-    {DataFile_Tag("CODE"), &WalkCode},
-    {DataFile_Tag("FUNC"), &FUNC_Load},
-    {DataFile_Tag("EMBI"), &Skip},  // embedded images
-    {DataFile_Tag("PSEM"), &Skip},  // particle emitters
-    {DataFile_Tag("PSYS"), &Skip},  // particle systems
-    {DataFile_Tag("TGIN"), &Skip},  // texture groups
-    {DataFile_Tag("UILR"), &Skip},  // UI layers
-    {DataFile_Tag("BKEN"), &LoadGameEnd},
-    {DataFile_Tag("FEAT"), &LoadFeatures},
-    {DataFile_Tag("NINE"), &LoadNineSlice},
+    {DataLayout::Tag("GEN8"), &LoadHeader},
+    {DataLayout::Tag("OPTN"), &Option_Load},
+    {DataLayout::Tag("LANG"), &Skip},  // languages
+    {DataLayout::Tag("EXTN"), &Skip},
+    {DataLayout::Tag("STRG"), &Skip},
+    {DataLayout::Tag("VARI"), &Skip},
+    {DataLayout::Tag("DAFL"), &Skip},
+    {DataLayout::Tag("HELP"), &Skip},
+    {DataLayout::Tag("RASP"), &Skip},
+    {DataLayout::Tag("PSPS"), &Skip},
+    {DataLayout::Tag("STAT"), &Skip},
+    {DataLayout::Tag("SOND"), &Skip},  // sounds
+    {DataLayout::Tag("AGRP"), &Skip},  // audio groups
+    {DataLayout::Tag("SPRT"), &Skip},  // sprites
+    {DataLayout::Tag("BGND"), &Skip},  // backgrounds and tilesets
+    {DataLayout::Tag("PATH"), &Skip},  // paths
+    {DataLayout::Tag("SCPT"), &LoadScripts},
+    {DataLayout::Tag("GLOB"), &LoadGlobalInit},
+    {DataLayout::Tag("SHDR"), &Skip},  // shaders
+    {DataLayout::Tag("FONT"), &Skip},  // fonts
+    {DataLayout::Tag("TMLN"), &Skip},  // timelines
+    {DataLayout::Tag("OBJT"), &Object_Load},
+    {DataLayout::Tag("FEDS"), &Skip},  // filters and effects
+    {DataLayout::Tag("ACRV"), &Skip},  // animation curves
+    {DataLayout::Tag("SEQN"), &Skip},  // sequences
+    {DataLayout::Tag("TAGS"), &Skip},  // asset tags
+    {DataLayout::Tag("ROOM"), &Room_Load},
+    {DataLayout::Tag("TPAG"), &LoadTexturePages},
+    {DataLayout::Tag("TXTR"), &LoadTextures},
+    {DataLayout::Tag("AUDO"), &Skip},  // audio data
+    {DataLayout::Tag("CODE"), &WalkCode},
+    {DataLayout::Tag("FUNC"), &FUNC_Load},
+    {DataLayout::Tag("EMBI"), &Skip},  // embedded images
+    {DataLayout::Tag("PSEM"), &Skip},  // particle emitters
+    {DataLayout::Tag("PSYS"), &Skip},  // particle systems
+    {DataLayout::Tag("TGIN"), &Skip},  // texture groups
+    {DataLayout::Tag("UILR"), &Skip},  // UI layers
+    {DataLayout::Tag("BKEN"), &LoadGameEnd},
+    {DataLayout::Tag("FEAT"), &LoadFeatures},
+    {DataLayout::Tag("NINE"), &LoadNineSlice},
 };
 
 }  // namespace
@@ -202,18 +206,18 @@ void Extension_LoadChunk(const DataFileView& view, uint32_t payload, uint32_t le
 bool Option_Load(const ChunkSpan& c)
 {
     const DataFileView& v = c.view;
-    auto marker = static_cast<int32_t>(v.U32(c.payload, "option layout"));
+    auto marker = static_cast<int32_t>(v.U32(c.payload + Options::kMarker, "option layout"));
     // An older layout is not read; every option keeps its value.
     if (marker >= 0) return true;
-    if (c.length < 64) v.Fail("option layout");
-    if (v.U32(c.payload + 4, "option layout") != 2) return false;
-    uint64_t flags = v.U64(c.payload + 8, "option flags");
+    if (c.length < Options::kMinimumSize) v.Fail("option layout");
+    if (v.U32(c.payload + Options::kLayoutVersion, "option layout") != Options::kReadableLayoutVersion) return false;
+    uint64_t flags = v.U64(c.payload + Options::kFlags, "option flags");
     s_optionFlags = flags;
     // The cursor over the window (bit 4) and Alt+Enter switching (bit 9).
     Window_SetCursorVisible(((flags >> 4) & 1) != 0);
     Window_SetFullscreenSwitchAllowed(((flags >> 9) & 1) != 0);
     Run_FrameSettings().runOnlyWhileFocused = ((flags >> 15) & 1) != 0;
-    s_windowColour = v.U32(c.payload + 20, "window colour") & 0xFFFFFF;
+    s_windowColour = v.U32(c.payload + Options::kWindowColour, "window colour") & 0xFFFFFF;
     if (Runner_Options().inAWindow) s_optionFlags &= ~uint64_t{1};
     Runtime_ApplyOptionFlags(flags);
     JSON_ApplyOptionFlags(flags);
@@ -223,11 +227,12 @@ bool Option_Load(const ChunkSpan& c)
     // A bound method's other is the caller's self unless bit 32 asks otherwise.
     Method_SetBoundOtherIsCallerSelf(((flags >> 32) & 1) == 0);
     Instance_SetAllowDeprecated(((flags >> 34) & 1) != 0);
-    uint32_t count = v.Count(c.payload + 60, 8, c.payload + static_cast<uint64_t>(c.length), "constant count");
+    uint32_t count = v.Count(c.payload + Options::kConstantCount, Options::kConstantSize,
+                             c.payload + static_cast<uint64_t>(c.length), "constant count");
     for (uint32_t k = 0; k < count; ++k) {
-        uint32_t at = c.payload + 64 + k * 8;
+        uint32_t at = c.payload + Options::kConstants + k * Options::kConstantSize;
         const char* name = v.String(v.U32(at, "constant name"), "constant name");
-        const char* value = v.String(v.U32(at + 4, "constant value"), "constant value");
+        const char* value = v.String(v.U32(at + Options::kConstantValue, "constant value"), "constant value");
         if (name && value && std::strcmp(name, "@@SleepMargin") == 0)
             Timing_SetSleepMargin(Runner_ParseLeadingInt(value));
     }

@@ -51,6 +51,9 @@ struct InstallWorldSeams {
 
 namespace {
 
+namespace Header = DataLayout::Header;
+namespace Form = DataLayout::Form;
+
 // The fixed-size reads of one chunk's payload: a field outside the payload
 // is a load error of that chunk.
 struct PayloadReader {
@@ -75,6 +78,18 @@ struct PayloadReader {
     const char* String(uint32_t offset, const char* field) const { return view.String(U32(offset, field), field); }
 };
 
+// The container's length field names the rest of the block exactly.
+bool FormLengthMatches(const DataFileView& view)
+{
+    return view.Size() >= Form::kFirstChunk &&
+           static_cast<uint64_t>(view.U32(Form::kLengthAt, "FORM")) + Form::kFirstChunk == view.Size();
+}
+
+bool IsContainer(const DataFileView& view)
+{
+    return view.Size() >= Form::kFirstChunk && view.U32(0, "FORM") == Form::kTag && FormLengthMatches(view);
+}
+
 std::string TagText(uint32_t tag)
 {
     char text[5];
@@ -91,11 +106,11 @@ std::string TagText(uint32_t tag)
 template <typename Visit>
 void WalkChunks(DataFileView& view, Visit&& visit)
 {
-    for (uint32_t at = 8; static_cast<uint64_t>(at) + 8 <= view.Size();) {
+    for (uint32_t at = Form::kFirstChunk; static_cast<uint64_t>(at) + Form::kChunkHeaderSize <= view.Size();) {
         view.SetChunk("FORM");
         const uint32_t tag = view.U32(at, "chunk");
         const uint32_t length = view.U32(at + 4, "chunk length");
-        const uint32_t payload = at + 8;
+        const uint32_t payload = at + Form::kChunkHeaderSize;
         view.Require(payload, length, "chunk length");
         at = payload + length;
         const std::string text = TagText(tag);
@@ -104,24 +119,10 @@ void WalkChunks(DataFileView& view, Visit&& visit)
     }
 }
 
-// The room order's place in the header by format version.
-void RoomOrderPosition(uint8_t version, uint32_t* count, uint32_t* list)
-{
-    if (version < 8) *count = 44;
-    else if (version <= 9) *count = 100;
-    else if (version == 10) *count = 104;
-    else if (version == 11) *count = 112;
-    else if (version == 12) *count = 120;
-    else if (version == 13) *count = 124;
-    else *count = 128;
-    *list = *count + 4;
-}
-
 void ReadRoomOrder(const PayloadReader& r, GameHeader* header)
 {
-    uint32_t countAt;
-    uint32_t listAt;
-    RoomOrderPosition(header->version, &countAt, &listAt);
+    const uint32_t countAt = Header::RoomCountAt(header->version);
+    const uint32_t listAt = countAt + 4;
     uint32_t count = r.U32(countAt, "room count");
     r.Need(listAt, 0, "room count");
     if (count > (r.length - listAt) / 4) r.view.Fail("room count");
@@ -134,30 +135,32 @@ void ReadRoomOrder(const PayloadReader& r, GameHeader* header)
 // for "-inawindow".
 void ReadWindowFields(const PayloadReader& r, GameHeader* header)
 {
-    if (header->version < 8) return;
-    header->windowWidth = static_cast<int32_t>(r.U32(60, "window width"));
-    header->windowHeight = static_cast<int32_t>(r.U32(64, "window height"));
-    header->infoFlags = r.U32(68, "info flags");
+    if (header->version < Header::kWindowFieldsVersion) return;
+    header->windowWidth = static_cast<int32_t>(r.U32(Header::kWindowWidth, "window width"));
+    header->windowHeight = static_cast<int32_t>(r.U32(Header::kWindowHeight, "window height"));
+    header->infoFlags = r.U32(Header::kInfoFlags, "info flags");
     if (Runner_Options().inAWindow) header->infoFlags &= ~HEADER_FLAG_FULLSCREEN;
 }
 
 void FirstPassHeader(const PayloadReader& r)
 {
     GameHeader& h = Game_Header();
-    h.quiet = r.U8(0, "header");
-    h.version = r.U8(1, "header");
-    const char* config = r.String(8, "configuration name");
+    h.quiet = r.U8(Header::kQuiet, "header");
+    h.version = r.U8(Header::kVersion, "header");
+    const char* config = r.String(Header::kConfigName, "configuration name");
     h.configName = config ? config : "Default";
-    const char* name = r.String(40, "game name");
+    const char* name = r.String(Header::kGameName, "game name");
     h.gameName = name ? name : "";
-    h.gameId = r.U32(20, "game id");
-    if (h.version >= 10) {
-        const char* caption = r.String(100, "caption");
+    h.gameId = r.U32(Header::kGameId, "game id");
+    if (h.version >= Header::kCaptionVersion) {
+        const char* caption = r.String(Header::kCaption, "caption");
         if (caption) h.caption = caption;
     }
-    h.gamepadOptions = h.version >= 12 ? static_cast<int64_t>(r.U64(112, "gamepad options")) : -1;
+    h.gamepadOptions = h.version >= Header::kGamepadOptionsVersion
+                           ? static_cast<int64_t>(r.U64(Header::kGamepadOptions, "gamepad options"))
+                           : -1;
     ReadWindowFields(r, &h);
-    h.newLayouts = h.version >= 15;
+    h.newLayouts = h.version >= Header::kNewLayoutsVersion;
     FileRoots_SetGameName(h.gameName.c_str());
     g_pDebugConsole->Output("InitBSLFunctions\n");
     InitBSLFunctions();
@@ -216,8 +219,7 @@ void ReadDebugInfo(const std::string& dataFile)
     if (block == nullptr) return;
     DebugInfoTables& d = Game_DebugInfo();
     DataFileView view(reinterpret_cast<uint8_t*>(block), static_cast<uint32_t>(length));
-    if (length < 8 || std::memcmp(block, "FORM", 4) != 0 ||
-        static_cast<uint64_t>(view.U32(4, "FORM")) + 8 != static_cast<uint64_t>(length)) {
+    if (length < 0 || !IsContainer(view)) {
         MemoryManager_Free(block);
         return;
     }
@@ -226,15 +228,15 @@ void ReadDebugInfo(const std::string& dataFile)
     try {
         WalkChunks(view, [&](uint32_t tag, uint32_t payload, uint32_t size) {
             g_pDebugConsole->Output("Process Chunk: %s   %d\n", view.Chunk(), static_cast<int>(size));
-            if (tag == DataFile_Tag("DBGI")) {
+            if (tag == DataLayout::Tag("DBGI")) {
                 uint32_t g = view.Count(payload, 4, payload + size, "debug entry count");
                 for (uint32_t i = 0; i < g; ++i) d.entryOfCode.push_back(view.U32(payload + 4 + i * 4, "debug entry"));
                 uint32_t second = payload + 4 + g * 4;
                 uint32_t h = view.Count(second, 4, payload + size, "debug offset count");
                 for (uint32_t i = 0; i < h; ++i) d.entryOffsets.push_back(view.U32(second + 4 + i * 4, "debug offset"));
-            } else if (tag == DataFile_Tag("SCPT")) {
+            } else if (tag == DataLayout::Tag("SCPT")) {
                 d.scriptRecords = payload + 4;
-            } else if (tag == DataFile_Tag("INST")) {
+            } else if (tag == DataLayout::Tag("INST")) {
                 d.instanceCount = view.U32(payload, "instance count");
                 d.instanceRecords = payload + 4;
             }
@@ -338,9 +340,8 @@ LoadResult DataFile_RunFirstPass(uint8_t* data, uint32_t size)
     loaded.stringCount = 0;
     loaded.stringTable = 0;
     loaded.carriesCode = false;
-    if (size < 8 || std::memcmp(data, "FORM", 4) != 0 ||
-        static_cast<uint64_t>(view.U32(4, "FORM")) + 8 != size) {
-        uint32_t formLength = size >= 8 ? view.U32(4, "FORM") : 0;
+    if (!IsContainer(view)) {
+        uint32_t formLength = size >= Form::kFirstChunk ? view.U32(Form::kLengthAt, "FORM") : 0;
         Error_Raise("Error attempting to load wad file with unexpected size %d szFORM %d\n", static_cast<int>(size),
                     static_cast<int>(formLength));
         return LoadResult{LoadOutcome::Refused, ""};
@@ -348,20 +349,20 @@ LoadResult DataFile_RunFirstPass(uint8_t* data, uint32_t size)
     try {
         WalkChunks(view, [&](uint32_t tag, uint32_t payload, uint32_t length) {
             if (length == 0) return;
-            if (tag == DataFile_Tag("STRG")) {
+            if (tag == DataLayout::Tag("STRG")) {
                 g_pDebugConsole->Output("ID_STRG\n");
                 loaded.stringCount = view.Count(payload, 4, static_cast<uint64_t>(payload) + length, "string count");
                 loaded.stringTable = payload + 4;
-            } else if (tag == DataFile_Tag("GEN7") || tag == DataFile_Tag("GEN8") || tag == DataFile_Tag("GENL")) {
+            } else if (tag == DataLayout::Tag("GEN7") || tag == DataLayout::Tag("GEN8") || tag == DataLayout::Tag("GENL")) {
                 g_pDebugConsole->Output("Get Header Information\n");
                 FirstPassHeader(PayloadReader{view, payload, length});
-            } else if (tag == DataFile_Tag("CODE")) {
+            } else if (tag == DataLayout::Tag("CODE")) {
                 g_pDebugConsole->Output("Code_Load()\n");
                 loaded.carriesCode = true;
-            } else if (tag == DataFile_Tag("VARI")) {
+            } else if (tag == DataLayout::Tag("VARI")) {
                 g_pDebugConsole->Output("VARI_Load()\n");
                 VARI_Load(ChunkSpan{data, view, payload, length, Game_Header().newLayouts});
-            } else if (tag == DataFile_Tag("EXTN")) {
+            } else if (tag == DataLayout::Tag("EXTN")) {
                 Extension_LoadChunk(view, payload, length);
             }
         });
@@ -386,24 +387,26 @@ bool LoadGame_ReadHeader(const DataFileView& view, uint32_t payload, uint32_t le
     PayloadReader r{view, payload, length};
     GameHeader& h = Game_Header();
     h.position = payload;
-    h.version = r.U8(1, "header");
-    h.gameId = r.U32(20, "game id");
-    std::memcpy(h.gameIdTail, view.Data() + r.At(24, 16, "game id"), 16);
-    h.lastInstanceId = r.U32(12, "last instance id");
-    h.secondIdCounter = r.U32(16, "id counter");
+    h.version = r.U8(Header::kVersion, "header");
+    h.gameId = r.U32(Header::kGameId, "game id");
+    std::memcpy(h.gameIdTail, view.Data() + r.At(Header::kGameIdTail, Header::kGameIdTailSize, "game id"),
+                Header::kGameIdTailSize);
+    h.lastInstanceId = r.U32(Header::kLastInstanceId, "last instance id");
+    h.secondIdCounter = r.U32(Header::kSecondIdCounter, "id counter");
     ReadWindowFields(r, &h);
-    if (h.version >= 8) {
-        h.field72 = r.U32(72, "header");
-        std::memcpy(h.field76, view.Data() + r.At(76, 16, "header"), 16);
-        h.field92 = r.U64(92, "header");
+    if (h.version >= Header::kWindowFieldsVersion) {
+        h.unusedWord = r.U32(Header::kUnusedWord, "header");
+        std::memcpy(h.unusedBlock, view.Data() + r.At(Header::kUnusedBlock, Header::kUnusedBlockSize, "header"),
+                    Header::kUnusedBlockSize);
+        h.optionFlags = r.U64(Header::kOptionFlags, "header");
     }
     ReadRoomOrder(r, &h);
     h.read = true;
-    if (h.version >= 14) {
+    if (h.version >= Header::kGameSpeedVersion) {
         auto n = static_cast<uint32_t>(h.roomOrder.size());
         // The check entries before the speed are not compared: nothing uses
         // the outcome.
-        h.gameSpeed = r.F32(172 + 4 * n, "game speed");
+        h.gameSpeed = r.F32(Header::GameSpeedAt(n), "game speed");
         GameSpeed_SetFPS(h.gameSpeed);
     }
     return true;
@@ -427,7 +430,7 @@ LoadResult DataFile_RunSecondPass(uint8_t* data, uint32_t size)
 
     bool result = true;
     DataFileView view(data, size);
-    if (size >= 8 && static_cast<uint64_t>(view.U32(4, "FORM")) + 8 == size) {
+    if (FormLengthMatches(view)) {
         try {
             WalkChunks(view, [&](uint32_t tag, uint32_t payload, uint32_t length) {
                 g_pDebugConsole->Output("Process Chunk: %s   %u  (%4.2fMB)\n", view.Chunk(), length,

@@ -31,9 +31,10 @@ struct GameHeader {
     int32_t windowWidth = 1024;
     int32_t windowHeight = 768;
     uint32_t infoFlags = 0;
-    uint32_t field72 = 0;
-    uint8_t field76[16] = {};
-    uint64_t field92 = 0;
+    // A word and a block kept with the header that nothing reads.
+    uint32_t unusedWord = 0;
+    uint8_t unusedBlock[16] = {};
+    uint64_t optionFlags = 0;  // bit 57 asks for collision pairs
     int64_t gamepadOptions = -1;
     std::vector<int32_t> roomOrder;
     double gameSpeed = 0.0;  // 0: no set speed

@@ -8,15 +8,7 @@
 #include <cstring>
 #include <string>
 
-// A chunk tag as the file stores it: four letters read as a little-endian
-// u32.
-constexpr uint32_t DataFile_Tag(const char (&text)[5])
-{
-    return static_cast<uint32_t>(static_cast<uint8_t>(text[0])) |
-           static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 8 |
-           static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 16 |
-           static_cast<uint32_t>(static_cast<uint8_t>(text[3])) << 24;
-}
+#include "data/data_file/data_file_layout.h"
 
 // Thrown by the checked reads; the pass that runs the loader turns it into
 // "Error on load\nBad %s in chunk %s\n" and ends the process with code 1.

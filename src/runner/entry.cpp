@@ -15,6 +15,7 @@
 #include "runner/command_line.h"
 #include "runner/data_file.h"
 #include "runner/deferred_delete.h"
+#include "runner/game_flow.h"
 #include "runner/game_flow_builtins.h"
 #include "runner/pause_event.h"
 #include "runner/run_main.h"

@@ -7,6 +7,12 @@
 
 namespace {
 
+namespace Code = DataLayout::Code;
+namespace Function = DataLayout::Function;
+namespace List = DataLayout::List;
+namespace Texture = DataLayout::Texture;
+namespace Variable = DataLayout::Variable;
+
 constexpr uint8_t kOldOpcodeRemap[32] = {0,  5,  6,  7,  8,  9,  10, 11, 12, 13, 14, 15, 16, 17, 18, 19,
                                           20, 21, 21, 21, 21, 21, 21, 22, 23, 24, 25, 26, 27, 28, 29, 31};
 
@@ -90,17 +96,17 @@ bool FUNC_Load(const ChunkSpan& c)
     uint32_t records;
     uint32_t first;
     if (c.newLayout) {
-        records = v.Count(c.payload, 12, end, "function count");
-        first = c.payload + 4;
+        records = v.Count(c.payload, Function::kSize, end, "function count");
+        first = c.payload + Function::kNewFirstRecord;
     } else {
-        records = c.length / 12;
+        records = c.length / Function::kSize;
         first = c.payload;
     }
     for (uint32_t r = 0; r < records; ++r) {
-        uint32_t record = first + r * 12;
-        const char* name = v.String(v.U32(record, "function name"), "function name");
-        uint32_t uses = v.U32(record + 4, "function uses");
-        uint32_t firstUse = v.U32(record + 8, "function first use");
+        uint32_t record = first + r * Function::kSize;
+        const char* name = v.String(v.U32(record + Function::kName, "function name"), "function name");
+        uint32_t uses = v.U32(record + Function::kUses, "function uses");
+        uint32_t firstUse = v.U32(record + Function::kFirstUse, "function first use");
         int32_t index = -1;
         if (name == nullptr || !Function_Find(name, &index) || index < 0)
             throw NameBindingFailure{"Error on load\nUnable to find function %s\n", name ? name : "<null>"};
@@ -112,33 +118,37 @@ bool FUNC_Load(const ChunkSpan& c)
 bool VARI_Load(const ChunkSpan& c)
 {
     const DataFileView& v = c.view;
-    if (c.length < 32) {
+    if (c.length < Variable::kMinimumSize) {
         Variable_ResetNameTables(0, 0);
         return false;
     }
     uint32_t end = c.payload + c.length;
     if (c.newLayout) {
         // The instance count at +4 sizes nothing here: the names are counted.
-        auto globals = static_cast<int32_t>(v.U32(c.payload, "global count"));
-        int32_t names = static_cast<int32_t>((c.length - 12 + 19) / 20);
+        auto globals = static_cast<int32_t>(v.U32(c.payload + Variable::kGlobalCount, "global count"));
+        int32_t names = static_cast<int32_t>((c.length - Variable::kNewFirstRecord + Variable::kNewSize - 1) /
+                                             Variable::kNewSize);
         // The globals are among the names listed; a larger count would only
         // size the tables from a corrupt field.
         if (globals < 0 || globals > names) v.Fail("global count");
         Variable_ResetNameTables(globals, names);
-        for (uint32_t record = c.payload + 12; record + 20 <= end; record += 20) {
-            uint32_t nameOffset = v.U32(record, "variable name");
+        for (uint32_t record = c.payload + Variable::kNewFirstRecord; record + Variable::kNewSize <= end;
+             record += Variable::kNewSize) {
+            uint32_t nameOffset = v.U32(record + Variable::kName, "variable name");
             if (nameOffset == 0) break;
             const char* name = v.String(nameOffset, "variable name");
             int32_t id = Variable_FindOrAdd(name);
             if (id < 0) throw NameBindingFailure{"Error on load\nUnable to find variable %s\n", name};
-            BindVariableUses(c, v.U32(record + 16, "variable first use"), v.U32(record + 12, "variable uses"), id);
+            BindVariableUses(c, v.U32(record + Variable::kNewFirstUse, "variable first use"),
+                             v.U32(record + Variable::kNewUses, "variable uses"), id);
         }
     } else {
-        for (uint32_t record = c.payload; record + 12 <= end; record += 12) {
-            const char* name = v.String(v.U32(record, "variable name"), "variable name");
+        for (uint32_t record = c.payload; record + Variable::kOldSize <= end; record += Variable::kOldSize) {
+            const char* name = v.String(v.U32(record + Variable::kName, "variable name"), "variable name");
             int32_t id = name ? Variable_FindOrAddCompiledName(name) : -1;
             if (id < 0) throw NameBindingFailure{"Error on load\nUnable to find variable %s\n", name ? name : "<null>"};
-            BindVariableUses(c, v.U32(record + 8, "variable first use"), v.U32(record + 4, "variable uses"), id);
+            BindVariableUses(c, v.U32(record + Variable::kOldFirstUse, "variable first use"),
+                             v.U32(record + Variable::kOldUses, "variable uses"), id);
         }
     }
     return true;
@@ -149,17 +159,17 @@ void CODE_Walk(const ChunkSpan& c)
     const DataFileView& v = c.view;
     uint32_t count = v.Count(c.payload, 4, c.payload + c.length, "code count");
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t entry = v.U32(c.payload + 4 + i * 4, "code entry");
-        uint32_t length = v.U32(entry + 4, "code length");
+        uint32_t entry = v.U32(c.payload + List::EntryAt(i), "code entry");
+        uint32_t length = v.U32(entry + Code::kLength, "code length");
         if (length == 0) continue;
         uint64_t start;
         if (c.newLayout) {
-            if (v.U32(entry + 16, "code share flag") != 0) continue;
-            int64_t s = static_cast<int64_t>(entry) + 12 + v.I32(entry + 12, "code position");
+            if (v.U32(entry + Code::kShared, "code share flag") != 0) continue;
+            int64_t s = static_cast<int64_t>(entry) + Code::kPosition + v.I32(entry + Code::kPosition, "code position");
             if (s < 0) v.Fail("code position");
             start = static_cast<uint64_t>(s);
         } else {
-            start = static_cast<uint64_t>(entry) + 8;
+            start = static_cast<uint64_t>(entry) + Code::kOldCode;
         }
         v.Require(start, length, "code length");
         uint64_t end = start + length;
@@ -185,15 +195,15 @@ bool TXTR_Load(const ChunkSpan& c)
     uint32_t count = v.Count(c.payload, 4, c.payload + c.length, "texture count");
     s_textureTable.reserve(count);
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t entry = v.U32(c.payload + 4 + i * 4, "texture entry");
-        v.Require(entry, 28, "texture entry");
-        uint32_t flags = v.U32(entry, "texture flags");
-        uint32_t deviceValue = v.U32(entry + 4, "texture entry");
-        uint32_t imageSize = v.U32(entry + 8, "texture size");
-        auto width = static_cast<int16_t>(v.U32(entry + 12, "texture width"));
-        auto height = static_cast<int16_t>(v.U32(entry + 16, "texture height"));
-        uint32_t groupValue = v.U32(entry + 20, "texture entry");
-        uint32_t imageOffset = v.U32(entry + 24, "texture data");
+        uint32_t entry = v.U32(c.payload + List::EntryAt(i), "texture entry");
+        v.Require(entry, Texture::kSize, "texture entry");
+        uint32_t flags = v.U32(entry + Texture::kFlags, "texture flags");
+        uint32_t deviceValue = v.U32(entry + Texture::kDeviceValue, "texture entry");
+        uint32_t imageSize = v.U32(entry + Texture::kImageSize, "texture size");
+        auto width = static_cast<int16_t>(v.U32(entry + Texture::kWidth, "texture width"));
+        auto height = static_cast<int16_t>(v.U32(entry + Texture::kHeight, "texture height"));
+        uint32_t groupValue = v.U32(entry + Texture::kGroupValue, "texture entry");
+        uint32_t imageOffset = v.U32(entry + Texture::kImage, "texture data");
         const uint8_t* image = nullptr;
         if (imageOffset != 0) {
             v.Require(imageOffset, imageSize, "texture data");
@@ -221,15 +231,16 @@ void TPAG_Rewrite(const DataFileView& view, uint8_t* data, uint32_t tpag, uint32
     uint32_t count = view.Count(tpag, 4, static_cast<uint64_t>(tpag) + length, "texture page count");
     auto n = static_cast<int32_t>(s_textureTable.size());
     for (uint32_t i = 0; i < count; ++i) {
-        uint32_t entry = view.U32(tpag + 4 + i * 4, "texture page entry");
-        auto t = static_cast<int16_t>(view.U16(static_cast<uint64_t>(entry) + 20, "texture page number"));
+        uint32_t entry = view.U32(tpag + List::EntryAt(i), "texture page entry");
+        const uint64_t numberAt = static_cast<uint64_t>(entry) + DataLayout::TexturePage::kTextureNumber;
+        auto t = static_cast<int16_t>(view.U16(numberAt, "texture page number"));
         if (t < 0 || t >= n) {
             g_pErrorConsole->Output("what!!!!\n");
             continue;
         }
         auto index = static_cast<uint16_t>(s_textureTable[static_cast<size_t>(t)] & 0xFFFF);
-        data[static_cast<uint64_t>(entry) + 20] = static_cast<uint8_t>(index & 0xFF);
-        data[static_cast<uint64_t>(entry) + 21] = static_cast<uint8_t>(index >> 8);
+        data[numberAt] = static_cast<uint8_t>(index & 0xFF);
+        data[numberAt + 1] = static_cast<uint8_t>(index >> 8);
     }
 }
 

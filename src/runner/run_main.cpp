@@ -9,6 +9,7 @@
 #include "graphics/graphics_device.h"
 #include "net/sockets/network_process.h"
 #include "runner/deferred_delete.h"
+#include "runner/game_flow.h"
 #include "runner/game_flow_builtins.h"
 #include "runner/game_speed.h"
 #include "runner/game_state.h"

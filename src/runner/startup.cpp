@@ -30,6 +30,7 @@
 #include "runner/input/input_builtins.h"
 #include "runner/input/input_phases.h"
 #include "runner/input/input_state.h"
+#include "runner/input/keyboard_direct.h"
 #include "runner/instance_variable_sources.h"
 #include "runner/job_manager.h"
 #include "runner/pause_event.h"

@@ -35,24 +35,24 @@ KVObjectBase* TargetOf(const RValue* value, CInstance* self, CInstance* other)
 }
 }  // namespace
 
-void F_GCCollect(RValue* result, CInstance*, CInstance*, int, RValue*)
+BUILTIN(F_GCCollect)
 {
     RValue_SetUndefined(result);
     GC_RequestCollection();
 }
 
-void F_GCEnable(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_GCEnable)
 {
     RValue_SetUndefined(result);
     if (argc >= 1) GC_SetEnabled(KVGB(args, 0));
 }
 
-void F_GCIsEnabled(RValue* result, CInstance*, CInstance*, int, RValue*)
+BUILTIN(F_GCIsEnabled)
 {
     RValue_SetReal(result, GC_IsEnabled() ? 1.0 : 0.0);
 }
 
-void F_GCGetStats(RValue* result, CInstance*, CInstance*, int, RValue*)
+BUILTIN(F_GCGetStats)
 {
     GCStats stats;
     GC_GetStats(&stats);
@@ -74,18 +74,18 @@ void F_GCGetStats(RValue* result, CInstance*, CInstance*, int, RValue*)
     GC_PopRoot();
 }
 
-void F_GCTargetFrameTime(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_GCTargetFrameTime)
 {
     RValue_SetUndefined(result);
     if (argc >= 1) GC_SetStepBudget(KVGI64(args, 0));
 }
 
-void F_GCGetTargetFrameTime(RValue* result, CInstance*, CInstance*, int, RValue*)
+BUILTIN(F_GCGetTargetFrameTime)
 {
     RValue_SetInt64(result, GC_GetStepBudget());
 }
 
-void F_WeakRefCreate(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_WeakRefCreate)
 {
     RValue_SetUndefined(result);
     if (argc != 1) {
@@ -102,7 +102,7 @@ void F_WeakRefCreate(RValue* result, CInstance* self, CInstance* other, int argc
     RValue_SetObject(result, weakRef);
 }
 
-void F_StructRemove(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_StructRemove)
 {
     RValue_SetUndefined(result);
     if (argc < 2) return;

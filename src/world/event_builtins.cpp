@@ -13,29 +13,29 @@ namespace {
 bool IsInstance(const CInstance* self) { return self != nullptr && self->m_kind == OBJECT_KIND_INSTANCE; }
 }  // namespace
 
-void F_EventInherited(RValue*, CInstance* self, CInstance* other, int, RValue*) { Event_Inherited(self, other); }
+BUILTIN(F_EventInherited) { Event_Inherited(self, other); }
 
-void F_EventPerform(RValue* result, CInstance* self, CInstance* other, int, RValue* args)
+BUILTIN(F_EventPerform)
 {
     const int32_t type = KVGI32(args, 0);
     const int32_t number = KVGI32(args, 1);
     RValue_SetBool(result, Instance_PerformEvent(IsInstance(self) ? self : nullptr, other, type, number));
 }
 
-void F_EventPerformAsync(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_EventPerformAsync)
 {
     const int32_t number = KVGI32(args, 0);
     const int32_t map = KVGI32(args, 1);
     ExtIfc_CreateAsyncEvent(map, number);
 }
 
-void F_EventUser(RValue*, CInstance* self, CInstance* other, int, RValue* args)
+BUILTIN(F_EventUser)
 {
     const int32_t n = KVGI32(args, 0);
     if (IsInstance(self)) Instance_PerformEvent(self, other, EVENT_OTHER, EVENT_OTHER_USER0 + n);
 }
 
-void F_EventPerformObject(RValue* result, CInstance* self, CInstance* other, int, RValue* args)
+BUILTIN(F_EventPerformObject)
 {
     const int32_t object = KVGI32(args, 0);
     const int32_t type = KVGI32(args, 1);
@@ -44,7 +44,7 @@ void F_EventPerformObject(RValue* result, CInstance* self, CInstance* other, int
     RValue_SetBool(result, PerformEvent(target, other, Object_FindByIndex(object), type, number));
 }
 
-void F_AlarmSet(RValue*, CInstance* self, CInstance*, int, RValue* args)
+BUILTIN(F_AlarmSet)
 {
     if (!IsInstance(self)) {
         Error_Raise("alarm_set() can only be called from an instance\n");
@@ -53,7 +53,7 @@ void F_AlarmSet(RValue*, CInstance* self, CInstance*, int, RValue* args)
     self->SetAlarm(KVGI32(args, 0), KVGI32(args, 1));
 }
 
-void F_AlarmGet(RValue* result, CInstance* self, CInstance*, int, RValue* args)
+BUILTIN(F_AlarmGet)
 {
     if (!IsInstance(self)) {
         Error_Raise("alarm_get() can only be called from an instance\n");
@@ -78,7 +78,7 @@ bool ExtensionArgs(int argc, int wanted, const char* message)
 }
 }  // namespace
 
-void F_ExtensionExists(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_ExtensionExists)
 {
     RValue_SetUndefined(result);
     if (!ExtensionArgs(argc, 1, "extension_exists() - requires one argument to be passed in")) return;
@@ -98,7 +98,7 @@ BRENNIK_EXTENSION_QUERY(F_ExtensionGetOptionCount, "extension_get_option_count")
 BRENNIK_EXTENSION_QUERY(F_ExtensionGetOptionNames, "extension_get_option_names")
 #undef BRENNIK_EXTENSION_QUERY
 
-void F_ExtensionGetOptionValue(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_ExtensionGetOptionValue)
 {
     RValue_SetUndefined(result);
     if (!ExtensionArgs(argc, 2, "extension_get_option_value() - requires two arguments to be passed in")) return;
@@ -109,7 +109,7 @@ void F_ExtensionGetOptionValue(RValue* result, CInstance*, CInstance*, int argc,
 // Native libraries are not loaded by this engine yet: a definition that
 // passes every argument check fails as a failed definition does.
 
-void F_ExternalDefine(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_ExternalDefine)
 {
     RValue_SetReal(result, -1.0);
     if (argc <= 4) {
@@ -134,14 +134,14 @@ void F_ExternalDefine(RValue* result, CInstance*, CInstance*, int argc, RValue* 
     Error_Raise("Error defining an external function.");
 }
 
-void F_ExternalCall(RValue* result, CInstance*, CInstance*, int argc, RValue*)
+BUILTIN(F_ExternalCall)
 {
     // No function can be defined, so no id names one.
     RValue_SetReal(result, -1.0);
     (void)argc;
 }
 
-void F_ExternalFree(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetUndefined(result); }
+BUILTIN(F_ExternalFree) { RValue_SetUndefined(result); }
 
 void Function_Event_Init()
 {

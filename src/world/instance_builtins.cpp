@@ -200,7 +200,7 @@ int32_t Instance_Number(CInstance* self, CInstance* other, int32_t id)
     return count;
 }
 
-void F_InstanceCreateDepth(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_InstanceCreateDepth)
 {
     SetInstanceRef(result, -1);
     if (argc < 4) {
@@ -215,7 +215,7 @@ void F_InstanceCreateDepth(RValue* result, CInstance*, CInstance*, int argc, RVa
     if (instance != nullptr) SetInstanceRef(result, instance->m_id);
 }
 
-void F_InstanceDestroy(RValue*, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_InstanceDestroy)
 {
     if (argc == 0) {
         if (IsInstance(self)) Instance_DestroyById(self, other, INSTANCE_ID_SELF, true);
@@ -225,7 +225,7 @@ void F_InstanceDestroy(RValue*, CInstance* self, CInstance* other, int argc, RVa
     Instance_DestroyById(self, other, IdOf(args, 0), runDestroyEvent);
 }
 
-void F_InstanceExists(RValue* result, CInstance* self, CInstance* other, int, RValue* args)
+BUILTIN(F_InstanceExists)
 {
     RValue_SetBool(result, false);
     RValue* v = &args[0];
@@ -252,12 +252,12 @@ void F_InstanceExists(RValue* result, CInstance* self, CInstance* other, int, RV
     else RValue_SetBool(result, Instance_Number(self, other, id) != 0);
 }
 
-void F_InstanceNumber(RValue* result, CInstance* self, CInstance* other, int, RValue* args)
+BUILTIN(F_InstanceNumber)
 {
     RValue_SetReal(result, Instance_Number(self, other, IdOf(args, 0)));
 }
 
-void F_InstanceFind(RValue* result, CInstance* self, CInstance* other, int, RValue* args)
+BUILTIN(F_InstanceFind)
 {
     SetInstanceRef(result, INSTANCE_ID_NOONE);
     const int32_t id = IdOf(args, 0);
@@ -273,7 +273,7 @@ void F_InstanceFind(RValue* result, CInstance* self, CInstance* other, int, RVal
     }
 }
 
-void F_InstanceCreateLayer(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_InstanceCreateLayer)
 {
     SetInstanceRef(result, -1);
     if (argc < 4) {
@@ -299,21 +299,21 @@ void F_InstanceCreateLayer(RValue* result, CInstance*, CInstance*, int argc, RVa
     // Placement on a found layer comes with the layer system.
 }
 
-void F_InstanceNearest(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_InstanceNearest)
 {
     SetInstanceRef(result, INSTANCE_ID_NOONE);
     if (CInstance* found = Instance_Nearest(KVGF(args, 0), KVGF(args, 1), IdOf(args, 2)))
         SetInstanceRef(result, found->m_id);
 }
 
-void F_InstanceFurthest(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_InstanceFurthest)
 {
     SetInstanceRef(result, INSTANCE_ID_NOONE);
     if (CInstance* found = Instance_Furthest(KVGF(args, 0), KVGF(args, 1), IdOf(args, 2)))
         SetInstanceRef(result, found->m_id);
 }
 
-void F_InstanceCopy(RValue* result, CInstance* self, CInstance*, int, RValue* args)
+BUILTIN(F_InstanceCopy)
 {
     CRoom* room = Room_Current();
     if (room == nullptr) {
@@ -344,7 +344,7 @@ void F_InstanceCopy(RValue* result, CInstance* self, CInstance*, int, RValue* ar
     SetInstanceRef(result, id);
 }
 
-void F_InstanceChange(RValue*, CInstance* self, CInstance*, int, RValue* args)
+BUILTIN(F_InstanceChange)
 {
     if (!s_allowDeprecated) {
         Error_Raise("Calling instance_change when it is marked as deprecated");
@@ -357,7 +357,7 @@ void F_InstanceChange(RValue*, CInstance* self, CInstance*, int, RValue* args)
     Instance_ChangeObject(self, KVGI32(args, 0), KVGB(args, 1));
 }
 
-void F_PositionChange(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_PositionChange)
 {
     if (!s_allowDeprecated) {
         Error_Raise("Calling position_change when it is marked as deprecated");
@@ -366,25 +366,25 @@ void F_PositionChange(RValue*, CInstance*, CInstance*, int, RValue* args)
     Instance_ChangeAtPosition(KVGF(args, 0), KVGF(args, 1), KVGI32(args, 2), KVGB(args, 3));
 }
 
-void F_PositionDestroy(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_PositionDestroy)
 {
     Instance_DestroyAtPosition(KVGF(args, 0), KVGF(args, 1));
 }
 
-void F_InstanceIdGet(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_InstanceIdGet)
 {
     const CInstance* instance = Instance_ActiveAt(KVGI32(args, 0));
     SetInstanceRef(result, instance != nullptr ? instance->m_id : INSTANCE_ID_NOONE);
 }
 
-void F_InstanceDeactivateAll(RValue*, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN(F_InstanceDeactivateAll)
 {
     const bool notMe = KVGB(args, 0);
     for (CInstance* instance : RoomInstances(SpaceArg(self, argc, args, 1), false)) instance->Deactivate();
     if (notMe && IsInstance(self) && !Gone(self)) self->Activate();
 }
 
-void F_InstanceDeactivateObject(RValue*, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_InstanceDeactivateObject)
 {
     const int32_t space = SpaceArg(self, argc, args, 1);
     std::vector<CInstance*> targets;
@@ -393,7 +393,7 @@ void F_InstanceDeactivateObject(RValue*, CInstance* self, CInstance* other, int 
     for (CInstance* instance : targets) instance->Deactivate();
 }
 
-void F_InstanceDeactivateRegion(RValue*, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN(F_InstanceDeactivateRegion)
 {
     const Region region = ReadRegion(args);
     const bool notMe = KVGB(args, 5);
@@ -402,17 +402,17 @@ void F_InstanceDeactivateRegion(RValue*, CInstance* self, CInstance*, int argc, 
     if (notMe && IsInstance(self) && !Gone(self) && (self->m_instFlags & INSTANCE_FLAG_DEACTIVATED)) self->Activate();
 }
 
-void F_InstanceActivateAll(RValue*, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN(F_InstanceActivateAll)
 {
     for (CInstance* instance : RoomInstances(SpaceArg(self, argc, args, 0), true)) instance->Activate();
 }
 
-void F_InstanceActivateObject(RValue*, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_InstanceActivateObject)
 {
     Instance_ActivateById(self, other, IdOf(args, 0), SpaceArg(self, argc, args, 1));
 }
 
-void F_InstanceActivateRegion(RValue*, CInstance* self, CInstance*, int argc, RValue* args)
+BUILTIN(F_InstanceActivateRegion)
 {
     const Region r = ReadRegion(args);
     for (CInstance* instance : RoomInstances(SpaceArg(self, argc, args, 5), true)) {

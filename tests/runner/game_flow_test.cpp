@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/game_flow.h"
 #include "runner/game_flow_builtins.h"
 #include "runner/game_speed.h"
 #include "runner/room_state.h"

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/game_flow.h"
 #include "runner/game_flow_builtins.h"
 #include "runner/input/gamepad.h"
 #include "runner/room_state.h"

@@ -125,7 +125,7 @@ TEST_F(WorldObjectsTest, HeaderBit57AsksForCollisionPairs)
     const int32_t hit = AddEvent("bsl_Object_A_Collision_B", &Nothing);
     m_writer.AddObject({.name = "A", .events = {{EVENT_COLLISION, 1, hit}}});
     m_writer.AddObject({.name = "B"});
-    m_writer.header.optionWord = uint64_t{1} << 57;
+    m_writer.header.optionFlags = uint64_t{1} << 57;
     ASSERT_TRUE(LoadWorld()) << m_loadError;
     EXPECT_EQ(CollisionPairs_Count(), 1);
     EXPECT_TRUE(CollisionPairs_Contains(1, 0));

@@ -5,9 +5,14 @@
 #include <fstream>
 #include <functional>
 
+#include "data/data_file/data_file_layout.h"
+
 namespace brennik::datafile {
 
 namespace {
+
+namespace L = DataLayout;
+namespace H = DataLayout::Header;
 
 struct Fixup {
     enum Kind { String, Local } kind;
@@ -32,11 +37,28 @@ struct Chunk {
         U32(static_cast<uint32_t>(v));
         U32(static_cast<uint32_t>(v >> 32));
     }
+    void F32(float v)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        U32(bits);
+    }
     void Zeros(size_t n) { bytes.insert(bytes.end(), n, 0); }
     void PutU32(uint32_t at, uint32_t v)
     {
         if (bytes.size() < at + 4) bytes.resize(at + 4, 0);
         for (int i = 0; i < 4; ++i) bytes[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    }
+    void PutU64(uint32_t at, uint64_t v)
+    {
+        PutU32(at, static_cast<uint32_t>(v));
+        PutU32(at + 4, static_cast<uint32_t>(v >> 32));
+    }
+    void PutF32(uint32_t at, float v)
+    {
+        uint32_t bits;
+        std::memcpy(&bits, &v, 4);
+        PutU32(at, bits);
     }
     // A string offset: 0 for "" when allowEmpty is false.
     void StringAt(uint32_t at, const std::string& text, bool zeroWhenEmpty = false)
@@ -57,17 +79,6 @@ struct Chunk {
         fixups.push_back(Fixup{Fixup::Local, at, "", chunk, local});
     }
 };
-
-uint32_t RoomCountPosition(uint8_t version)
-{
-    if (version < 8) return 44;
-    if (version <= 9) return 100;
-    if (version == 10) return 104;
-    if (version == 11) return 112;
-    if (version == 12) return 120;
-    if (version == 13) return 124;
-    return 128;
-}
 
 }  // namespace
 
@@ -177,62 +188,56 @@ void DataFileWriter::Damage(const std::string& tag,
 
 std::vector<uint8_t> DataFileWriter::Build() const
 {
-    const bool newLayout = header.version >= 15;
+    const bool newLayout = header.version >= H::kNewLayoutsVersion;
     std::vector<Chunk> chunks;
 
     // --- GEN8 ---
     {
         Chunk c{"GEN8", {}, {}};
         auto n = static_cast<uint32_t>(header.roomOrder.size());
-        uint32_t countAt = RoomCountPosition(header.version);
+        uint32_t countAt = H::RoomCountAt(header.version);
         uint32_t size = countAt + 4 + 4 * n;
-        if (header.version >= 8) size = std::max<uint32_t>(size, 100);
-        if (header.version >= 10) size = std::max<uint32_t>(size, 104);
-        if (header.version >= 12) size = std::max<uint32_t>(size, 120);
-        if (header.version >= 14) size = 176 + 4 * n;
+        if (header.version >= H::kWindowFieldsVersion) size = std::max<uint32_t>(size, H::kCaption);
+        if (header.version >= H::kCaptionVersion) size = std::max<uint32_t>(size, H::kCaption + 4);
+        if (header.version >= H::kGamepadOptionsVersion) size = std::max<uint32_t>(size, H::kGamepadOptions + 8);
+        if (header.version >= H::kGameSpeedVersion) size = H::GameSpeedAt(n) + 4;
         c.Zeros(size);
-        c.bytes[0] = header.quiet;
-        c.bytes[1] = header.version;
-        c.StringAt(8, header.configName, true);
-        c.PutU32(12, header.lastInstanceId);
-        c.PutU32(16, header.secondIdCounter);
-        c.PutU32(20, header.gameId);
-        c.StringAt(40, header.gameName);
-        if (header.version >= 8) {
-            c.PutU32(60, static_cast<uint32_t>(header.windowWidth));
-            c.PutU32(64, static_cast<uint32_t>(header.windowHeight));
-            c.PutU32(68, header.infoFlags);
-            c.PutU32(92, static_cast<uint32_t>(header.optionWord));
-            c.PutU32(96, static_cast<uint32_t>(header.optionWord >> 32));
+        c.bytes[H::kQuiet] = header.quiet;
+        c.bytes[H::kVersion] = header.version;
+        c.StringAt(H::kConfigName, header.configName, true);
+        c.PutU32(H::kLastInstanceId, header.lastInstanceId);
+        c.PutU32(H::kSecondIdCounter, header.secondIdCounter);
+        c.PutU32(H::kGameId, header.gameId);
+        c.StringAt(H::kGameName, header.gameName);
+        if (header.version >= H::kWindowFieldsVersion) {
+            c.PutU32(H::kWindowWidth, static_cast<uint32_t>(header.windowWidth));
+            c.PutU32(H::kWindowHeight, static_cast<uint32_t>(header.windowHeight));
+            c.PutU32(H::kInfoFlags, header.infoFlags);
+            c.PutU64(H::kOptionFlags, header.optionFlags);
         }
-        if (header.version >= 10) c.StringAt(100, header.caption, true);
-        if (header.version >= 12) {
-            c.PutU32(112, static_cast<uint32_t>(header.gamepadOptions));
-            c.PutU32(116, static_cast<uint32_t>(static_cast<uint64_t>(header.gamepadOptions) >> 32));
-        }
+        if (header.version >= H::kCaptionVersion) c.StringAt(H::kCaption, header.caption, true);
+        if (header.version >= H::kGamepadOptionsVersion)
+            c.PutU64(H::kGamepadOptions, static_cast<uint64_t>(header.gamepadOptions));
         c.PutU32(countAt, n);
         for (uint32_t i = 0; i < n; ++i) c.PutU32(countAt + 4 + 4 * i, static_cast<uint32_t>(header.roomOrder[i]));
-        if (header.version >= 14) {
-            uint32_t bits;
-            std::memcpy(&bits, &header.gameSpeed, 4);
-            c.PutU32(172 + 4 * n, bits);
-        }
+        if (header.version >= H::kGameSpeedVersion) c.PutF32(H::GameSpeedAt(n), header.gameSpeed);
         chunks.push_back(std::move(c));
     }
 
     // --- OPTN ---
     if (m_hasOptions) {
         Chunk c{"OPTN", {}, {}};
-        c.Zeros(64 + 8 * m_constants.size());
-        c.PutU32(0, 0xFFFFFFFFu);
-        c.PutU32(4, 2);
-        c.PutU32(8, static_cast<uint32_t>(m_optionFlags));
-        c.PutU32(12, static_cast<uint32_t>(m_optionFlags >> 32));
-        c.PutU32(20, m_windowColour);
-        c.PutU32(60, static_cast<uint32_t>(m_constants.size()));
+        namespace O = DataLayout::Options;
+        c.Zeros(O::kConstants + O::kConstantSize * m_constants.size());
+        c.PutU32(O::kMarker, 0xFFFFFFFFu);
+        c.PutU32(O::kLayoutVersion, O::kReadableLayoutVersion);
+        c.PutU64(O::kFlags, m_optionFlags);
+        c.PutU32(O::kWindowColour, m_windowColour);
+        c.PutU32(O::kConstantCount, static_cast<uint32_t>(m_constants.size()));
         for (size_t k = 0; k < m_constants.size(); ++k) {
-            c.StringAt(static_cast<uint32_t>(64 + 8 * k), m_constants[k].first);
-            c.StringAt(static_cast<uint32_t>(68 + 8 * k), m_constants[k].second);
+            const auto at = static_cast<uint32_t>(O::kConstants + O::kConstantSize * k);
+            c.StringAt(at, m_constants[k].first);
+            c.StringAt(at + O::kConstantValue, m_constants[k].second);
         }
         chunks.push_back(std::move(c));
     }
@@ -272,7 +277,7 @@ std::vector<uint8_t> DataFileWriter::Build() const
         c.Zeros(4 * n);
         if (newLayout) {
             uint32_t entries = c.Size();
-            uint32_t blob = entries + 20 * n;
+            uint32_t blob = entries + L::Code::kNewSize * n;
             for (uint32_t i = 0; i < n; ++i) {
                 codeStart[i] = blob;
                 blob += 4 * static_cast<uint32_t>(code[i].size());
@@ -280,8 +285,8 @@ std::vector<uint8_t> DataFileWriter::Build() const
         } else {
             uint32_t at = c.Size();
             for (uint32_t i = 0; i < n; ++i) {
-                codeStart[i] = at + 8;
-                at += 8 + 4 * static_cast<uint32_t>(code[i].size());
+                codeStart[i] = at + L::Code::kOldCode;
+                at += L::Code::kOldCode + 4 * static_cast<uint32_t>(code[i].size());
             }
         }
         // Chains: each use's word holds the distance to the next use of the name.
@@ -312,7 +317,7 @@ std::vector<uint8_t> DataFileWriter::Build() const
                 c.String(m_scripts[i].rowName);
                 c.U32(4 * static_cast<uint32_t>(code[i].size()));
                 c.U32(0);
-                c.U32(codeStart[i] - (entry + 12));
+                c.U32(codeStart[i] - (entry + L::Code::kPosition));
                 c.U32(0);
             }
             for (uint32_t i = 0; i < n; ++i)
@@ -386,39 +391,40 @@ std::vector<uint8_t> DataFileWriter::Build() const
         for (uint32_t i = 0; i < n; ++i) {
             if (!m_objects[i].first) continue;
             const ObjectEntry& o = m_objects[i].second;
-            c.LocalAt(4 + 4 * i, "OBJT", c.Size());
-            c.String(o.name, true);
-            c.U32(static_cast<uint32_t>(o.sprite));
-            c.U32(o.visible);
-            c.U32(o.managed);
-            c.U32(o.solid);
-            c.U32(static_cast<uint32_t>(o.depth));
-            c.U32(o.persistent);
-            c.U32(static_cast<uint32_t>(o.parent));
-            c.U32(static_cast<uint32_t>(o.mask));
-            if (header.version >= 6) {
-                auto f32 = [&](float v) {
-                    uint32_t bits;
-                    std::memcpy(&bits, &v, 4);
-                    c.U32(bits);
-                };
-                c.U32(o.usesPhysics);
-                c.U32(0);  // sensor
-                c.U32(1);  // shape
-                f32(0.5f);  // density
-                f32(0.1f);  // restitution
-                c.U32(0);   // group
-                f32(0.1f);  // linear damping
-                f32(0.1f);  // angular damping
-                c.U32(static_cast<uint32_t>(o.shapePoints.size()));
-                if (header.version >= 9) {
-                    f32(o.friction);
-                    c.U32(1);  // awake
-                    c.U32(0);  // kinematic
+            namespace O = DataLayout::Object;
+            const uint32_t e = c.Size();
+            c.LocalAt(L::List::EntryAt(i), "OBJT", e);
+            const bool physics = header.version >= O::kPhysicsVersion;
+            const bool friction = header.version >= O::kFrictionVersion;
+            const uint32_t points = !physics ? O::kEventsBeforePhysics : friction ? O::kPointsWithFriction : O::kPoints;
+            c.Zeros(points);
+            c.StringAt(e + O::kName, o.name, true);
+            c.PutU32(e + O::kSprite, static_cast<uint32_t>(o.sprite));
+            c.PutU32(e + O::kVisible, o.visible);
+            c.PutU32(e + O::kManaged, o.managed);
+            c.PutU32(e + O::kSolid, o.solid);
+            c.PutU32(e + O::kDepth, static_cast<uint32_t>(o.depth));
+            c.PutU32(e + O::kPersistent, o.persistent);
+            c.PutU32(e + O::kParent, static_cast<uint32_t>(o.parent));
+            c.PutU32(e + O::kMask, static_cast<uint32_t>(o.mask));
+            if (physics) {
+                c.PutU32(e + O::kUsesPhysics, o.usesPhysics);
+                c.PutU32(e + O::kSensor, 0);
+                c.PutU32(e + O::kShape, 1);
+                c.PutF32(e + O::kDensity, 0.5f);
+                c.PutF32(e + O::kRestitution, 0.1f);
+                c.PutU32(e + O::kGroup, 0);
+                c.PutF32(e + O::kLinearDamping, 0.1f);
+                c.PutF32(e + O::kAngularDamping, 0.1f);
+                c.PutU32(e + O::kPointCount, static_cast<uint32_t>(o.shapePoints.size()));
+                if (friction) {
+                    c.PutF32(e + O::kFriction, o.friction);
+                    c.PutU32(e + O::kAwake, 1);
+                    c.PutU32(e + O::kKinematic, 0);
                 }
                 for (auto& [x, y] : o.shapePoints) {
-                    f32(x);
-                    f32(y);
+                    c.F32(x);
+                    c.F32(y);
                 }
             }
             // Event types 0 .. the highest used, each a list of entries.
@@ -432,18 +438,20 @@ std::vector<uint8_t> DataFileWriter::Build() const
                 for (const ObjectEvent& e : o.events)
                     if (e.type == t) ofType.push_back(&e);
                 uint32_t list = c.Size();
-                c.LocalAt(typeList + 4 + 4 * static_cast<uint32_t>(t), "OBJT", list);
+                c.LocalAt(typeList + L::List::EntryAt(static_cast<uint32_t>(t)), "OBJT", list);
                 c.U32(static_cast<uint32_t>(ofType.size()));
                 c.Zeros(4 * ofType.size());
                 for (size_t k = 0; k < ofType.size(); ++k) {
                     uint32_t entry = c.Size();
-                    c.LocalAt(list + 4 + 4 * static_cast<uint32_t>(k), "OBJT", entry);
-                    c.U32(static_cast<uint32_t>(ofType[k]->number));
-                    c.U32(1);  // one action
-                    c.LocalAt(c.Size(), "OBJT", entry + 12);
-                    // The action record: its code index at +32.
-                    c.Zeros(32);
-                    c.U32(static_cast<uint32_t>(ofType[k]->codeRow));
+                    c.LocalAt(list + L::List::EntryAt(static_cast<uint32_t>(k)), "OBJT", entry);
+                    // The entry: its number, a list of one action, the action.
+                    const uint32_t actions = entry + L::Event::kActions;
+                    const uint32_t action = actions + L::List::EntryAt(1);
+                    c.Zeros(action + L::Action::kSize - entry);
+                    c.PutU32(entry + L::Event::kNumber, static_cast<uint32_t>(ofType[k]->number));
+                    c.PutU32(actions + L::List::kCount, 1);
+                    c.LocalAt(actions + L::List::EntryAt(0), "OBJT", action);
+                    c.PutU32(action + L::Action::kCodeIndex, static_cast<uint32_t>(ofType[k]->codeRow));
                 }
             }
         }
@@ -456,11 +464,6 @@ std::vector<uint8_t> DataFileWriter::Build() const
         auto n = static_cast<uint32_t>(m_rooms.size());
         c.U32(n);
         c.Zeros(4 * n);
-        auto f32At = [&](uint32_t at, float v) {
-            uint32_t bits;
-            std::memcpy(&bits, &v, 4);
-            c.PutU32(at, bits);
-        };
         // An offset list (count, then offsets) of records written by `put`.
         auto list = [&](uint32_t field, size_t count, const std::function<void(size_t)>& put) {
             uint32_t at = c.Size();
@@ -476,47 +479,64 @@ std::vector<uint8_t> DataFileWriter::Build() const
             const RoomEntry& r = m_rooms[i];
             uint32_t e = c.Size();
             c.LocalAt(4 + 4 * i, "ROOM", e);
-            c.Zeros(100);
-            c.StringAt(e, r.name);
-            c.StringAt(e + 4, r.caption, true);
-            c.PutU32(e + 8, static_cast<uint32_t>(r.width));
-            c.PutU32(e + 12, static_cast<uint32_t>(r.height));
-            c.PutU32(e + 16, static_cast<uint32_t>(r.speed));
-            c.PutU32(e + 20, r.persistent);
-            c.PutU32(e + 32, static_cast<uint32_t>(r.creationCode));
-            c.PutU32(e + 36, r.flags | static_cast<uint32_t>(static_cast<uint16_t>(r.entryVersion)) << 16);
-            c.PutU32(e + 60, r.physicsWorld);
-            f32At(e + 80, r.gravityX);
-            f32At(e + 84, r.gravityY);
-            f32At(e + 88, r.pixToMeters);
-            list(e + 40, 0, [](size_t) {});
-            list(e + 44, r.views.size(), [&](size_t k) {
+            namespace R = DataLayout::Room;
+            c.Zeros(R::kSize);
+            c.StringAt(e + R::kName, r.name);
+            c.StringAt(e + R::kCaption, r.caption, true);
+            c.PutU32(e + R::kWidth, static_cast<uint32_t>(r.width));
+            c.PutU32(e + R::kHeight, static_cast<uint32_t>(r.height));
+            c.PutU32(e + R::kSpeed, static_cast<uint32_t>(r.speed));
+            c.PutU32(e + R::kPersistent, r.persistent);
+            c.PutU32(e + R::kCreationCode, static_cast<uint32_t>(r.creationCode));
+            c.PutU32(e + R::kFlags,
+                     r.flags | static_cast<uint32_t>(static_cast<uint16_t>(r.entryVersion)) << R::kEntryVersionShift);
+            c.PutU32(e + R::kPhysicsWorld, r.physicsWorld);
+            c.PutF32(e + R::kGravityX, r.gravityX);
+            c.PutF32(e + R::kGravityY, r.gravityY);
+            c.PutF32(e + R::kPixToMeters, r.pixToMeters);
+            list(e + R::kBackgrounds, 0, [](size_t) {});
+            list(e + R::kViews, r.views.size(), [&](size_t k) {
+                namespace V = DataLayout::RoomView;
                 const RoomViewEntry& v = r.views[k];
-                for (int32_t word : {static_cast<int32_t>(v.enabled), v.x, v.y, v.w, v.h, v.portX, v.portY, v.portW,
-                                     v.portH, v.hborder, v.vborder, v.hspeed, v.vspeed, v.object})
-                    c.U32(static_cast<uint32_t>(word));
+                uint32_t at = c.Size();
+                c.Zeros(V::kSize);
+                c.PutU32(at + V::kVisible, v.enabled);
+                c.PutU32(at + V::kX, static_cast<uint32_t>(v.x));
+                c.PutU32(at + V::kY, static_cast<uint32_t>(v.y));
+                c.PutU32(at + V::kWidth, static_cast<uint32_t>(v.w));
+                c.PutU32(at + V::kHeight, static_cast<uint32_t>(v.h));
+                c.PutU32(at + V::kPortX, static_cast<uint32_t>(v.portX));
+                c.PutU32(at + V::kPortY, static_cast<uint32_t>(v.portY));
+                c.PutU32(at + V::kPortWidth, static_cast<uint32_t>(v.portW));
+                c.PutU32(at + V::kPortHeight, static_cast<uint32_t>(v.portH));
+                c.PutU32(at + V::kHBorder, static_cast<uint32_t>(v.hborder));
+                c.PutU32(at + V::kVBorder, static_cast<uint32_t>(v.vborder));
+                c.PutU32(at + V::kHSpeed, static_cast<uint32_t>(v.hspeed));
+                c.PutU32(at + V::kVSpeed, static_cast<uint32_t>(v.vspeed));
+                c.PutU32(at + V::kObject, static_cast<uint32_t>(v.object));
             });
-            list(e + 48, r.instances.size(), [&](size_t k) {
+            list(e + R::kInstances, r.instances.size(), [&](size_t k) {
+                namespace P = DataLayout::PlacedInstance;
                 const PlacedInstanceEntry& p = r.instances[k];
                 uint32_t at = c.Size();
-                c.Zeros(48);
-                c.PutU32(at, static_cast<uint32_t>(p.x));
-                c.PutU32(at + 4, static_cast<uint32_t>(p.y));
-                c.PutU32(at + 8, static_cast<uint32_t>(p.object));
-                c.PutU32(at + 12, static_cast<uint32_t>(p.id));
-                c.PutU32(at + 16, static_cast<uint32_t>(p.creationCode));
-                f32At(at + 20, p.xscale);
-                f32At(at + 24, p.yscale);
-                f32At(at + 28, p.imageSpeed);
-                c.PutU32(at + 32, static_cast<uint32_t>(p.imageIndex));
-                c.PutU32(at + 36, p.colour);
-                f32At(at + 40, p.angle);
-                c.PutU32(at + 44, static_cast<uint32_t>(p.preCreationCode));
+                c.Zeros(P::kSize);
+                c.PutU32(at + P::kX, static_cast<uint32_t>(p.x));
+                c.PutU32(at + P::kY, static_cast<uint32_t>(p.y));
+                c.PutU32(at + P::kObject, static_cast<uint32_t>(p.object));
+                c.PutU32(at + P::kId, static_cast<uint32_t>(p.id));
+                c.PutU32(at + P::kCreationCode, static_cast<uint32_t>(p.creationCode));
+                c.PutF32(at + P::kXScale, p.xscale);
+                c.PutF32(at + P::kYScale, p.yscale);
+                c.PutF32(at + P::kImageSpeed, p.imageSpeed);
+                c.PutU32(at + P::kImageIndex, static_cast<uint32_t>(p.imageIndex));
+                c.PutU32(at + P::kColour, p.colour);
+                c.PutF32(at + P::kAngle, p.angle);
+                c.PutU32(at + P::kPreCreationCode, static_cast<uint32_t>(p.preCreationCode));
             });
-            list(e + 52, 0, [](size_t) {});
-            if (r.entryVersion >= 4) {
+            list(e + R::kTiles, 0, [](size_t) {});
+            if (r.entryVersion >= R::kCreationOrderEntryVersion) {
                 uint32_t at = c.Size();
-                c.LocalAt(e + 56, "ROOM", at);
+                c.LocalAt(e + R::kCreationOrder, "ROOM", at);
                 c.U32(static_cast<uint32_t>(r.creationOrder.size()));
                 for (int32_t id : r.creationOrder) c.U32(static_cast<uint32_t>(id));
             }
@@ -532,11 +552,11 @@ std::vector<uint8_t> DataFileWriter::Build() const
         p.Zeros(4 * n);
         for (uint32_t i = 0; i < n; ++i) {
             p.LocalAt(4 + 4 * i, "TPAG", p.Size());
-            p.Zeros(20);
+            const uint32_t e = p.Size();
+            p.Zeros(L::TexturePage::kSize);
             auto number = static_cast<uint16_t>(m_texturePages[i]);
-            p.bytes.push_back(static_cast<uint8_t>(number & 0xFF));
-            p.bytes.push_back(static_cast<uint8_t>(number >> 8));
-            p.Zeros(2);
+            p.bytes[e + L::TexturePage::kTextureNumber] = static_cast<uint8_t>(number & 0xFF);
+            p.bytes[e + L::TexturePage::kTextureNumber + 1] = static_cast<uint8_t>(number >> 8);
         }
         chunks.push_back(std::move(p));
 
@@ -545,17 +565,18 @@ std::vector<uint8_t> DataFileWriter::Build() const
         t.U32(count);
         t.Zeros(4 * count);
         uint32_t entries = t.Size();
-        t.Zeros(28 * count);
+        namespace T = DataLayout::Texture;
+        t.Zeros(T::kSize * count);
         for (uint32_t i = 0; i < count; ++i) {
             const Texture& tex = m_textures[i];
-            uint32_t e = entries + 28 * i;
-            t.LocalAt(4 + 4 * i, "TXTR", e);
-            t.PutU32(e, tex.flags);
-            t.PutU32(e + 8, static_cast<uint32_t>(tex.image.size()));
-            t.PutU32(e + 12, static_cast<uint32_t>(tex.width));
-            t.PutU32(e + 16, static_cast<uint32_t>(tex.height));
+            uint32_t e = entries + T::kSize * i;
+            t.LocalAt(L::List::EntryAt(i), "TXTR", e);
+            t.PutU32(e + T::kFlags, tex.flags);
+            t.PutU32(e + T::kImageSize, static_cast<uint32_t>(tex.image.size()));
+            t.PutU32(e + T::kWidth, static_cast<uint32_t>(tex.width));
+            t.PutU32(e + T::kHeight, static_cast<uint32_t>(tex.height));
             if (!tex.image.empty()) {
-                t.LocalAt(e + 24, "TXTR", t.Size());
+                t.LocalAt(e + T::kImage, "TXTR", t.Size());
                 t.bytes.insert(t.bytes.end(), tex.image.begin(), tex.image.end());
                 while (t.Size() % 4) t.bytes.push_back(0);
             }

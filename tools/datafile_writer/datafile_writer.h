@@ -30,7 +30,7 @@ struct HeaderFields {
     int32_t windowWidth = 640;
     int32_t windowHeight = 480;
     uint32_t infoFlags = 0;
-    uint64_t optionWord = 0;  // the 64-bit word at 92 (version 8 and above)
+    uint64_t optionFlags = 0;  // version 8 and above; bit 57 asks for collision pairs
     int64_t gamepadOptions = -1;
     std::vector<int32_t> roomOrder;
     float gameSpeed = 60.0f;

@@ -188,19 +188,15 @@ bool ArraysEqual(const RValueArray* a, const RValueArray* b, std::vector<Compare
 
 }  // namespace
 
-#define ARRAY_BUILTIN(name)                                                                                 \
-    void name(RValue* result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
-              [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
-
 // --- Measuring ---
 
-ARRAY_BUILTIN(F_ArrayLength)
+BUILTIN(F_ArrayLength)
 {
     PaddedArgs<1> a(argc, args);
     RValue_SetReal(result, IsArrayWithRecord(&a[0]) ? a[0].arr->length : 0);
 }
 
-ARRAY_BUILTIN(F_ArrayLength2D)
+BUILTIN(F_ArrayLength2D)
 {
     PaddedArgs<2> a(argc, args);
     int32_t row = KVGI32(a.get(), 1);
@@ -212,12 +208,12 @@ ARRAY_BUILTIN(F_ArrayLength2D)
     RValue_SetReal(result, length);
 }
 
-ARRAY_BUILTIN(F_ArrayHeight2D)
+BUILTIN(F_ArrayHeight2D)
 {
     RValue_SetReal(result, argc == 1 && IsArrayWithRecord(&args[0]) ? args[0].arr->length : 0);
 }
 
-ARRAY_BUILTIN(F_ArrayFirst)
+BUILTIN(F_ArrayFirst)
 {
     PaddedArgs<1> a(argc, args);
     RValue_SetUndefined(result);
@@ -226,7 +222,7 @@ ARRAY_BUILTIN(F_ArrayFirst)
     if (array != nullptr && array->length > 0) RValue_Assign(result, &array->items[0]);
 }
 
-ARRAY_BUILTIN(F_ArrayLast)
+BUILTIN(F_ArrayLast)
 {
     PaddedArgs<1> a(argc, args);
     RValue_SetUndefined(result);
@@ -265,11 +261,11 @@ void Get(RValue* result, int argc, RValue* args, bool compiledForm)
 }
 }  // namespace
 
-ARRAY_BUILTIN(F_ArrayGetCompiled) { Get(result, argc, args, true); }
+BUILTIN(F_ArrayGetCompiled) { Get(result, argc, args, true); }
 
-ARRAY_BUILTIN(F_ArrayGet) { Get(result, argc, args, false); }
+BUILTIN(F_ArrayGet) { Get(result, argc, args, false); }
 
-ARRAY_BUILTIN(F_ArrayGet2D)
+BUILTIN(F_ArrayGet2D)
 {
     RValue_SetUndefined(result);
     RValue* cell = argc > 0 ? Follow(&args[0]) : nullptr;
@@ -298,7 +294,7 @@ ARRAY_BUILTIN(F_ArrayGet2D)
     RValue_Assign(result, &row->arr->items[j]);
 }
 
-ARRAY_BUILTIN(F_ArraySet)
+BUILTIN(F_ArraySet)
 {
     Set1D(result, self, argc, args,
           {"array_set :: takes 3 arguments", "array_set :: argument 0 is not an array",
@@ -306,7 +302,7 @@ ARRAY_BUILTIN(F_ArraySet)
           SetResult::Nothing);
 }
 
-ARRAY_BUILTIN(F_ArraySetPre)
+BUILTIN(F_ArraySetPre)
 {
     Set1D(result, self, argc, args,
           {"array_set_pre :: takes 3 arguments", "array_set_pre :: argument 0 is not an array",
@@ -314,7 +310,7 @@ ARRAY_BUILTIN(F_ArraySetPre)
           SetResult::Written);
 }
 
-ARRAY_BUILTIN(F_ArraySetPost)
+BUILTIN(F_ArraySetPost)
 {
     Set1D(result, self, argc, args,
           {"array_set_post :: takes 3 arguments", "array_set_post :: argument 0 is not an array",
@@ -322,7 +318,7 @@ ARRAY_BUILTIN(F_ArraySetPost)
           SetResult::Old);
 }
 
-ARRAY_BUILTIN(F_ArraySet2D)
+BUILTIN(F_ArraySet2D)
 {
     Set2D(result, self, argc, args,
           {"array_set_2d :: takes 4 arguments", "array_set_2d :: argument 0 is not an array",
@@ -331,7 +327,7 @@ ARRAY_BUILTIN(F_ArraySet2D)
           SetResult::Nothing);
 }
 
-ARRAY_BUILTIN(F_ArraySet2DPre)
+BUILTIN(F_ArraySet2DPre)
 {
     Set2D(result, self, argc, args,
           {"array_set_2d_pre :: takes 4 arguments", "array_set_2d_pre :: argument 0 is not an array",
@@ -340,7 +336,7 @@ ARRAY_BUILTIN(F_ArraySet2DPre)
           SetResult::Written);
 }
 
-ARRAY_BUILTIN(F_ArraySet2DPost)
+BUILTIN(F_ArraySet2DPost)
 {
     Set2D(result, self, argc, args,
           {"array_set_2d_post :: takes 4 arguments", "array_set_2d_post :: argument 0 is not an array",
@@ -349,7 +345,7 @@ ARRAY_BUILTIN(F_ArraySet2DPost)
           SetResult::Old);
 }
 
-ARRAY_BUILTIN(F_ArraySetOwner)
+BUILTIN(F_ArraySetOwner)
 {
     PaddedArgs<1> a(argc, args);
     RValue_SetUndefined(result);
@@ -358,7 +354,7 @@ ARRAY_BUILTIN(F_ArraySetOwner)
 
 // --- Creating, copying, comparing ---
 
-ARRAY_BUILTIN(F_ArrayCreate)
+BUILTIN(F_ArrayCreate)
 {
     int32_t size = argc > 0 ? KVGI32(args, 0) : 0;
     RValueArray* array = Array_NewValue(result, std::max(size, 0));
@@ -366,7 +362,7 @@ ARRAY_BUILTIN(F_ArrayCreate)
     for (int32_t i = size - 1; i >= 0; --i) Array_StoreElement(array, i, &args[1]);
 }
 
-ARRAY_BUILTIN(F_ArrayCopy)
+BUILTIN(F_ArrayCopy)
 {
     RValue_SetUndefined(result);
     if (argc != 5) {
@@ -397,7 +393,7 @@ ARRAY_BUILTIN(F_ArrayCopy)
     }
 }
 
-ARRAY_BUILTIN(F_ArrayConcat)
+BUILTIN(F_ArrayConcat)
 {
     Array_NewValue(result, 0);
     if (argc < 2) {
@@ -420,7 +416,7 @@ ARRAY_BUILTIN(F_ArrayConcat)
     }
 }
 
-ARRAY_BUILTIN(F_ArrayEquals)
+BUILTIN(F_ArrayEquals)
 {
     RValue_SetUndefined(result);
     if (argc != 2) {
@@ -437,7 +433,7 @@ ARRAY_BUILTIN(F_ArrayEquals)
 
 // --- Editing in place ---
 
-ARRAY_BUILTIN(F_ArrayResize)
+BUILTIN(F_ArrayResize)
 {
     PaddedArgs<2> a(argc, args);
     RValue_SetUndefined(result);
@@ -446,7 +442,7 @@ ARRAY_BUILTIN(F_ArrayResize)
     Array_Resize(array, KVGI32(a.get(), 1));
 }
 
-ARRAY_BUILTIN(F_ArrayPush)
+BUILTIN(F_ArrayPush)
 {
     RValue_SetUndefined(result);
     PaddedArgs<1> a(argc, args);
@@ -458,7 +454,7 @@ ARRAY_BUILTIN(F_ArrayPush)
     for (int i = argc - 1; i >= 1; --i) Variable_AssignIndexed(&args[0], &args[i], ContextOf(self), length + i - 1);
 }
 
-ARRAY_BUILTIN(F_ArrayPop)
+BUILTIN(F_ArrayPop)
 {
     RValue_SetUndefined(result);
     PaddedArgs<1> a(argc, args);
@@ -471,7 +467,7 @@ ARRAY_BUILTIN(F_ArrayPop)
     --array->length;
 }
 
-ARRAY_BUILTIN(F_ArrayShift)
+BUILTIN(F_ArrayShift)
 {
     RValue_SetUndefined(result);
     PaddedArgs<1> a(argc, args);
@@ -485,7 +481,7 @@ ARRAY_BUILTIN(F_ArrayShift)
     ForgetCells(&array->items[array->length], 1);
 }
 
-ARRAY_BUILTIN(F_ArrayInsert)
+BUILTIN(F_ArrayInsert)
 {
     RValue_SetUndefined(result);
     if (argc < 3) {
@@ -519,7 +515,7 @@ ARRAY_BUILTIN(F_ArrayInsert)
         Variable_AssignIndexed(&args[0], &args[i], ContextOf(self), static_cast<int32_t>(index + i - 2));
 }
 
-ARRAY_BUILTIN(F_ArrayDelete)
+BUILTIN(F_ArrayDelete)
 {
     RValue_SetUndefined(result);
     if (argc != 3) {

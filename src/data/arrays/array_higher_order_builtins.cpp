@@ -98,11 +98,7 @@ void StoreIfInside(RValueArray* array, int32_t position, const RValue* value)
 
 }  // namespace
 
-#define ARRAY_BUILTIN(name)                                                                                 \
-    void name(RValue* result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
-              [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
-
-ARRAY_BUILTIN(F_ArrayForeach)
+BUILTIN(F_ArrayForeach)
 {
     RValue_SetUndefined(result);
     Walk walk;
@@ -111,7 +107,7 @@ ARRAY_BUILTIN(F_ArrayForeach)
     for (int32_t k = 0; k < walk.Count(); ++k) walk.Call(k, &returned.value);
 }
 
-ARRAY_BUILTIN(F_ArrayAll)
+BUILTIN(F_ArrayAll)
 {
     RValue_SetBool(result, true);
     Walk walk;
@@ -124,7 +120,7 @@ ARRAY_BUILTIN(F_ArrayAll)
     }
 }
 
-ARRAY_BUILTIN(F_ArrayAny)
+BUILTIN(F_ArrayAny)
 {
     RValue_SetBool(result, false);
     Walk walk;
@@ -137,7 +133,7 @@ ARRAY_BUILTIN(F_ArrayAny)
     }
 }
 
-ARRAY_BUILTIN(F_ArrayFindIndex)
+BUILTIN(F_ArrayFindIndex)
 {
     RValue_SetReal(result, -1);
     Walk walk;
@@ -150,7 +146,7 @@ ARRAY_BUILTIN(F_ArrayFindIndex)
     }
 }
 
-ARRAY_BUILTIN(F_ArrayFilter)
+BUILTIN(F_ArrayFilter)
 {
     RValueArray* kept = Array_NewValue(result, 0);
     Walk walk;
@@ -166,7 +162,7 @@ ARRAY_BUILTIN(F_ArrayFilter)
     Array_Resize(kept, count);
 }
 
-ARRAY_BUILTIN(F_ArrayFilterExt)
+BUILTIN(F_ArrayFilterExt)
 {
     RValue_SetReal(result, 0);
     Walk walk;
@@ -181,7 +177,7 @@ ARRAY_BUILTIN(F_ArrayFilterExt)
     RValue_SetReal(result, count);
 }
 
-ARRAY_BUILTIN(F_ArrayMap)
+BUILTIN(F_ArrayMap)
 {
     RValueArray* mapped = Array_NewValue(result, 0);
     if (argc < 2) {
@@ -198,7 +194,7 @@ ARRAY_BUILTIN(F_ArrayMap)
     }
 }
 
-ARRAY_BUILTIN(F_ArrayMapExt)
+BUILTIN(F_ArrayMapExt)
 {
     RValue_SetReal(result, 0);
     Walk walk;
@@ -211,7 +207,7 @@ ARRAY_BUILTIN(F_ArrayMapExt)
     RValue_SetReal(result, walk.Count());
 }
 
-ARRAY_BUILTIN(F_ArrayCopyWhile)
+BUILTIN(F_ArrayCopyWhile)
 {
     RValueArray* copied = Array_NewValue(result, 0);
     Walk walk;
@@ -227,7 +223,7 @@ ARRAY_BUILTIN(F_ArrayCopyWhile)
     Array_Resize(copied, count);
 }
 
-ARRAY_BUILTIN(F_ArrayReduce)
+BUILTIN(F_ArrayReduce)
 {
     RValue_SetUndefined(result);
     Walk walk;
@@ -251,7 +247,7 @@ ARRAY_BUILTIN(F_ArrayReduce)
     RValue_Assign(result, &accumulator.value);
 }
 
-ARRAY_BUILTIN(F_ArrayCreateExt)
+BUILTIN(F_ArrayCreateExt)
 {
     RValueArray* created = Array_NewValue(result, 0);
     if (argc < 2) return;

@@ -72,13 +72,9 @@ int32_t LengthOf(const RValue* value) { return value->arr ? value->arr->length :
 
 }  // namespace
 
-#define ARRAY_BUILTIN(name)                                                                                 \
-    void name(RValue* result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
-              [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
-
 // --- Searching ---
 
-ARRAY_BUILTIN(F_ArrayContains)
+BUILTIN(F_ArrayContains)
 {
     RValue_SetBool(result, false);
     RValueArray* array = nullptr;
@@ -93,7 +89,7 @@ ARRAY_BUILTIN(F_ArrayContains)
     }
 }
 
-ARRAY_BUILTIN(F_ArrayGetIndex)
+BUILTIN(F_ArrayGetIndex)
 {
     RValue_SetReal(result, -1);
     RValueArray* array = nullptr;
@@ -108,7 +104,7 @@ ARRAY_BUILTIN(F_ArrayGetIndex)
     }
 }
 
-ARRAY_BUILTIN(F_ArrayContainsExt)
+BUILTIN(F_ArrayContainsExt)
 {
     RValue_SetBool(result, false);
     PaddedArgs<2> a(argc, args);
@@ -144,7 +140,7 @@ ARRAY_BUILTIN(F_ArrayContainsExt)
 
 // --- Reordering ---
 
-ARRAY_BUILTIN(F_ArrayReverse)
+BUILTIN(F_ArrayReverse)
 {
     Array_NewValue(result, 0);
     RValueArray* array = nullptr;
@@ -156,7 +152,7 @@ ARRAY_BUILTIN(F_ArrayReverse)
     SetArrayOf(result, reversed);
 }
 
-ARRAY_BUILTIN(F_ArrayReverseExt)
+BUILTIN(F_ArrayReverseExt)
 {
     RValue_SetReal(result, 0);
     RValueArray* array = nullptr;
@@ -167,7 +163,7 @@ ARRAY_BUILTIN(F_ArrayReverseExt)
     RValue_SetReal(result, range.count);
 }
 
-ARRAY_BUILTIN(F_ArrayShuffle)
+BUILTIN(F_ArrayShuffle)
 {
     RValue_SetUndefined(result);
     RValueArray* array = nullptr;
@@ -179,7 +175,7 @@ ARRAY_BUILTIN(F_ArrayShuffle)
     Array_ShuffleInterval(shuffled, 0, range.count);
 }
 
-ARRAY_BUILTIN(F_ArrayShuffleExt)
+BUILTIN(F_ArrayShuffleExt)
 {
     RValue_SetUndefined(result);
     RValueArray* array = nullptr;
@@ -188,7 +184,7 @@ ARRAY_BUILTIN(F_ArrayShuffleExt)
     Array_ShuffleInterval(array, range.Lowest(), range.count);
 }
 
-ARRAY_BUILTIN(F_ArraySort)
+BUILTIN(F_ArraySort)
 {
     RValue_SetUndefined(result);
     PaddedArgs<2> a(argc, args);
@@ -212,7 +208,7 @@ ARRAY_BUILTIN(F_ArraySort)
 
 // --- Sets ---
 
-ARRAY_BUILTIN(F_ArrayUnique)
+BUILTIN(F_ArrayUnique)
 {
     Array_NewValue(result, 0);
     RValueArray* array = nullptr;
@@ -221,7 +217,7 @@ ARRAY_BUILTIN(F_ArrayUnique)
     SetArrayOf(result, FirstOccurrences(array, range));
 }
 
-ARRAY_BUILTIN(F_ArrayUniqueExt)
+BUILTIN(F_ArrayUniqueExt)
 {
     RValue_SetReal(result, 0);
     RValueArray* array = nullptr;
@@ -239,7 +235,7 @@ ARRAY_BUILTIN(F_ArrayUniqueExt)
     RValue_SetReal(result, static_cast<double>(unique.size()));
 }
 
-ARRAY_BUILTIN(F_ArrayUnion)
+BUILTIN(F_ArrayUnion)
 {
     Array_NewValue(result, 0);
     if (argc < 2) {
@@ -258,7 +254,7 @@ ARRAY_BUILTIN(F_ArrayUnion)
     SetArrayOf(result, values);
 }
 
-ARRAY_BUILTIN(F_ArrayIntersection)
+BUILTIN(F_ArrayIntersection)
 {
     Array_NewValue(result, 0);
     if (argc < 2) {

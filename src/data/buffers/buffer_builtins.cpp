@@ -176,7 +176,7 @@ void CreateFromVertexBuffer(RValue* result, RValue* args, bool ext)
 // ---------------------------------------------------------------------------
 // Creation and deletion
 
-void F_BufferCreate(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferCreate)
 {
     RValue_SetReal(result, -1.0);
     int32_t size = KVGI32(args, 0);
@@ -194,7 +194,7 @@ void F_BufferCreate(RValue* result, CInstance*, CInstance*, int, RValue* args)
     if (index >= 0) SetBufferRef(result, index);
 }
 
-void F_BufferDelete(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferDelete)
 {
     int32_t index = Arg_GetRefIndex(args, 0, REFTYPE_BUFFER, Buffer_Capacity(), nullptr, false, false);
     int32_t users = 0;
@@ -204,7 +204,7 @@ void F_BufferDelete(RValue*, CInstance*, CInstance*, int, RValue* args)
 // ---------------------------------------------------------------------------
 // Single values and the cursor
 
-void F_BufferWrite(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferWrite)
 {
     RValue_SetReal(result, -1.0);
     IBuffer* buffer = ArgBuffer(args, 0);
@@ -218,7 +218,7 @@ void F_BufferWrite(RValue* result, CInstance*, CInstance*, int, RValue* args)
     RValue_SetReal(result, buffer->Write(type, &args[2]));
 }
 
-void F_BufferRead(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferRead)
 {
     RValue_SetReal(result, 0.0);
     IBuffer* buffer = ArgBuffer(args, 0);
@@ -236,7 +236,7 @@ void F_BufferRead(RValue* result, CInstance*, CInstance*, int, RValue* args)
     *result = value;
 }
 
-void F_BufferPeek(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferPeek)
 {
     RValue_SetUndefined(result);
     IBuffer* buffer = ArgBuffer(args, 0);
@@ -246,7 +246,7 @@ void F_BufferPeek(RValue* result, CInstance*, CInstance*, int, RValue* args)
     buffer->Peek(offset, type, result);
 }
 
-void F_BufferPoke(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferPoke)
 {
     IBuffer* buffer = ArgBuffer(args, 0);
     if (buffer == nullptr) return;
@@ -255,7 +255,7 @@ void F_BufferPoke(RValue*, CInstance*, CInstance*, int, RValue* args)
     buffer->Poke(offset, type, &args[3]);
 }
 
-void F_BufferSeek(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferSeek)
 {
     RValue_SetReal(result, -1.0);
     IBuffer* buffer = ArgBuffer(args, 0);
@@ -265,25 +265,25 @@ void F_BufferSeek(RValue* result, CInstance*, CInstance*, int, RValue* args)
     RValue_SetReal(result, buffer->Seek(base, offset));
 }
 
-void F_BufferTell(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferTell)
 {
     RValue_SetReal(result, -1.0);
     if (IBuffer* buffer = ArgBuffer(args, 0)) RValue_SetReal(result, buffer->Position());
 }
 
-void F_BufferGetSize(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferGetSize)
 {
     RValue_SetReal(result, -1.0);
     if (IBuffer* buffer = ArgBuffer(args, 0)) RValue_SetReal(result, buffer->Size());
 }
 
-void F_BufferGetUsedSize(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferGetUsedSize)
 {
     RValue_SetReal(result, -1.0);
     if (IBuffer* buffer = ArgBuffer(args, 0)) RValue_SetReal(result, buffer->UsedSize());
 }
 
-void F_BufferSetUsedSize(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferSetUsedSize)
 {
     IBuffer* buffer = ArgBuffer(args, 0);
     if (buffer == nullptr) return;
@@ -298,24 +298,24 @@ void F_BufferSetUsedSize(RValue*, CInstance*, CInstance*, int, RValue* args)
 // ---------------------------------------------------------------------------
 // Queries
 
-void F_BufferGetType(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferGetType)
 {
     RValue_SetReal(result, -1.0);
     if (IBuffer* buffer = Buffer_GetFromIndex(QuietIndex(args, 0))) RValue_SetReal(result, buffer->Type());
 }
 
-void F_BufferGetAlignment(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferGetAlignment)
 {
     RValue_SetReal(result, -1.0);
     if (IBuffer* buffer = Buffer_GetFromIndex(QuietIndex(args, 0))) RValue_SetReal(result, buffer->Alignment());
 }
 
-void F_BufferExists(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferExists)
 {
     RValue_SetBool(result, Buffer_GetFromIndex(QuietIndex(args, 0)) != nullptr);
 }
 
-void F_BufferGetAddress(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferGetAddress)
 {
     IBuffer* buffer = ArgBuffer(args, 0);
     if (buffer == nullptr) return;
@@ -325,7 +325,7 @@ void F_BufferGetAddress(RValue* result, CInstance*, CInstance*, int, RValue* arg
     result->kind = VALUE_PTR;
 }
 
-void F_BufferSizeof(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferSizeof)
 {
     RValue_SetReal(result, Buffer_GetDataTypeSize(KVGI32(args, 0)));
 }
@@ -333,14 +333,14 @@ void F_BufferSizeof(RValue* result, CInstance*, CInstance*, int, RValue* args)
 // ---------------------------------------------------------------------------
 // Size, fill and copies
 
-void F_BufferResize(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferResize)
 {
     IBuffer* buffer = ArgBuffer(args, 0);
     if (buffer == nullptr) return;
     buffer->Resize(KVGI32(args, 1));
 }
 
-void F_BufferFill(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferFill)
 {
     IBuffer* buffer = ArgBuffer(args, 0);
     if (buffer == nullptr) return;
@@ -350,7 +350,7 @@ void F_BufferFill(RValue*, CInstance*, CInstance*, int, RValue* args)
     buffer->Fill(offset, size, type, &args[3], -1, true);
 }
 
-void F_BufferCopy(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferCopy)
 {
     RValue_SetReal(result, 0.0);
     IBuffer* source = ArgBuffer(args, 0, "Illegal Source Buffer Index %d");
@@ -367,7 +367,7 @@ void F_BufferCopy(RValue* result, CInstance*, CInstance*, int, RValue* args)
     source->CopyTo(sourceOffset, size, destination, destinationOffset, true);
 }
 
-void F_BufferCopyStride(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferCopyStride)
 {
     RValue_SetReal(result, 0.0);
     int32_t sourceIndex = KVGI32(args, 0);
@@ -447,7 +447,7 @@ void F_BufferCopyStride(RValue* result, CInstance*, CInstance*, int, RValue* arg
 // ---------------------------------------------------------------------------
 // Files
 
-void F_BufferSave(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferSave)
 {
     RValue_SetReal(result, 0.0);
     IBuffer* buffer = ArgBuffer(args, 0);
@@ -455,7 +455,7 @@ void F_BufferSave(RValue* result, CInstance*, CInstance*, int, RValue* args)
     buffer->Save(KVGS(args, 1), 0, -1);
 }
 
-void F_BufferSaveExt(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferSaveExt)
 {
     IBuffer* buffer = ArgBuffer(args, 0);
     if (buffer == nullptr) return;
@@ -465,7 +465,7 @@ void F_BufferSaveExt(RValue*, CInstance*, CInstance*, int, RValue* args)
     buffer->Save(name, offset, size);
 }
 
-void F_BufferLoad(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferLoad)
 {
     RValue_SetReal(result, -1.0);
     const char* name = KVGS(args, 0);
@@ -479,7 +479,7 @@ void F_BufferLoad(RValue* result, CInstance*, CInstance*, int, RValue* args)
     SetBufferRef(result, Buffer_File(buffer));
 }
 
-void F_BufferLoadExt(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferLoadExt)
 {
     IBuffer* buffer = ArgBuffer(args, 0);
     if (buffer == nullptr) return;
@@ -488,7 +488,7 @@ void F_BufferLoadExt(RValue*, CInstance*, CInstance*, int, RValue* args)
     buffer->Load(name, 0, -1, offset);
 }
 
-void F_BufferLoadPartial(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferLoadPartial)
 {
     IBuffer* buffer = ArgBuffer(args, 0);
     if (buffer == nullptr) return;
@@ -502,35 +502,35 @@ void F_BufferLoadPartial(RValue*, CInstance*, CInstance*, int, RValue* args)
 // ---------------------------------------------------------------------------
 // Digests and text forms
 
-void F_BufferMD5(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferMD5)
 {
     IBuffer* buffer = ArgBuffer(args, 0);
     if (buffer == nullptr) return;
     buffer->MD5(result, KVGI32(args, 1), KVGI32(args, 2));
 }
 
-void F_BufferSHA1(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferSHA1)
 {
     IBuffer* buffer = ArgBuffer(args, 0);
     if (buffer == nullptr) return;
     buffer->SHA1(result, KVGI32(args, 1), KVGI32(args, 2));
 }
 
-void F_BufferCRC32(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferCRC32)
 {
     IBuffer* buffer = ArgBuffer(args, 0);
     if (buffer == nullptr) return;
     buffer->CRC32(result, KVGI32(args, 1), KVGI32(args, 2));
 }
 
-void F_BufferBase64Encode(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferBase64Encode)
 {
     IBuffer* buffer = ArgBuffer(args, 0);
     if (buffer == nullptr) return;
     buffer->Base64Encode(result, KVGI32(args, 1), KVGI32(args, 2));
 }
 
-void F_BufferBase64Decode(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferBase64Decode)
 {
     SetBufferRef(result, -1);
     const char* text = KVGS(args, 0);
@@ -542,7 +542,7 @@ void F_BufferBase64Decode(RValue* result, CInstance*, CInstance*, int, RValue* a
     SetBufferRef(result, Buffer_File(buffer));
 }
 
-void F_BufferBase64DecodeExt(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferBase64DecodeExt)
 {
     IBuffer* buffer = ArgBuffer(args, 0);
     if (buffer == nullptr) return;
@@ -554,7 +554,7 @@ void F_BufferBase64DecodeExt(RValue*, CInstance*, CInstance*, int, RValue* args)
 // ---------------------------------------------------------------------------
 // Compression
 
-void F_BufferCompress(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferCompress)
 {
     SetBufferRef(result, -1);
     IBuffer* buffer = ArgBuffer(args, 0, "Error in buffer_compress(): Illegal Buffer Index", false);
@@ -566,7 +566,7 @@ void F_BufferCompress(RValue* result, CInstance*, CInstance*, int, RValue* args)
     ResultFromBlock(result, buffer, block, length);
 }
 
-void F_BufferDecompress(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferDecompress)
 {
     SetBufferRef(result, -1);
     IBuffer* buffer = ArgBuffer(args, 0, "Error in buffer_decompress(): Illegal Buffer Index", false);
@@ -579,7 +579,7 @@ void F_BufferDecompress(RValue* result, CInstance*, CInstance*, int, RValue* arg
 // ---------------------------------------------------------------------------
 // Surfaces
 
-void F_BufferGetSurface(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferGetSurface)
 {
     IBuffer* buffer = ArgBuffer(args, 0);
     if (buffer == nullptr) return;
@@ -589,7 +589,7 @@ void F_BufferGetSurface(RValue*, CInstance*, CInstance*, int, RValue* args)
     buffer->GetSurface(surface);
 }
 
-void F_BufferGetSurfaceDepth(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferGetSurfaceDepth)
 {
     RValue_SetBool(result, 0);
     IBuffer* buffer = ArgBuffer(args, 0);
@@ -600,7 +600,7 @@ void F_BufferGetSurfaceDepth(RValue* result, CInstance*, CInstance*, int, RValue
     RValue_SetBool(result, buffer->GetSurfaceDepth(surface));
 }
 
-void F_BufferSetSurface(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferSetSurface)
 {
     IBuffer* buffer = ArgBuffer(args, 0);
     if (buffer == nullptr) return;
@@ -609,7 +609,7 @@ void F_BufferSetSurface(RValue*, CInstance*, CInstance*, int, RValue* args)
     buffer->SetSurface(surface, KVGI32(args, 2));
 }
 
-void F_BufferSetSurfaceDepth(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferSetSurfaceDepth)
 {
     RValue_SetBool(result, 0);
     IBuffer* buffer = ArgBuffer(args, 0);
@@ -622,17 +622,17 @@ void F_BufferSetSurfaceDepth(RValue* result, CInstance*, CInstance*, int, RValue
 // ---------------------------------------------------------------------------
 // Vertex buffers
 
-void F_BufferCreateFromVertexBuffer(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferCreateFromVertexBuffer)
 {
     CreateFromVertexBuffer(result, args, false);
 }
 
-void F_BufferCreateFromVertexBufferExt(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferCreateFromVertexBufferExt)
 {
     CreateFromVertexBuffer(result, args, true);
 }
 
-void F_BufferCopyFromVertexBuffer(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_BufferCopyFromVertexBuffer)
 {
     int32_t vertexBuffer = Arg_GetRef(args, 0, REFTYPE_VERTEX_BUFFER, false);
     int32_t first = KVGI32(args, 1);

@@ -38,24 +38,24 @@ bool GetTempDirectory(CInstance*, int32_t, RValue* out)
 
 }  // namespace
 
-void F_FileExists(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileExists)
 {
     RValue_SetReal(result, File_Exists(KVGS(args, 0)) ? 1.0 : 0.0);
 }
 
-void F_FileDelete(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileDelete)
 {
     RValue_SetBool(result, File_Delete(KVGS(args, 0)));
 }
 
-void F_FileRename(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileRename)
 {
     const char* from = KVGS(args, 0);
     const char* to = KVGS(args, 1);
     RValue_SetBool(result, File_Rename(from, to));
 }
 
-void F_FileCopy(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileCopy)
 {
     RValue_SetReal(result, -1.0);
     const char* from = KVGS(args, 0);
@@ -63,19 +63,19 @@ void F_FileCopy(RValue* result, CInstance*, CInstance*, int, RValue* args)
     RValue_SetReal(result, File_Copy(from, to));
 }
 
-void F_DirectoryExists(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DirectoryExists)
 {
     RValue_SetReal(result, Directory_Exists(KVGS(args, 0)) ? 1.0 : 0.0);
 }
 
-void F_DirectoryCreate(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DirectoryCreate)
 {
     RValue_SetBool(result, Directory_Create(KVGS(args, 0)));
 }
 
-void F_DirectoryDestroy(RValue*, CInstance*, CInstance*, int, RValue* args) { Directory_Destroy(KVGS(args, 0)); }
+BUILTIN(F_DirectoryDestroy) { Directory_Destroy(KVGS(args, 0)); }
 
-void F_FileFindFirst(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileFindFirst)
 {
     const char* mask = KVGS(args, 0);
     double asked = KVGR(args, 1);
@@ -86,28 +86,28 @@ void F_FileFindFirst(RValue* result, CInstance*, CInstance*, int, RValue* args)
     SetText(result, name);
 }
 
-void F_FileFindNext(RValue* result, CInstance*, CInstance*, int, RValue*)
+BUILTIN(F_FileFindNext)
 {
     std::string name;
     File_FindNext(&name);
     SetText(result, name);
 }
 
-void F_FileFindClose(RValue*, CInstance*, CInstance*, int, RValue*) { File_FindClose(); }
+BUILTIN(F_FileFindClose) { File_FindClose(); }
 
-void F_FileAttributes(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileAttributes)
 {
     const char* name = KVGS(args, 0);
     int32_t asked = KVGI32(args, 1);
     RValue_SetReal(result, asked & File_GetAttributes(name));
 }
 
-void F_FilenameName(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FilenameName)
 {
     SetText(result, Filename_Name(KVGS(args, 0)));
 }
 
-void F_FilenamePath(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FilenamePath)
 {
     const char* name = TextOrNull(args, 0);
     if (name == nullptr) {
@@ -117,7 +117,7 @@ void F_FilenamePath(RValue* result, CInstance*, CInstance*, int, RValue* args)
     SetText(result, Filename_Path(name));
 }
 
-void F_FilenameDir(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FilenameDir)
 {
     const char* name = TextOrNull(args, 0);
     if (name == nullptr) {
@@ -127,17 +127,17 @@ void F_FilenameDir(RValue* result, CInstance*, CInstance*, int, RValue* args)
     SetText(result, Filename_Dir(name));
 }
 
-void F_FilenameDrive(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FilenameDrive)
 {
     SetText(result, Filename_Drive(KVGS(args, 0)));
 }
 
-void F_FilenameExt(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FilenameExt)
 {
     SetText(result, Filename_Ext(KVGS(args, 0)));
 }
 
-void F_FilenameChangeExt(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FilenameChangeExt)
 {
     const char* name = TextOrNull(args, 0);
     const char* ext = KVGS(args, 1);
@@ -148,7 +148,7 @@ void F_FilenameChangeExt(RValue* result, CInstance*, CInstance*, int, RValue* ar
     SetText(result, Filename_ChangeExt(name, ext));
 }
 
-void F_EnvironmentGetVariable(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_EnvironmentGetVariable)
 {
     const char* name = TextOrNull(args, 0);
     if (name == nullptr) {
@@ -160,19 +160,19 @@ void F_EnvironmentGetVariable(RValue* result, CInstance*, CInstance*, int, RValu
     SetText(result, value);
 }
 
-void F_ParameterCount(RValue* result, CInstance*, CInstance*, int, RValue*)
+BUILTIN(F_ParameterCount)
 {
     RValue_SetReal(result, Parameter_Count());
 }
 
-void F_ParameterString(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_ParameterString)
 {
     std::string parameter;
     if (Parameter_Get(KVGI32(args, 0), &parameter)) SetText(result, parameter);
     else RValue_SetString(result, nullptr);
 }
 
-void F_LoadCsv(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_LoadCsv)
 {
     RValue_SetRefValue(result, REFTYPE_DS_GRID, -1);
     if (RValue_Kind(&args[0]) != VALUE_STRING) {

@@ -56,22 +56,22 @@ void OpenTextFile(RValue* result, RValue* args, int32_t (*open)(int32_t slot, co
 
 // --- Text files ---
 
-void F_FileTextOpenRead(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileTextOpenRead)
 {
     OpenTextFile(result, args, TextFile_OpenRead);
 }
 
-void F_FileTextOpenWrite(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileTextOpenWrite)
 {
     OpenTextFile(result, args, TextFile_OpenWrite);
 }
 
-void F_FileTextOpenAppend(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileTextOpenAppend)
 {
     OpenTextFile(result, args, TextFile_OpenAppend);
 }
 
-void F_FileTextOpenFromString(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileTextOpenFromString)
 {
     RValue_SetReal(result, -1.0);
     int32_t slot = FreeTextSlot();
@@ -83,7 +83,7 @@ void F_FileTextOpenFromString(RValue* result, CInstance*, CInstance*, int, RValu
     RValue_SetReal(result, TextFile_OpenFromString(slot, RValue_TextOrEmpty(&args[0])));
 }
 
-void F_FileTextClose(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileTextClose)
 {
     RValue_SetReal(result, 0.0);
     int32_t handle = KVGI32(args, 0);
@@ -94,7 +94,7 @@ void F_FileTextClose(RValue* result, CInstance*, CInstance*, int, RValue* args)
     RValue_SetReal(result, TextFile_Close(handle) ? 1.0 : 0.0);
 }
 
-void F_FileTextReadString(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileTextReadString)
 {
     LoadSaveFile* file = TextHandle(args, TEXT_FILE_READ);
     if (file == nullptr) return;
@@ -102,7 +102,7 @@ void F_FileTextReadString(RValue* result, CInstance*, CInstance*, int, RValue* a
     RValue_SetStringN(result, line.data(), static_cast<uint32_t>(line.size()));
 }
 
-void F_FileTextReadReal(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileTextReadReal)
 {
     RValue_SetReal(result, 0.0);
     LoadSaveFile* file = TextHandle(args, TEXT_FILE_READ);
@@ -112,7 +112,7 @@ void F_FileTextReadReal(RValue* result, CInstance*, CInstance*, int, RValue* arg
     RValue_SetReal(result, value);
 }
 
-void F_FileTextReadln(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileTextReadln)
 {
     LoadSaveFile* file = TextHandle(args, TEXT_FILE_READ);
     if (file == nullptr) return;
@@ -120,28 +120,28 @@ void F_FileTextReadln(RValue* result, CInstance*, CInstance*, int, RValue* args)
     RValue_SetStringN(result, line.data(), static_cast<uint32_t>(line.size()));
 }
 
-void F_FileTextEof(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileTextEof)
 {
     RValue_SetReal(result, 0.0);
     if (LoadSaveFile* file = TextHandle(args, TEXT_FILE_READ))
         RValue_SetReal(result, LoadSaveFile_AtEnd(file) ? 1.0 : 0.0);
 }
 
-void F_FileTextEoln(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileTextEoln)
 {
     RValue_SetReal(result, 0.0);
     if (LoadSaveFile* file = TextHandle(args, TEXT_FILE_READ))
         RValue_SetReal(result, LoadSaveFile_AtLineEnd(file) ? 1.0 : 0.0);
 }
 
-void F_FileTextWriteString(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileTextWriteString)
 {
     LoadSaveFile* file = TextHandle(args, TEXT_FILE_WRITE);
     if (file == nullptr) return;
     LoadSaveFile_WriteText(file, KVGS(args, 1));
 }
 
-void F_FileTextWriteReal(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileTextWriteReal)
 {
     LoadSaveFile* file = TextHandle(args, TEXT_FILE_WRITE);
     if (file == nullptr) return;
@@ -150,14 +150,14 @@ void F_FileTextWriteReal(RValue*, CInstance*, CInstance*, int, RValue* args)
     LoadSaveFile_WriteText(file, text);
 }
 
-void F_FileTextWriteln(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileTextWriteln)
 {
     if (LoadSaveFile* file = TextHandle(args, TEXT_FILE_WRITE)) LoadSaveFile_WriteText(file, "\r\n");
 }
 
 // --- Binary files ---
 
-void F_FileBinOpen(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileBinOpen)
 {
     RValue_SetReal(result, -1.0);
     const char* name = KVGS(args, 0);
@@ -170,13 +170,13 @@ void F_FileBinOpen(RValue* result, CInstance*, CInstance*, int, RValue* args)
     RValue_SetReal(result, BinFile_Open(slot, name, mode));
 }
 
-void F_FileBinRewrite(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileBinRewrite)
 {
     int32_t handle = 0;
     if (BinHandle(args, "Trying to rewrite unopened file.", &handle) != nullptr) BinFile_Rewrite(handle);
 }
 
-void F_FileBinClose(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileBinClose)
 {
     RValue_SetReal(result, 0.0);
     int32_t handle = 0;
@@ -184,7 +184,7 @@ void F_FileBinClose(RValue* result, CInstance*, CInstance*, int, RValue* args)
         RValue_SetReal(result, BinFile_Close(handle) ? 1.0 : 0.0);
 }
 
-void F_FileBinPosition(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileBinPosition)
 {
     RValue_SetReal(result, 0.0);
     int32_t handle = 0;
@@ -192,7 +192,7 @@ void F_FileBinPosition(RValue* result, CInstance*, CInstance*, int, RValue* args
         RValue_SetReal(result, LoadSaveFile_Tell(file));
 }
 
-void F_FileBinSize(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileBinSize)
 {
     RValue_SetReal(result, 0.0);
     int32_t handle = 0;
@@ -204,7 +204,7 @@ void F_FileBinSize(RValue* result, CInstance*, CInstance*, int, RValue* args)
     RValue_SetReal(result, size);
 }
 
-void F_FileBinSeek(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileBinSeek)
 {
     int32_t handle = 0;
     LoadSaveFile* file = BinHandle(args, "File is not opened.", &handle);
@@ -213,7 +213,7 @@ void F_FileBinSeek(RValue*, CInstance*, CInstance*, int, RValue* args)
     LoadSaveFile_Seek(file, position < 0 ? 0 : position, 0);
 }
 
-void F_FileBinReadByte(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileBinReadByte)
 {
     RValue_SetReal(result, 0.0);
     int32_t handle = 0;
@@ -227,7 +227,7 @@ void F_FileBinReadByte(RValue* result, CInstance*, CInstance*, int, RValue* args
     RValue_SetReal(result, LoadSaveFile_ReadByte(file));
 }
 
-void F_FileBinWriteByte(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_FileBinWriteByte)
 {
     int32_t handle = 0;
     LoadSaveFile* file = BinHandle(args, "File is not opened.", &handle);

@@ -6,21 +6,21 @@
 #include "runtime/builtin_args.h"
 #include "runtime/function_registry.h"
 
-void F_IniOpen(RValue*, CInstance*, CInstance*, int, RValue* args) { Ini_Open(KVGS(args, 0)); }
+BUILTIN(F_IniOpen) { Ini_Open(KVGS(args, 0)); }
 
-void F_IniOpenFromString(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_IniOpenFromString)
 {
     Ini_OpenFromString(KVGS(args, 0));
 }
 
-void F_IniClose(RValue* result, CInstance*, CInstance*, int, RValue*)
+BUILTIN(F_IniClose)
 {
     std::string text;
     if (Ini_Close(&text)) RValue_SetStringN(result, text.data(), static_cast<uint32_t>(text.size()));
     else RValue_SetString(result, nullptr);
 }
 
-void F_IniReadString(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_IniReadString)
 {
     const char* section = KVGS(args, 0);
     const char* key = KVGS(args, 1);
@@ -29,7 +29,7 @@ void F_IniReadString(RValue* result, CInstance*, CInstance*, int, RValue* args)
     RValue_SetString(result, found != nullptr ? found : fallback);
 }
 
-void F_IniReadReal(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_IniReadReal)
 {
     const char* section = KVGS(args, 0);
     const char* key = KVGS(args, 1);
@@ -38,7 +38,7 @@ void F_IniReadReal(RValue* result, CInstance*, CInstance*, int, RValue* args)
     RValue_SetReal(result, Ini_ReadReal(section, key, fallback));
 }
 
-void F_IniWriteString(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_IniWriteString)
 {
     const char* section = KVGS(args, 0);
     const char* key = KVGS(args, 1);
@@ -46,7 +46,7 @@ void F_IniWriteString(RValue*, CInstance*, CInstance*, int, RValue* args)
     Ini_WriteString(section, key, value);
 }
 
-void F_IniWriteReal(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_IniWriteReal)
 {
     const char* section = KVGS(args, 0);
     const char* key = KVGS(args, 1);
@@ -54,7 +54,7 @@ void F_IniWriteReal(RValue*, CInstance*, CInstance*, int, RValue* args)
     Ini_WriteReal(section, key, value);
 }
 
-void F_IniKeyExists(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_IniKeyExists)
 {
     const char* section = KVGS(args, 0);
     const char* key = KVGS(args, 1);
@@ -62,21 +62,21 @@ void F_IniKeyExists(RValue* result, CInstance*, CInstance*, int, RValue* args)
     RValue_SetReal(result, Ini_KeyExists(section, key) ? 1.0 : 0.0);
 }
 
-void F_IniSectionExists(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_IniSectionExists)
 {
     const char* section = KVGS(args, 0);
     RValue_SetReal(result, 0.0);
     RValue_SetReal(result, Ini_SectionExists(section) ? 1.0 : 0.0);
 }
 
-void F_IniKeyDelete(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_IniKeyDelete)
 {
     const char* section = KVGS(args, 0);
     const char* key = KVGS(args, 1);
     Ini_DeleteKey(section, key);
 }
 
-void F_IniSectionDelete(RValue*, CInstance*, CInstance*, int, RValue* args) { Ini_DeleteSection(KVGS(args, 0)); }
+BUILTIN(F_IniSectionDelete) { Ini_DeleteSection(KVGS(args, 0)); }
 
 void Ini_RegisterBuiltins()
 {

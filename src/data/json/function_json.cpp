@@ -33,7 +33,7 @@ int32_t MapWithDefault(const RValue* value)
 
 }  // namespace
 
-void F_JsonEncode(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_JsonEncode)
 {
     // A missing argument reads as undefined, so its reader raises its error.
     PaddedArgs<1> padded(argc, args);
@@ -54,7 +54,7 @@ void F_JsonEncode(RValue* result, CInstance*, CInstance*, int argc, RValue* args
     SetText(result, JSON_ToText(json.get(), pretty ? JsonTextForm::Pretty : JsonTextForm::Plain));
 }
 
-void F_JsonDecode(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_JsonDecode)
 {
     PaddedArgs<1> padded(argc, args);
     RValue* argument = padded.get();
@@ -84,7 +84,7 @@ void F_JsonDecode(RValue* result, CInstance*, CInstance*, int argc, RValue* args
     RValue_SetRefValue(result, REFTYPE_DS_MAP, index);
 }
 
-void F_JsonStringify(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_JsonStringify)
 {
     if (argc < 1) {
         Error_Raise("json_stringify expects a parameter");
@@ -99,7 +99,7 @@ void F_JsonStringify(RValue* result, CInstance*, CInstance*, int argc, RValue* a
     SetText(result, JSON_ToText(json.get(), pretty ? JsonTextForm::Pretty : JsonTextForm::Plain));
 }
 
-void F_JsonParse(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_JsonParse)
 {
     if (argc < 1 || RValue_Kind(&args[0]) != VALUE_STRING) {
         Error_Raise("json_parse : expects a string argument");

@@ -94,19 +94,15 @@ double RadToDeg(double x) { return x * 180.0 / MATH_PI; }
 
 }  // namespace
 
-#define MATH_BUILTIN(name) \
-    void name([[maybe_unused]] RValue* result, CInstance*, CInstance*, [[maybe_unused]] int argc, \
-              [[maybe_unused]] RValue* args)
-
 // --- Random numbers ---
 
-MATH_BUILTIN(F_Random)
+BUILTIN(F_Random)
 {
     Args<1> a(argc, args);
     RValue_SetReal(result, Math_Random(a.Real(0)));
 }
 
-MATH_BUILTIN(F_RandomRange)
+BUILTIN(F_RandomRange)
 {
     Args<2> a(argc, args);
     double lo = a.Real(0);
@@ -114,13 +110,13 @@ MATH_BUILTIN(F_RandomRange)
     RValue_SetReal(result, Math_RandomRange(lo, hi));
 }
 
-MATH_BUILTIN(F_IRandom)
+BUILTIN(F_IRandom)
 {
     Args<1> a(argc, args);
     RValue_SetReal(result, static_cast<double>(Math_IRandomInt(a.Int64(0))));
 }
 
-MATH_BUILTIN(F_IRandomRange)
+BUILTIN(F_IRandomRange)
 {
     Args<2> a(argc, args);
     int64_t lo = a.Int64(0);
@@ -128,7 +124,7 @@ MATH_BUILTIN(F_IRandomRange)
     RValue_SetReal(result, static_cast<double>(Math_IRandomRangeInt(lo, hi)));
 }
 
-MATH_BUILTIN(F_RandomSetSeed)
+BUILTIN(F_RandomSetSeed)
 {
     CheckSeedWritable();
     Args<1> a(argc, args);
@@ -137,9 +133,9 @@ MATH_BUILTIN(F_RandomSetSeed)
     else Random_SetSeedMasked(seed);
 }
 
-MATH_BUILTIN(F_RandomGetSeed) { RValue_SetReal(result, static_cast<double>(Random_GetSeed())); }
+BUILTIN(F_RandomGetSeed) { RValue_SetReal(result, static_cast<double>(Random_GetSeed())); }
 
-MATH_BUILTIN(F_Randomize)
+BUILTIN(F_Randomize)
 {
     CheckSeedWritable();
     uint32_t seed = Random_SeedFromTime(Random_ClockNow());
@@ -150,7 +146,7 @@ MATH_BUILTIN(F_Randomize)
 // --- Rounding, powers, logarithms ---
 
 #define MATH_UNARY(name, expression)          \
-    MATH_BUILTIN(name)                        \
+    BUILTIN(name)                        \
     {                                         \
         Args<1> a(argc, args);                \
         double x = a.Real(0);                 \
@@ -179,7 +175,7 @@ MATH_UNARY(F_DArcTan, RadToDeg(std::atan(x)))
 MATH_UNARY(F_DegToRad, Math_DegToRad(x))
 MATH_UNARY(F_RadToDeg, RadToDeg(x))
 
-MATH_BUILTIN(F_Sqrt)
+BUILTIN(F_Sqrt)
 {
     Args<1> a(argc, args);
     double x = a.Real(0);
@@ -194,7 +190,7 @@ MATH_BUILTIN(F_Sqrt)
     RValue_SetReal(result, std::sqrt(x > 0.0 ? x : 0.0));
 }
 
-MATH_BUILTIN(F_Power)
+BUILTIN(F_Power)
 {
     Args<2> a(argc, args);
     double x = a.Real(0);
@@ -202,7 +198,7 @@ MATH_BUILTIN(F_Power)
     RValue_SetReal(result, std::pow(x, n));
 }
 
-MATH_BUILTIN(F_LogN)
+BUILTIN(F_LogN)
 {
     Args<2> a(argc, args);
     double n = a.Real(0);
@@ -212,35 +208,35 @@ MATH_BUILTIN(F_LogN)
 
 // --- Trigonometry ---
 
-MATH_BUILTIN(F_ArcSin)
+BUILTIN(F_ArcSin)
 {
     Args<1> a(argc, args);
     double x = a.Float(0);
     if (ArcArgument(&x, kArcSinError)) RValue_SetReal(result, std::asin(x));
 }
 
-MATH_BUILTIN(F_ArcCos)
+BUILTIN(F_ArcCos)
 {
     Args<1> a(argc, args);
     double x = a.Real(0);
     if (ArcArgument(&x, kArcCosError)) RValue_SetReal(result, std::acos(x));
 }
 
-MATH_BUILTIN(F_DArcSin)
+BUILTIN(F_DArcSin)
 {
     Args<1> a(argc, args);
     double x = a.Real(0);
     if (ArcArgument(&x, kArcSinError)) RValue_SetReal(result, RadToDeg(std::asin(x)));
 }
 
-MATH_BUILTIN(F_DArcCos)
+BUILTIN(F_DArcCos)
 {
     Args<1> a(argc, args);
     double x = a.Real(0);
     if (ArcArgument(&x, kArcCosError)) RValue_SetReal(result, RadToDeg(std::acos(x)));
 }
 
-MATH_BUILTIN(F_ArcTan2)
+BUILTIN(F_ArcTan2)
 {
     Args<2> a(argc, args);
     double y = a.Real(0);
@@ -248,7 +244,7 @@ MATH_BUILTIN(F_ArcTan2)
     RValue_SetReal(result, std::atan2(y, x));
 }
 
-MATH_BUILTIN(F_DArcTan2)
+BUILTIN(F_DArcTan2)
 {
     Args<2> a(argc, args);
     double y = a.Real(0);
@@ -258,19 +254,19 @@ MATH_BUILTIN(F_DArcTan2)
 
 // --- Statistics, clamping, interpolation ---
 
-MATH_BUILTIN(F_Min)
+BUILTIN(F_Min)
 {
     ArgPointers values(argc, args);
     Math_Min(result, argc, values.Data());
 }
 
-MATH_BUILTIN(F_Max)
+BUILTIN(F_Max)
 {
     ArgPointers values(argc, args);
     Math_Max(result, argc, values.Data());
 }
 
-MATH_BUILTIN(F_Mean)
+BUILTIN(F_Mean)
 {
     if (argc <= 0) {
         RValue_SetReal(result, 0.0);
@@ -281,7 +277,7 @@ MATH_BUILTIN(F_Mean)
     RValue_SetReal(result, sum / argc);
 }
 
-MATH_BUILTIN(F_Median)
+BUILTIN(F_Median)
 {
     if (argc <= 0) {
         RValue_SetReal(result, 0.0);
@@ -292,13 +288,13 @@ MATH_BUILTIN(F_Median)
     RValue_SetReal(result, Math_Median(values.Data(), argc));
 }
 
-MATH_BUILTIN(F_Choose)
+BUILTIN(F_Choose)
 {
     ArgPointers values(argc, args);
     Math_Choose(result, argc, values.Data());
 }
 
-MATH_BUILTIN(F_Clamp)
+BUILTIN(F_Clamp)
 {
     Args<3> a(argc, args);
     double x = a.Real(0);
@@ -307,7 +303,7 @@ MATH_BUILTIN(F_Clamp)
     RValue_SetReal(result, Math_Clamp(x, lo, hi));
 }
 
-MATH_BUILTIN(F_Lerp)
+BUILTIN(F_Lerp)
 {
     Args<3> a(argc, args);
     double from = a.Real(0);
@@ -318,35 +314,35 @@ MATH_BUILTIN(F_Lerp)
 
 // --- Vectors, epsilon, angles ---
 
-MATH_BUILTIN(F_PointDistance)
+BUILTIN(F_PointDistance)
 {
     Args<4> a(argc, args);
     float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
     RValue_SetReal(result, Math_PointDistance(x1, y1, x2, y2));
 }
 
-MATH_BUILTIN(F_PointDirection)
+BUILTIN(F_PointDirection)
 {
     Args<4> a(argc, args);
     float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
     RValue_SetReal(result, Math_PointDirection(x1, y1, x2, y2));
 }
 
-MATH_BUILTIN(F_LengthDirX)
+BUILTIN(F_LengthDirX)
 {
     Args<2> a(argc, args);
     float len = a.Float(0), dir = a.Float(1);
     RValue_SetReal(result, Math_LengthDirX(len, dir));
 }
 
-MATH_BUILTIN(F_LengthDirY)
+BUILTIN(F_LengthDirY)
 {
     Args<2> a(argc, args);
     float len = a.Float(0), dir = a.Float(1);
     RValue_SetReal(result, Math_LengthDirY(len, dir));
 }
 
-MATH_BUILTIN(F_PointDistance3D)
+BUILTIN(F_PointDistance3D)
 {
     Args<6> a(argc, args);
     float x1 = a.Float(0), y1 = a.Float(1), z1 = a.Float(2);
@@ -354,21 +350,21 @@ MATH_BUILTIN(F_PointDistance3D)
     RValue_SetReal(result, Math_PointDistance3D(x1, y1, z1, x2, y2, z2));
 }
 
-MATH_BUILTIN(F_DotProduct)
+BUILTIN(F_DotProduct)
 {
     Args<4> a(argc, args);
     double x1 = a.Real(0), y1 = a.Real(1), x2 = a.Real(2), y2 = a.Real(3);
     RValue_SetReal(result, x1 * x2 + y1 * y2);
 }
 
-MATH_BUILTIN(F_DotProductNormalised)
+BUILTIN(F_DotProductNormalised)
 {
     Args<4> a(argc, args);
     float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
     RValue_SetReal(result, Math_DotProductNormalised(x1, y1, x2, y2));
 }
 
-MATH_BUILTIN(F_DotProduct3D)
+BUILTIN(F_DotProduct3D)
 {
     Args<6> a(argc, args);
     double x1 = a.Real(0), y1 = a.Real(1), z1 = a.Real(2);
@@ -376,7 +372,7 @@ MATH_BUILTIN(F_DotProduct3D)
     RValue_SetReal(result, x1 * x2 + y1 * y2 + z1 * z2);
 }
 
-MATH_BUILTIN(F_DotProduct3DNormalised)
+BUILTIN(F_DotProduct3DNormalised)
 {
     Args<6> a(argc, args);
     float x1 = a.Float(0), y1 = a.Float(1), z1 = a.Float(2);
@@ -384,15 +380,15 @@ MATH_BUILTIN(F_DotProduct3DNormalised)
     RValue_SetReal(result, Math_DotProductNormalised3D(x1, y1, z1, x2, y2, z2));
 }
 
-MATH_BUILTIN(F_MathSetEpsilon)
+BUILTIN(F_MathSetEpsilon)
 {
     Args<1> a(argc, args);
     Runtime_SetEpsilon(a.Real(0));
 }
 
-MATH_BUILTIN(F_MathGetEpsilon) { RValue_SetReal(result, Runtime_GetEpsilon()); }
+BUILTIN(F_MathGetEpsilon) { RValue_SetReal(result, Runtime_GetEpsilon()); }
 
-MATH_BUILTIN(F_AngleDifference)
+BUILTIN(F_AngleDifference)
 {
     Args<2> a(argc, args);
     float from = a.Float(0), to = a.Float(1);

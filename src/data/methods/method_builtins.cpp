@@ -28,7 +28,7 @@ const CScriptRef* MethodOf(const RValue* value)
 
 }  // namespace
 
-void F_MethodBind(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_MethodBind)
 {
     PaddedArgs<2> a(argc, args);
     RValue_SetUndefined(result);
@@ -55,7 +55,7 @@ void F_MethodBind(RValue* result, CInstance* self, CInstance* other, int argc, R
     Method_FromFunctionIndex(result, KVGI32(a.get(), 1), context);
 }
 
-void F_MethodGetIndex(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_MethodGetIndex)
 {
     PaddedArgs<1> a(argc, args);
     RValue_SetUndefined(result);
@@ -64,7 +64,7 @@ void F_MethodGetIndex(RValue* result, CInstance*, CInstance*, int argc, RValue* 
     RValue_SetRefValue(result, REFTYPE_SCRIPT, Method_GetFunctionIndex(method));
 }
 
-void F_MethodGetSelf(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_MethodGetSelf)
 {
     PaddedArgs<1> a(argc, args);
     RValue_SetUndefined(result);
@@ -76,7 +76,7 @@ void F_MethodGetSelf(RValue* result, CInstance*, CInstance*, int argc, RValue* a
     else RValue_SetObject(result, bound);
 }
 
-void F_MethodCall(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_MethodCall)
 {
     RValue_SetUndefined(result);
     if (argc < 1) {

@@ -19,7 +19,7 @@ const CWeakRef* WeakRefOf(const RValue* value)
 
 }  // namespace
 
-void F_WeakRefAlive(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_WeakRefAlive)
 {
     RValue_SetUndefined(result);
     if (argc != 1) {
@@ -29,7 +29,7 @@ void F_WeakRefAlive(RValue* result, CInstance*, CInstance*, int argc, RValue* ar
     if (const CWeakRef* weak = WeakRefOf(&args[0])) RValue_SetBool(result, weak->m_target != nullptr);
 }
 
-void F_WeakRefAnyAlive(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_WeakRefAnyAlive)
 {
     RValue_SetUndefined(result);
     if (argc < 1 || argc > 3) {

@@ -121,46 +121,42 @@ void Split(RValue* result, int argc, RValue* args, const std::vector<std::string
 
 }  // namespace
 
-#define STRING_BUILTIN(name)                                                                                 \
-    void name(RValue* result, [[maybe_unused]] CInstance* self, [[maybe_unused]] CInstance* other, \
-              [[maybe_unused]] int argc, [[maybe_unused]] RValue* args)
-
 // --- Measuring and reading ---
 
-STRING_BUILTIN(F_StringLength)
+BUILTIN(F_StringLength)
 {
     PaddedArgs<1> a(argc, args);
     RValue_SetReal(result, String_CharCount(Text(a.get(), 0)));
 }
 
-STRING_BUILTIN(F_StringByteLength)
+BUILTIN(F_StringByteLength)
 {
     PaddedArgs<1> a(argc, args);
     RValue_SetReal(result, static_cast<double>(Text(a.get(), 0).size()));
 }
 
-STRING_BUILTIN(F_StringCharAt)
+BUILTIN(F_StringCharAt)
 {
     PaddedArgs<2> a(argc, args);
     std::string_view text = Text(a.get(), 0);
     SetText(result, String_CharAt(text, KVGI32(a.get(), 1)));
 }
 
-STRING_BUILTIN(F_StringOrdAt)
+BUILTIN(F_StringOrdAt)
 {
     PaddedArgs<2> a(argc, args);
     std::string_view text = Text(a.get(), 0);
     RValue_SetReal(result, static_cast<double>(String_OrdAt(text, KVGI32(a.get(), 1))));
 }
 
-STRING_BUILTIN(F_StringByteAt)
+BUILTIN(F_StringByteAt)
 {
     PaddedArgs<2> a(argc, args);
     std::string_view text = Text(a.get(), 0);
     RValue_SetReal(result, String_ByteAt(text, KVGI32(a.get(), 1)));
 }
 
-STRING_BUILTIN(F_StringSetByteAt)
+BUILTIN(F_StringSetByteAt)
 {
     PaddedArgs<3> a(argc, args);
     std::string text(Text(a.get(), 0));
@@ -172,21 +168,21 @@ STRING_BUILTIN(F_StringSetByteAt)
     if (!inside) Error_Raise("string_set_byte_at : index beyond end of string");
 }
 
-STRING_BUILTIN(F_Chr)
+BUILTIN(F_Chr)
 {
     PaddedArgs<1> a(argc, args);
     int32_t codePoint = KVGI32(a.get(), 0);
     SetText(result, codePoint == 0 ? std::string() : String_FromCodePoint(static_cast<uint32_t>(codePoint)));
 }
 
-STRING_BUILTIN(F_AnsiChar)
+BUILTIN(F_AnsiChar)
 {
     PaddedArgs<1> a(argc, args);
     char byte = static_cast<char>(KVGI32(a.get(), 0) & 0xFF);
     SetText(result, byte == 0 ? std::string_view() : std::string_view(&byte, 1));
 }
 
-STRING_BUILTIN(F_Ord)
+BUILTIN(F_Ord)
 {
     PaddedArgs<1> a(argc, args);
     RValue_SetReal(result, String_DecodeAt(Text(a.get(), 0), 0));
@@ -194,7 +190,7 @@ STRING_BUILTIN(F_Ord)
 
 // --- Cutting and joining ---
 
-STRING_BUILTIN(F_StringCopy)
+BUILTIN(F_StringCopy)
 {
     PaddedArgs<3> a(argc, args);
     std::string_view text = Text(a.get(), 0);
@@ -203,7 +199,7 @@ STRING_BUILTIN(F_StringCopy)
     SetText(result, String_Copy(text, pos, count));
 }
 
-STRING_BUILTIN(F_StringDelete)
+BUILTIN(F_StringDelete)
 {
     PaddedArgs<3> a(argc, args);
     std::string_view text = Text(a.get(), 0);
@@ -218,7 +214,7 @@ STRING_BUILTIN(F_StringDelete)
     SetText(result, text);
 }
 
-STRING_BUILTIN(F_StringInsert)
+BUILTIN(F_StringInsert)
 {
     PaddedArgs<3> a(argc, args);
     std::string_view insert = Text(a.get(), 0);
@@ -226,14 +222,14 @@ STRING_BUILTIN(F_StringInsert)
     SetText(result, String_Insert(insert, text, KVGI32(a.get(), 2)));
 }
 
-STRING_BUILTIN(F_StringRepeat)
+BUILTIN(F_StringRepeat)
 {
     PaddedArgs<2> a(argc, args);
     std::string_view text = Text(a.get(), 0);
     SetText(result, String_Repeat(text, KVGI32(a.get(), 1)));
 }
 
-STRING_BUILTIN(F_StringConcat)
+BUILTIN(F_StringConcat)
 {
     if (argc < 1) {
         Error_Raise("string_concat :: needs at least 1 argument to operate on");
@@ -248,7 +244,7 @@ STRING_BUILTIN(F_StringConcat)
     SetText(result, out);
 }
 
-STRING_BUILTIN(F_StringConcatExt)
+BUILTIN(F_StringConcatExt)
 {
     if (argc < 1 || RValue_Kind(&args[0]) != VALUE_ARRAY) {
         Error_Raise("string_concat_ext :: argument 0 is not an array");
@@ -263,7 +259,7 @@ STRING_BUILTIN(F_StringConcatExt)
     SetText(result, JoinElements(array, range, {}));
 }
 
-STRING_BUILTIN(F_StringJoin)
+BUILTIN(F_StringJoin)
 {
     if (argc < 2) {
         SetText(result, {});
@@ -278,7 +274,7 @@ STRING_BUILTIN(F_StringJoin)
     SetText(result, out);
 }
 
-STRING_BUILTIN(F_StringJoinExt)
+BUILTIN(F_StringJoinExt)
 {
     if (argc < 2) {
         SetText(result, {});
@@ -300,14 +296,14 @@ STRING_BUILTIN(F_StringJoinExt)
 
 // --- Searching ---
 
-STRING_BUILTIN(F_StringPos)
+BUILTIN(F_StringPos)
 {
     PaddedArgs<2> a(argc, args);
     std::string_view needle = Text(a.get(), 0);
     RValue_SetReal(result, String_Pos(needle, Text(a.get(), 1)));
 }
 
-STRING_BUILTIN(F_StringPosExt)
+BUILTIN(F_StringPosExt)
 {
     PaddedArgs<3> a(argc, args);
     std::string_view needle = Text(a.get(), 0);
@@ -315,14 +311,14 @@ STRING_BUILTIN(F_StringPosExt)
     RValue_SetReal(result, String_PosExt(needle, text, KVGI32(a.get(), 2)));
 }
 
-STRING_BUILTIN(F_StringLastPos)
+BUILTIN(F_StringLastPos)
 {
     PaddedArgs<2> a(argc, args);
     std::string_view needle = Text(a.get(), 0);
     RValue_SetReal(result, String_LastPos(needle, Text(a.get(), 1)));
 }
 
-STRING_BUILTIN(F_StringLastPosExt)
+BUILTIN(F_StringLastPosExt)
 {
     PaddedArgs<3> a(argc, args);
     std::string_view needle = Text(a.get(), 0);
@@ -330,28 +326,28 @@ STRING_BUILTIN(F_StringLastPosExt)
     RValue_SetReal(result, String_LastPosExt(needle, text, KVGI32(a.get(), 2)));
 }
 
-STRING_BUILTIN(F_StringCount)
+BUILTIN(F_StringCount)
 {
     PaddedArgs<2> a(argc, args);
     std::string_view needle = Text(a.get(), 0);
     RValue_SetReal(result, String_Count(needle, Text(a.get(), 1)));
 }
 
-STRING_BUILTIN(F_StringStartsWith)
+BUILTIN(F_StringStartsWith)
 {
     PaddedArgs<2> a(argc, args);
     std::string_view text = Text(a.get(), 0);
     RValue_SetBool(result, String_StartsWith(text, Text(a.get(), 1)));
 }
 
-STRING_BUILTIN(F_StringEndsWith)
+BUILTIN(F_StringEndsWith)
 {
     PaddedArgs<2> a(argc, args);
     std::string_view text = Text(a.get(), 0);
     RValue_SetBool(result, String_EndsWith(text, Text(a.get(), 1)));
 }
 
-STRING_BUILTIN(F_StringReplace)
+BUILTIN(F_StringReplace)
 {
     PaddedArgs<3> a(argc, args);
     std::string_view text = Text(a.get(), 0);
@@ -360,7 +356,7 @@ STRING_BUILTIN(F_StringReplace)
     SetText(result, String_Replace(text, needle, replacement, false));
 }
 
-STRING_BUILTIN(F_StringReplaceAll)
+BUILTIN(F_StringReplaceAll)
 {
     PaddedArgs<3> a(argc, args);
     std::string_view text = Text(a.get(), 0);
@@ -371,43 +367,43 @@ STRING_BUILTIN(F_StringReplaceAll)
 
 // --- Converting ---
 
-STRING_BUILTIN(F_StringLower)
+BUILTIN(F_StringLower)
 {
     PaddedArgs<1> a(argc, args);
     SetText(result, String_Lower(Text(a.get(), 0)));
 }
 
-STRING_BUILTIN(F_StringUpper)
+BUILTIN(F_StringUpper)
 {
     PaddedArgs<1> a(argc, args);
     SetText(result, String_Upper(Text(a.get(), 0)));
 }
 
-STRING_BUILTIN(F_StringLetters)
+BUILTIN(F_StringLetters)
 {
     PaddedArgs<1> a(argc, args);
     SetText(result, String_Filter(Text(a.get(), 0), StringClass::Letters));
 }
 
-STRING_BUILTIN(F_StringDigits)
+BUILTIN(F_StringDigits)
 {
     PaddedArgs<1> a(argc, args);
     SetText(result, String_Filter(Text(a.get(), 0), StringClass::Digits));
 }
 
-STRING_BUILTIN(F_StringLettersDigits)
+BUILTIN(F_StringLettersDigits)
 {
     PaddedArgs<1> a(argc, args);
     SetText(result, String_Filter(Text(a.get(), 0), StringClass::LettersDigits));
 }
 
-STRING_BUILTIN(F_StringHashToNewline)
+BUILTIN(F_StringHashToNewline)
 {
     PaddedArgs<1> a(argc, args);
     SetText(result, String_HashToNewline(Text(a.get(), 0)));
 }
 
-STRING_BUILTIN(F_StringFormatNumber)
+BUILTIN(F_StringFormatNumber)
 {
     PaddedArgs<3> a(argc, args);
     if (a[0].kind == VALUE_STRING) {
@@ -420,7 +416,7 @@ STRING_BUILTIN(F_StringFormatNumber)
     SetText(result, String_FormatNumber(value, total, decimals));
 }
 
-STRING_BUILTIN(F_StringExt)
+BUILTIN(F_StringExt)
 {
     PaddedArgs<2> a(argc, args);
     if (RValue_Kind(&a[0]) != VALUE_STRING) {
@@ -439,14 +435,14 @@ STRING_BUILTIN(F_StringExt)
 
 // --- Splitting and trimming ---
 
-STRING_BUILTIN(F_StringSplit)
+BUILTIN(F_StringSplit)
 {
     PaddedArgs<2> a(argc, args);
     std::string_view delimiter = Text(a.get(), 1);
     Split(result, argc, args, {delimiter});
 }
 
-STRING_BUILTIN(F_StringSplitExt)
+BUILTIN(F_StringSplitExt)
 {
     PaddedArgs<2> a(argc, args);
     if (RValue_Kind(&a[1]) != VALUE_ARRAY) {
@@ -461,21 +457,21 @@ STRING_BUILTIN(F_StringSplitExt)
     Split(result, argc, args, delimiters);
 }
 
-STRING_BUILTIN(F_StringTrim)
+BUILTIN(F_StringTrim)
 {
     Trim(result, argc, args,
          {true, true, "string_trim :: function expects either 1 or 2 arguments",
           "string_trim :: argument1 should be an array of strings"});
 }
 
-STRING_BUILTIN(F_StringTrimStart)
+BUILTIN(F_StringTrimStart)
 {
     Trim(result, argc, args,
          {true, false, "string_trim_start:: function expects either 1 or 2 arguments",
           "string_trim_start :: argument1 should be an array of strings"});
 }
 
-STRING_BUILTIN(F_StringTrimEnd)
+BUILTIN(F_StringTrimEnd)
 {
     Trim(result, argc, args,
          {false, true, "string_trim_end :: function expects either 1 or 2 arguments",
@@ -484,7 +480,7 @@ STRING_BUILTIN(F_StringTrimEnd)
 
 // --- Callbacks ---
 
-STRING_BUILTIN(F_StringForeach)
+BUILTIN(F_StringForeach)
 {
     RValue_SetUndefined(result);
     PaddedArgs<2> a(argc, args);

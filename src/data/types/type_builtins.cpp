@@ -104,10 +104,8 @@ void Format(RValue* result, int argc, RValue* args, bool escape)
 
 }  // namespace
 
-#define TYPE_BUILTIN(name) \
-    void name(RValue* result, CInstance* /*self*/, CInstance* /*other*/, [[maybe_unused]] int argc, RValue* args)
 #define KIND_TEST(name, test)               \
-    TYPE_BUILTIN(name)                      \
+    BUILTIN(name)                      \
     {                                       \
         PaddedArgs<1> a(argc, args);        \
         const RValue* v = &a[0];            \
@@ -133,7 +131,7 @@ KIND_TEST(F_IsInfinity, std::isinf(QuietReal(v)))
 
 #undef KIND_TEST
 
-TYPE_BUILTIN(F_IsNaN)
+BUILTIN(F_IsNaN)
 {
     PaddedArgs<1> a(argc, args);
     const RValue* v = &a[0];
@@ -148,7 +146,7 @@ TYPE_BUILTIN(F_IsNaN)
     RValue_SetBool(result, nan);
 }
 
-TYPE_BUILTIN(F_TypeOf)
+BUILTIN(F_TypeOf)
 {
     PaddedArgs<1> a(argc, args);
     if (RValue_Kind(&a[0]) == VALUE_UNSET) {
@@ -158,7 +156,7 @@ TYPE_BUILTIN(F_TypeOf)
     RValue_SetString(result, RValue_KindName(&a[0]));
 }
 
-TYPE_BUILTIN(F_InstanceOf)
+BUILTIN(F_InstanceOf)
 {
     if (argc != 1) {
         Error_Raise("too many arguments to instanceof");
@@ -169,7 +167,7 @@ TYPE_BUILTIN(F_InstanceOf)
     if (const char* name = Type_InstanceOfName(args[0].obj)) RValue_SetString(result, name);
 }
 
-TYPE_BUILTIN(F_IsInstanceOf)
+BUILTIN(F_IsInstanceOf)
 {
     PaddedArgs<2> a(argc, args);
     RValue_SetBool(result, false);
@@ -198,26 +196,26 @@ TYPE_BUILTIN(F_IsInstanceOf)
 
 // --- Conversions ---
 
-TYPE_BUILTIN(F_Real)
+BUILTIN(F_Real)
 {
     PaddedArgs<1> a(argc, args);
     double d = RValue_Kind(&a[0]) == VALUE_REAL ? a[0].real : RValue_ToReal(&a[0]);
     RValue_SetReal(result, d);
 }
 
-TYPE_BUILTIN(F_Bool)
+BUILTIN(F_Bool)
 {
     PaddedArgs<1> a(argc, args);
     RValue_SetBool(result, RValue_ToBool(&a[0]) ? 1 : 0);
 }
 
-TYPE_BUILTIN(F_Int64)
+BUILTIN(F_Int64)
 {
     PaddedArgs<1> a(argc, args);
     RValue_SetInt64(result, RValue_ToInt64(&a[0]));
 }
 
-TYPE_BUILTIN(F_Ptr)
+BUILTIN(F_Ptr)
 {
     PaddedArgs<1> a(argc, args);
     int64_t pointer = Arg_GetPtrValue(&a[0]);
@@ -227,11 +225,11 @@ TYPE_BUILTIN(F_Ptr)
     result->kind = VALUE_PTR;
 }
 
-TYPE_BUILTIN(F_String) { Format(result, argc, args, true); }
+BUILTIN(F_String) { Format(result, argc, args, true); }
 
-TYPE_BUILTIN(F_StringTemplate) { Format(result, argc, args, false); }
+BUILTIN(F_StringTemplate) { Format(result, argc, args, false); }
 
-TYPE_BUILTIN(F_HandleParse)
+BUILTIN(F_HandleParse)
 {
     PaddedArgs<1> a(argc, args);
     const char* text = KVGS(a.get(), 0);

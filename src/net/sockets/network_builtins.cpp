@@ -143,7 +143,7 @@ int32_t ConnectSocket(RValue* args, bool raw, bool handshake, bool straightToOs)
 
 // --- Creating ---
 
-void F_NetworkCreateSocket(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_NetworkCreateSocket)
 {
     SetReal(result, -1);
     if (RefusedInLiveWallpaper("network_create_socket")) return;
@@ -159,7 +159,7 @@ void F_NetworkCreateSocket(RValue* result, CInstance*, CInstance*, int, RValue* 
     SetReal(result, index);
 }
 
-void F_NetworkCreateSocketExt(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_NetworkCreateSocketExt)
 {
     SetReal(result, -1);
     if (RefusedInLiveWallpaper("network_create_socket")) return;
@@ -180,7 +180,7 @@ void F_NetworkCreateSocketExt(RValue* result, CInstance*, CInstance*, int, RValu
 
 // --- Connecting ---
 
-void F_NetworkConnect(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_NetworkConnect)
 {
     SetReal(result, -1);
     if (RefusedInLiveWallpaper("network_connect")) return;
@@ -188,7 +188,7 @@ void F_NetworkConnect(RValue* result, CInstance*, CInstance*, int argc, RValue* 
     SetReal(result, ConnectSocket(args, false, true, false));
 }
 
-void F_NetworkConnectAsync(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_NetworkConnectAsync)
 {
     SetReal(result, -1);
     if (RefusedInLiveWallpaper("network_connect_async")) return;
@@ -197,14 +197,14 @@ void F_NetworkConnectAsync(RValue* result, CInstance*, CInstance*, int argc, RVa
     if (ConnectSocket(args, false, true, false) == 0) SetReal(result, KVGI32(args, 0));
 }
 
-void F_NetworkConnectRaw(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_NetworkConnectRaw)
 {
     SetReal(result, -1);
     if (RefusedInLiveWallpaper("network_connect_raw")) return;
     SetReal(result, ConnectSocket(args, true, false, true));
 }
 
-void F_NetworkConnectRawAsync(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_NetworkConnectRawAsync)
 {
     SetReal(result, -1);
     if (RefusedInLiveWallpaper("network_connect_raw_async")) return;
@@ -214,7 +214,7 @@ void F_NetworkConnectRawAsync(RValue* result, CInstance*, CInstance*, int, RValu
 
 // --- Sending ---
 
-void F_NetworkSendPacket(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_NetworkSendPacket)
 {
     SetReal(result, -1);
     if (RefusedInLiveWallpaper("network_send_packet")) return;
@@ -237,7 +237,7 @@ void F_NetworkSendPacket(RValue* result, CInstance*, CInstance*, int, RValue* ar
     SetReal(result, static_cast<double>(Socket_SendFramed(socket, buffer->Data(), count)));
 }
 
-void F_NetworkSendRaw(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_NetworkSendRaw)
 {
     SetReal(result, -1);
     if (RefusedInLiveWallpaper("network_send_raw")) return;
@@ -298,17 +298,17 @@ void SendUdp(RValue* result, RValue* args, bool framed, const char* name)
 }
 }  // namespace
 
-void F_NetworkSendUdp(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_NetworkSendUdp)
 {
     SendUdp(result, args, true, "network_send_udp");
 }
 
-void F_NetworkSendUdpRaw(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_NetworkSendUdpRaw)
 {
     SendUdp(result, args, false, "network_send_udp_raw");
 }
 
-void F_NetworkSendBroadcast(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_NetworkSendBroadcast)
 {
     SetReal(result, -1);
     if (RefusedInLiveWallpaper("network_send_broadcast")) return;
@@ -339,7 +339,7 @@ void F_NetworkSendBroadcast(RValue* result, CInstance*, CInstance*, int, RValue*
 
 // --- Names, destroying and settings ---
 
-void F_NetworkResolve(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_NetworkResolve)
 {
     RValue_SetString(result, "");
     if (RefusedInLiveWallpaper("network_resolve")) return;
@@ -349,13 +349,13 @@ void F_NetworkResolve(RValue* result, CInstance*, CInstance*, int, RValue* args)
     if (Network_ResolveToText(host, &text)) RValue_SetString(result, text.c_str());
 }
 
-void F_NetworkDestroy(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_NetworkDestroy)
 {
     if (RefusedInLiveWallpaper("network_destroy")) return;
     SocketTable_Free(KVGI32(args, 0));
 }
 
-void F_NetworkSetTimeout(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_NetworkSetTimeout)
 {
     SetReal(result, 0);
     if (RefusedInLiveWallpaper("network_set_timeout")) return;
@@ -368,7 +368,7 @@ void F_NetworkSetTimeout(RValue* result, CInstance*, CInstance*, int, RValue* ar
     SetReal(result, Socket_SetTimeouts(socket, readMilliseconds, writeMilliseconds));
 }
 
-void F_NetworkSetConfig(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_NetworkSetConfig)
 {
     SetReal(result, 0);
     if (RefusedInLiveWallpaper("network_set_config")) return;

@@ -3,10 +3,9 @@
 #include <string>
 
 #include "data/strings/string_functions.h"
-#include "platform/window/key_codes.h"
-#include "platform/window/platform_window.h"
 #include "runner/input/input_recorder.h"
 #include "runner/input/input_state.h"
+#include "runner/input/keyboard_direct.h"
 #include "runner/input/virtual_keys.h"
 #include "runtime/builtin_args.h"
 #include "runtime/builtin_variables.h"
@@ -15,26 +14,6 @@
 #include "runtime/rvalue.h"
 
 namespace {
-
-bool s_synthetic[256] = {};
-bool s_virtualKeyboardShown = true;
-
-bool KeyDirect(int32_t key)
-{
-    if (key == 1) {
-        for (int32_t k = 8; k <= 254; ++k)
-            if (PlatformWindow_IsKeyDown(k)) return true;
-        return false;
-    }
-    return PlatformWindow_IsKeyDown(key);
-}
-
-// A key-down or key-up as the system would deliver it.
-void SendKey(int32_t key, bool down)
-{
-    int32_t scancode = KeyCodes_ToScancode(key);
-    if (scancode != 0) PlatformWindow_InjectKey(scancode, down, false);
-}
 
 bool GetKeyboardKey(CInstance*, int32_t, RValue* out)
 {
@@ -103,85 +82,66 @@ VirtualKey* VirtualKeyFromHandle(RValue* args)
 
 }  // namespace
 
-void F_KeyboardCheckDirect(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_KeyboardCheckDirect)
 {
-    RValue_SetReal(result, KeyDirect(KVGI32(args, 0)) ? 1.0 : 0.0);
+    RValue_SetReal(result, Keyboard_CheckDirect(KVGI32(args, 0)) ? 1.0 : 0.0);
 }
 
-void F_KeyboardKeyPress(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_KeyboardKeyPress) { Keyboard_PressSynthetic(KVGI32(args, 0)); }
+
+BUILTIN(F_KeyboardKeyRelease) { Keyboard_ReleaseSyntheticKey(KVGI32(args, 0)); }
+
+BUILTIN(F_KeyboardGetNumlock)
 {
-    int32_t key = KVGI32(args, 0);
-    if (key < 1 || key > 254) return;
-    SendKey(key, true);
-    s_synthetic[key] = true;
+    RValue_SetReal(result, Keyboard_NumLockOn() ? 1.0 : 0.0);
 }
 
-void F_KeyboardKeyRelease(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_KeyboardSetNumlock)
 {
-    int32_t key = KVGI32(args, 0);
-    if (key < 1 || key > 254) return;
-    SendKey(key, false);
-    s_synthetic[key] = false;
+    Keyboard_SetNumLock(KVGB(args, 0));
 }
 
-void F_KeyboardGetNumlock(RValue* result, CInstance*, CInstance*, int, RValue*)
-{
-    // A held Num Lock key reads as off.
-    bool on = PlatformWindow_NumLockOn() && !PlatformWindow_IsKeyDown(0x90);
-    RValue_SetReal(result, on ? 1.0 : 0.0);
-}
-
-void F_KeyboardSetNumlock(RValue*, CInstance*, CInstance*, int, RValue* args)
-{
-    bool wanted = KVGB(args, 0);
-    bool current = PlatformWindow_NumLockOn() && !PlatformWindow_IsKeyDown(0x90);
-    if (wanted == current) return;
-    SendKey(0x90, true);
-    SendKey(0x90, false);
-    PlatformWindow_SetNumLock(!PlatformWindow_NumLockOn());
-}
-
-void F_MouseCheckButton(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_MouseCheckButton)
 {
     RValue_SetReal(result, Mouse_CheckButton(0, KVGI32(args, 0)) ? 1.0 : 0.0);
 }
 
-void F_MouseCheckButtonPressed(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_MouseCheckButtonPressed)
 {
     RValue_SetReal(result, Mouse_CheckButtonPressed(0, KVGI32(args, 0)) ? 1.0 : 0.0);
 }
 
-void F_MouseCheckButtonReleased(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_MouseCheckButtonReleased)
 {
     RValue_SetReal(result, Mouse_CheckButtonReleased(0, KVGI32(args, 0)) ? 1.0 : 0.0);
 }
 
-void F_DeviceMouseCheckButton(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DeviceMouseCheckButton)
 {
     RValue_SetReal(result, Mouse_CheckButton(KVGI32(args, 0), KVGI32(args, 1)) ? 1.0 : 0.0);
 }
 
-void F_DeviceMouseCheckButtonPressed(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DeviceMouseCheckButtonPressed)
 {
     RValue_SetReal(result, Mouse_CheckButtonPressed(KVGI32(args, 0), KVGI32(args, 1)) ? 1.0 : 0.0);
 }
 
-void F_DeviceMouseCheckButtonReleased(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DeviceMouseCheckButtonReleased)
 {
     RValue_SetReal(result, Mouse_CheckButtonReleased(KVGI32(args, 0), KVGI32(args, 1)) ? 1.0 : 0.0);
 }
 
-void F_DeviceMouseX(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DeviceMouseX)
 {
     RValue_SetReal(result, Mouse_GetRoomX(KVGI32(args, 0)));
 }
 
-void F_DeviceMouseY(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DeviceMouseY)
 {
     RValue_SetReal(result, Mouse_GetRoomY(KVGI32(args, 0)));
 }
 
-void F_VirtualKeyAdd(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_VirtualKeyAdd)
 {
     const int32_t x = KVGI32(args, 0);
     const int32_t y = KVGI32(args, 1);
@@ -191,56 +151,43 @@ void F_VirtualKeyAdd(RValue* result, CInstance*, CInstance*, int, RValue* args)
     RValue_SetReal(result, VirtualKeys_Add(x, y, width, height, key));
 }
 
-void F_VirtualKeyDelete(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_VirtualKeyDelete)
 {
     if (VirtualKey* key = VirtualKeyFromHandle(args)) VirtualKeys_FreeRow(key->slot);
 }
 
-void F_VirtualKeyShow(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_VirtualKeyShow)
 {
     if (VirtualKey* key = VirtualKeyFromHandle(args)) key->flags |= kVirtualKeyVisible;
 }
 
-void F_VirtualKeyHide(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_VirtualKeyHide)
 {
     if (VirtualKey* key = VirtualKeyFromHandle(args)) key->flags &= ~kVirtualKeyVisible;
 }
 
-void F_DebugInputRecord(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DebugInputRecord)
 {
     InputRecorder_StartRecording(KVGI32(args, 0));
 }
 
-void F_DebugInputSave(RValue*, CInstance*, CInstance*, int, RValue* args) { InputRecorder_Save(KVGS(args, 0)); }
+BUILTIN(F_DebugInputSave) { InputRecorder_Save(KVGS(args, 0)); }
 
-void F_DebugInputPlayback(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DebugInputPlayback)
 {
     InputRecorder_Load(KVGS(args, 0));
     InputRecorder_StartPlayback();
 }
 
-// There is no input-method context to attach or detach here; only the
-// status that scripts read is kept.
-void F_KeyboardVirtualShow(RValue*, CInstance*, CInstance*, int, RValue*) { s_virtualKeyboardShown = true; }
-void F_KeyboardVirtualHide(RValue*, CInstance*, CInstance*, int, RValue*) { s_virtualKeyboardShown = false; }
+BUILTIN(F_KeyboardVirtualShow) { Keyboard_SetVirtualShown(true); }
+BUILTIN(F_KeyboardVirtualHide) { Keyboard_SetVirtualShown(false); }
 
-void F_KeyboardVirtualStatus(RValue* result, CInstance*, CInstance*, int, RValue*)
+BUILTIN(F_KeyboardVirtualStatus)
 {
-    RValue_SetBool(result, s_virtualKeyboardShown ? 1 : 0);
+    RValue_SetBool(result, Keyboard_VirtualShown() ? 1 : 0);
 }
 
-void F_KeyboardVirtualHeight(RValue* result, CInstance*, CInstance*, int, RValue*) { RValue_SetReal(result, 0.0); }
-
-void Keyboard_ReleaseSynthetic()
-{
-    for (int32_t key = 1; key <= 254; ++key) {
-        if (!s_synthetic[key]) continue;
-        SendKey(key, false);
-        s_synthetic[key] = false;
-    }
-}
-
-bool Keyboard_IsSyntheticDown(int32_t key) { return key >= 0 && key < 256 && s_synthetic[key]; }
+BUILTIN(F_KeyboardVirtualHeight) { RValue_SetReal(result, 0.0); }
 
 void Function_Input_Init()
 {

@@ -1,5 +1,6 @@
 // Script-facing input built-ins and the keyboard_* variables: argument
-// reading and results only; the state lives in input_state.
+// reading and results only; the state lives in input_state and
+// keyboard_direct.
 #pragma once
 
 #include <cstdint>
@@ -14,11 +15,6 @@ void Function_Input_Init();
 // Adds keyboard_key, keyboard_lastkey, keyboard_lastchar and keyboard_string
 // to the global built-in variables.
 void IO_RegisterVariables();
-// At shutdown: sends a key-up for every key that keyboard_key_press left
-// down, so no synthesised key stays down after the game ends.
-void Keyboard_ReleaseSynthetic();
-// Whether keyboard_key_press holds the key down.
-bool Keyboard_IsSyntheticDown(int32_t key);
 
 void F_KeyboardCheckDirect(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_KeyboardKeyPress(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

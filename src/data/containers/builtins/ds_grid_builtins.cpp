@@ -139,27 +139,27 @@ void SearchDisk(RValue* result, RValue* args, DiskSearch search)
 }
 }  // namespace
 
-void F_DsGridCreate(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridCreate)
 {
     int32_t width = KVGI32(args, 0);
     int32_t height = KVGI32(args, 1);
     DsResult_Ref(result, REFTYPE_DS_GRID, DsGrid_Create(width, height));
 }
 
-void F_DsGridDestroy(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridDestroy)
 {
     int32_t index = DsArg_GridIndex(args, 0);
     if (index >= 0) DsGrid_Destroy(index);
 }
 
-void F_DsGridCopy(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridCopy)
 {
     CDS_Grid* destination = DsArg_Grid(args, 0);
     if (destination == nullptr) return;
     if (CDS_Grid* source = DsArg_Grid(args, 1)) destination->CopyFrom(source);
 }
 
-void F_DsGridResize(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridResize)
 {
     CDS_Grid* grid = DsArg_Grid(args, 0);
     if (grid == nullptr) return;
@@ -168,22 +168,22 @@ void F_DsGridResize(RValue*, CInstance*, CInstance*, int, RValue* args)
     grid->Resize(width, height);
 }
 
-void F_DsGridWidth(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridWidth)
 {
     if (CDS_Grid* grid = DsArg_Grid(args, 0)) RValue_SetReal(result, grid->m_width);
 }
 
-void F_DsGridHeight(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridHeight)
 {
     if (CDS_Grid* grid = DsArg_Grid(args, 0)) RValue_SetReal(result, grid->m_height);
 }
 
-void F_DsGridClear(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridClear)
 {
     if (CDS_Grid* grid = DsArg_Grid(args, 0)) grid->Clear(&args[1]);
 }
 
-void F_DsGridSet(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridSet)
 {
     CDS_Grid* grid = nullptr;
     int32_t x = 0;
@@ -191,7 +191,7 @@ void F_DsGridSet(RValue*, CInstance*, CInstance*, int, RValue* args)
     if (CheckedCell(args, &grid, &x, &y, true)) grid->SetCell(x, y, &args[3]);
 }
 
-void F_DsGridSetPre(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridSetPre)
 {
     CDS_Grid* grid = nullptr;
     int32_t x = 0;
@@ -201,7 +201,7 @@ void F_DsGridSetPre(RValue* result, CInstance*, CInstance*, int, RValue* args)
     DsResult_Plain(result, &args[3]);
 }
 
-void F_DsGridSetPost(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridSetPost)
 {
     CDS_Grid* grid = nullptr;
     int32_t x = 0;
@@ -211,25 +211,25 @@ void F_DsGridSetPost(RValue* result, CInstance*, CInstance*, int, RValue* args)
     grid->SetCell(x, y, &args[3]);
 }
 
-void F_DsGridAdd(RValue*, CInstance*, CInstance*, int, RValue* args) { CellOp(args, DS_GRID_OP_ADD); }
-void F_DsGridMultiply(RValue*, CInstance*, CInstance*, int, RValue* args) { CellOp(args, DS_GRID_OP_MULTIPLY); }
-void F_DsGridSetRegion(RValue*, CInstance*, CInstance*, int, RValue* args) { RegionOp(args, DS_GRID_OP_SET); }
-void F_DsGridAddRegion(RValue*, CInstance*, CInstance*, int, RValue* args) { RegionOp(args, DS_GRID_OP_ADD); }
-void F_DsGridMultiplyRegion(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridAdd) { CellOp(args, DS_GRID_OP_ADD); }
+BUILTIN(F_DsGridMultiply) { CellOp(args, DS_GRID_OP_MULTIPLY); }
+BUILTIN(F_DsGridSetRegion) { RegionOp(args, DS_GRID_OP_SET); }
+BUILTIN(F_DsGridAddRegion) { RegionOp(args, DS_GRID_OP_ADD); }
+BUILTIN(F_DsGridMultiplyRegion)
 {
     RegionOp(args, DS_GRID_OP_MULTIPLY);
 }
-void F_DsGridSetDisk(RValue*, CInstance*, CInstance*, int, RValue* args) { DiskOp(args, DS_GRID_OP_SET); }
-void F_DsGridAddDisk(RValue*, CInstance*, CInstance*, int, RValue* args) { DiskOp(args, DS_GRID_OP_ADD); }
-void F_DsGridMultiplyDisk(RValue*, CInstance*, CInstance*, int, RValue* args) { DiskOp(args, DS_GRID_OP_MULTIPLY); }
-void F_DsGridSetGridRegion(RValue*, CInstance*, CInstance*, int, RValue* args) { GridRegionOp(args, DS_GRID_OP_SET); }
-void F_DsGridAddGridRegion(RValue*, CInstance*, CInstance*, int, RValue* args) { GridRegionOp(args, DS_GRID_OP_ADD); }
-void F_DsGridMultiplyGridRegion(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridSetDisk) { DiskOp(args, DS_GRID_OP_SET); }
+BUILTIN(F_DsGridAddDisk) { DiskOp(args, DS_GRID_OP_ADD); }
+BUILTIN(F_DsGridMultiplyDisk) { DiskOp(args, DS_GRID_OP_MULTIPLY); }
+BUILTIN(F_DsGridSetGridRegion) { GridRegionOp(args, DS_GRID_OP_SET); }
+BUILTIN(F_DsGridAddGridRegion) { GridRegionOp(args, DS_GRID_OP_ADD); }
+BUILTIN(F_DsGridMultiplyGridRegion)
 {
     GridRegionOp(args, DS_GRID_OP_MULTIPLY);
 }
 
-void F_DsGridGet(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridGet)
 {
     CDS_Grid* grid = nullptr;
     int32_t x = 0;
@@ -237,69 +237,69 @@ void F_DsGridGet(RValue* result, CInstance*, CInstance*, int, RValue* args)
     if (CheckedCell(args, &grid, &x, &y, false)) DsResult_Plain(result, grid->Cell(x, y));
 }
 
-void F_DsGridGetSum(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridGetSum)
 {
     QueryRegion(result, args, &CDS_Grid::GetSum);
 }
-void F_DsGridGetMax(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridGetMax)
 {
     QueryRegion(result, args, &CDS_Grid::GetMax);
 }
-void F_DsGridGetMin(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridGetMin)
 {
     QueryRegion(result, args, &CDS_Grid::GetMin);
 }
-void F_DsGridGetMean(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridGetMean)
 {
     QueryRegion(result, args, &CDS_Grid::GetMean);
 }
-void F_DsGridGetDiskSum(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridGetDiskSum)
 {
     QueryDisk(result, args, &CDS_Grid::GetDiskSum);
 }
-void F_DsGridGetDiskMax(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridGetDiskMax)
 {
     QueryDisk(result, args, &CDS_Grid::GetDiskMax);
 }
-void F_DsGridGetDiskMin(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridGetDiskMin)
 {
     QueryDisk(result, args, &CDS_Grid::GetDiskMin);
 }
-void F_DsGridGetDiskMean(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridGetDiskMean)
 {
     QueryDisk(result, args, &CDS_Grid::GetDiskMean);
 }
-void F_DsGridValueExists(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridValueExists)
 {
     SearchRegion(result, args, &CDS_Grid::ValueExists);
 }
-void F_DsGridValueX(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridValueX)
 {
     SearchRegion(result, args, &CDS_Grid::ValueX);
 }
-void F_DsGridValueY(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridValueY)
 {
     SearchRegion(result, args, &CDS_Grid::ValueY);
 }
-void F_DsGridValueDiskExists(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridValueDiskExists)
 {
     SearchDisk(result, args, &CDS_Grid::DiskValueExists);
 }
-void F_DsGridValueDiskX(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridValueDiskX)
 {
     SearchDisk(result, args, &CDS_Grid::DiskValueX);
 }
-void F_DsGridValueDiskY(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridValueDiskY)
 {
     SearchDisk(result, args, &CDS_Grid::DiskValueY);
 }
 
-void F_DsGridShuffle(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridShuffle)
 {
     if (CDS_Grid* grid = DsArg_Grid(args, 0)) grid->Shuffle();
 }
 
-void F_DsGridSort(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridSort)
 {
     CDS_Grid* grid = DsArg_Grid(args, 0);
     if (grid == nullptr) return;
@@ -308,7 +308,7 @@ void F_DsGridSort(RValue*, CInstance*, CInstance*, int, RValue* args)
     grid->SortColumn(column, ascending ? 1 : -1);
 }
 
-void F_DsGridToMpGrid(RValue*, CInstance* self, CInstance* other, int argc, RValue* args)
+BUILTIN(F_DsGridToMpGrid)
 {
     if (argc < 2) return;
     int32_t dsGrid = KVGI32(args, 0);

@@ -11,25 +11,25 @@
 // Every list built-in holds "DsMutex": lists are also filled by other threads
 // (JSON decoding, extensions), which may move the list table.
 
-void F_DsListCreate(RValue* result, CInstance*, CInstance*, int, RValue*)
+BUILTIN(F_DsListCreate)
 {
     DsResult_Ref(result, REFTYPE_DS_LIST, DsList_Create());
 }
 
-void F_DsListDestroy(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsListDestroy)
 {
     DsMutexGuard lock;
     int32_t index = DsArg_ListIndexInTable(args, 0);
     if (index >= 0) DsList_Destroy(index);
 }
 
-void F_DsListClear(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsListClear)
 {
     DsMutexGuard lock;
     if (CDS_List* list = DsArg_List(args, 0)) list->Clear();
 }
 
-void F_DsListCopy(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsListCopy)
 {
     DsMutexGuard lock;
     CDS_List* destination = DsArg_List(args, 0);
@@ -39,19 +39,19 @@ void F_DsListCopy(RValue*, CInstance*, CInstance*, int, RValue* args)
     destination->CopyFrom(source);
 }
 
-void F_DsListSize(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsListSize)
 {
     DsMutexGuard lock;
     if (CDS_List* list = DsArg_List(args, 0)) RValue_SetReal(result, list->GetSize());
 }
 
-void F_DsListEmpty(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsListEmpty)
 {
     DsMutexGuard lock;
     if (CDS_List* list = DsArg_List(args, 0)) DsResult_Truth(result, list->Empty());
 }
 
-void F_DsListAdd(RValue*, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_DsListAdd)
 {
     if (argc < 1) return;
     DsMutexGuard lock;
@@ -60,7 +60,7 @@ void F_DsListAdd(RValue*, CInstance*, CInstance*, int argc, RValue* args)
     for (int i = 1; i < argc; ++i) list->Add(&args[i]);
 }
 
-void F_DsListInsert(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsListInsert)
 {
     DsMutexGuard lock;
     CDS_List* list = DsArg_List(args, 0);
@@ -69,7 +69,7 @@ void F_DsListInsert(RValue*, CInstance*, CInstance*, int, RValue* args)
     list->Insert(position, &args[2]);
 }
 
-void F_DsListReplace(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsListReplace)
 {
     DsMutexGuard lock;
     CDS_List* list = DsArg_List(args, 0);
@@ -78,7 +78,7 @@ void F_DsListReplace(RValue*, CInstance*, CInstance*, int, RValue* args)
     list->Replace(position, &args[2]);
 }
 
-void F_DsListDelete(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsListDelete)
 {
     DsMutexGuard lock;
     CDS_List* list = DsArg_List(args, 0);
@@ -86,13 +86,13 @@ void F_DsListDelete(RValue*, CInstance*, CInstance*, int, RValue* args)
     list->Delete(KVGI32(args, 1));
 }
 
-void F_DsListFindIndex(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsListFindIndex)
 {
     DsMutexGuard lock;
     if (CDS_List* list = DsArg_List(args, 0)) RValue_SetReal(result, list->FindIndex(&args[1]));
 }
 
-void F_DsListFindValue(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsListFindValue)
 {
     DsMutexGuard lock;
     CDS_List* list = DsArg_List(args, 0);
@@ -122,24 +122,24 @@ void SetMark(RValue* result, RValue* args, uint32_t mark)
 }
 }  // namespace
 
-void F_DsListIsMap(RValue* result, CInstance*, CInstance*, int, RValue* args) { ReportMark(result, args, DS_MARK_MAP); }
+BUILTIN(F_DsListIsMap) { ReportMark(result, args, DS_MARK_MAP); }
 
-void F_DsListIsList(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsListIsList)
 {
     ReportMark(result, args, DS_MARK_LIST);
 }
 
-void F_DsListMarkAsList(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsListMarkAsList)
 {
     SetMark(result, args, DS_MARK_LIST);
 }
 
-void F_DsListMarkAsMap(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsListMarkAsMap)
 {
     SetMark(result, args, DS_MARK_MAP);
 }
 
-void F_DsListSort(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsListSort)
 {
     DsMutexGuard lock;
     CDS_List* list = DsArg_List(args, 0);
@@ -147,13 +147,13 @@ void F_DsListSort(RValue*, CInstance*, CInstance*, int, RValue* args)
     list->Sort(KVGB(args, 1));
 }
 
-void F_DsListShuffle(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsListShuffle)
 {
     DsMutexGuard lock;
     if (CDS_List* list = DsArg_List(args, 0)) list->Shuffle();
 }
 
-void F_DsListSet(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsListSet)
 {
     DsMutexGuard lock;
     CDS_List* list = DsArg_List(args, 0);
@@ -166,7 +166,7 @@ void F_DsListSet(RValue*, CInstance*, CInstance*, int, RValue* args)
     list->Set(position, &args[2]);
 }
 
-void F_DsListSetPost(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsListSetPost)
 {
     DsMutexGuard lock;
     CDS_List* list = DsArg_List(args, 0);
@@ -174,7 +174,7 @@ void F_DsListSetPost(RValue* result, CInstance*, CInstance*, int, RValue* args)
     if (list->Set(KVGI32(args, 1), &args[2], result)) DsValue_StripMarks(result);
 }
 
-void F_DsListSetPre(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsListSetPre)
 {
     DsMutexGuard lock;
     CDS_List* list = DsArg_List(args, 0);

@@ -74,13 +74,13 @@ void ToArray(RValue* result, int argc, RValue* args, bool keys)
 }
 }  // namespace
 
-void F_DsMapCreate(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_DsMapCreate)
 {
     int32_t buckets = argc >= 1 ? KVGI32(args, 0) : CDS_Map::kDefaultBuckets;
     DsResult_Ref(result, REFTYPE_DS_MAP, DsMap_Create(buckets));
 }
 
-void F_DsMapDestroy(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapDestroy)
 {
     DsMutexGuard lock;
     int32_t index = DsArg_MapIndexInTable(args, 0);
@@ -89,13 +89,13 @@ void F_DsMapDestroy(RValue*, CInstance*, CInstance*, int, RValue* args)
         Error_Warn("ds_map_destroy::Attempting to destroy a dsmap that is already null at index %d\n", index);
 }
 
-void F_DsMapClear(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapClear)
 {
     DsMutexGuard lock;
     if (CDS_Map* map = DsArg_Map(args, 0)) map->Clear();
 }
 
-void F_DsMapCopy(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapCopy)
 {
     DsMutexGuard lock;
     CDS_Map* destination = DsArg_Map(args, 0);
@@ -105,32 +105,32 @@ void F_DsMapCopy(RValue*, CInstance*, CInstance*, int, RValue* args)
     destination->CopyFrom(source);
 }
 
-void F_DsMapSize(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapSize)
 {
     DsMutexGuard lock;
     if (CDS_Map* map = DsArg_Map(args, 0)) RValue_SetReal(result, map->Size());
 }
 
-void F_DsMapEmpty(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapEmpty)
 {
     DsMutexGuard lock;
     if (CDS_Map* map = DsArg_Map(args, 0)) DsResult_Truth(result, map->Empty());
 }
 
-void F_DsMapAdd(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapAdd)
 {
     RValue_SetReal(result, 0.0);
     int32_t index = DsArg_MapIndexUnchecked(args, 0);
     DsResult_Truth(result, DsMap_AddByIndex(index, &args[1], &args[2]));
 }
 
-void F_DsMapSet(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapSet)
 {
     DsMutexGuard lock;
     if (CDS_Map* map = DsArg_Map(args, 0)) map->Set(&args[1], &args[2]);
 }
 
-void F_DsMapSetPre(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapSetPre)
 {
     DsMutexGuard lock;
     CDS_Map* map = DsArg_Map(args, 0);
@@ -139,7 +139,7 @@ void F_DsMapSetPre(RValue* result, CInstance*, CInstance*, int, RValue* args)
     DsResult_Plain(result, &args[2]);
 }
 
-void F_DsMapSetPost(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapSetPost)
 {
     DsMutexGuard lock;
     CDS_Map* map = DsArg_Map(args, 0);
@@ -148,7 +148,7 @@ void F_DsMapSetPost(RValue* result, CInstance*, CInstance*, int, RValue* args)
     DsValue_StripMarks(result);
 }
 
-void F_DsMapAddList(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapAddList)
 {
     DsMutexGuard lock;
     CDS_Map* map = DsArg_Map(args, 0);
@@ -157,7 +157,7 @@ void F_DsMapAddList(RValue* result, CInstance*, CInstance*, int, RValue* args)
     DsResult_Truth(result, map->Add(&args[1], &marked));
 }
 
-void F_DsMapAddMap(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapAddMap)
 {
     DsMutexGuard lock;
     CDS_Map* map = DsArg_Map(args, 0);
@@ -166,13 +166,13 @@ void F_DsMapAddMap(RValue* result, CInstance*, CInstance*, int, RValue* args)
     DsResult_Truth(result, map->Add(&args[1], &marked));
 }
 
-void F_DsMapReplace(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapReplace)
 {
     DsMutexGuard lock;
     if (CDS_Map* map = DsArg_Map(args, 0)) DsResult_Truth(result, map->Replace(&args[1], &args[2]));
 }
 
-void F_DsMapReplaceList(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapReplaceList)
 {
     RValue_SetReal(result, 0.0);
     DsMutexGuard lock;
@@ -186,7 +186,7 @@ void F_DsMapReplaceList(RValue* result, CInstance*, CInstance*, int, RValue* arg
     DsResult_Truth(result, map->Replace(&args[1], &marked));
 }
 
-void F_DsMapReplaceMap(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapReplaceMap)
 {
     RValue_SetReal(result, 0.0);
     DsMutexGuard lock;
@@ -205,29 +205,29 @@ void F_DsMapReplaceMap(RValue* result, CInstance*, CInstance*, int, RValue* args
     DsResult_Truth(result, map->Replace(&args[1], &marked));
 }
 
-void F_DsMapDelete(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapDelete)
 {
     DsMutexGuard lock;
     if (CDS_Map* map = DsArg_Map(args, 0)) map->Delete(&args[1]);
 }
 
-void F_DsMapExists(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapExists)
 {
     DsMutexGuard lock;
     if (CDS_Map* map = DsArg_Map(args, 0)) DsResult_Truth(result, map->Exists(&args[1]));
 }
 
-void F_DsMapKeysToArray(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_DsMapKeysToArray)
 {
     if (argc >= 1) ToArray(result, argc, args, true);
 }
 
-void F_DsMapValuesToArray(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_DsMapValuesToArray)
 {
     if (argc >= 1) ToArray(result, argc, args, false);
 }
 
-void F_DsMapFindValue(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapFindValue)
 {
     DsMutexGuard lock;
     CDS_Map* map = DsArg_Map(args, 0);
@@ -235,32 +235,32 @@ void F_DsMapFindValue(RValue* result, CInstance*, CInstance*, int, RValue* args)
     if (const DsMapEntry* entry = map->Find(&args[1])) DsResult_Plain(result, &entry->value);
 }
 
-void F_DsMapIsMap(RValue* result, CInstance*, CInstance*, int, RValue* args) { ReportMark(result, args, DS_MARK_MAP); }
+BUILTIN(F_DsMapIsMap) { ReportMark(result, args, DS_MARK_MAP); }
 
-void F_DsMapIsList(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapIsList)
 {
     ReportMark(result, args, DS_MARK_LIST);
 }
 
-void F_DsMapFindPrevious(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapFindPrevious)
 {
     DsMutexGuard lock;
     if (CDS_Map* map = DsArg_Map(args, 0)) ReportKey(result, map->FindPrevious(&args[1]));
 }
 
-void F_DsMapFindNext(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapFindNext)
 {
     DsMutexGuard lock;
     if (CDS_Map* map = DsArg_Map(args, 0)) ReportKey(result, map->FindNext(&args[1]));
 }
 
-void F_DsMapFindFirst(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapFindFirst)
 {
     DsMutexGuard lock;
     if (CDS_Map* map = DsArg_Map(args, 0)) ReportKey(result, map->FindFirst());
 }
 
-void F_DsMapFindLast(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapFindLast)
 {
     DsMutexGuard lock;
     if (CDS_Map* map = DsArg_Map(args, 0)) ReportKey(result, map->FindLast());

@@ -7,61 +7,61 @@
 #include "runtime/builtin_args.h"
 #include "runtime/function_registry.h"
 
-void F_DsPriorityCreate(RValue* result, CInstance*, CInstance*, int, RValue*)
+BUILTIN(F_DsPriorityCreate)
 {
     DsResult_Ref(result, REFTYPE_DS_PRIORITY, DsPriority_Create());
 }
 
-void F_DsPriorityDestroy(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsPriorityDestroy)
 {
     if (DsArg_Priority(args, 0)) DsPriority_Destroy(Arg_GetRef(args, 0, REFTYPE_DS_PRIORITY, true));
 }
 
-void F_DsPriorityClear(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsPriorityClear)
 {
     if (CDS_Priority* priority = DsArg_Priority(args, 0)) priority->Clear();
 }
 
-void F_DsPriorityCopy(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsPriorityCopy)
 {
     CDS_Priority* destination = DsArg_Priority(args, 0);
     if (destination == nullptr) return;
     if (CDS_Priority* source = DsArg_Priority(args, 1)) destination->CopyFrom(source);
 }
 
-void F_DsPrioritySize(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsPrioritySize)
 {
     if (CDS_Priority* priority = DsArg_Priority(args, 0)) RValue_SetReal(result, priority->GetSize());
 }
 
-void F_DsPriorityEmpty(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsPriorityEmpty)
 {
     if (CDS_Priority* priority = DsArg_Priority(args, 0)) DsResult_Truth(result, priority->Empty());
 }
 
-void F_DsPriorityAdd(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsPriorityAdd)
 {
     if (CDS_Priority* priority = DsArg_Priority(args, 0)) priority->Add(&args[1], &args[2]);
 }
 
-void F_DsPriorityChangePriority(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsPriorityChangePriority)
 {
     if (CDS_Priority* priority = DsArg_Priority(args, 0)) priority->ChangePriority(&args[1], &args[2]);
 }
 
-void F_DsPriorityFindPriority(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsPriorityFindPriority)
 {
     CDS_Priority* priority = DsArg_Priority(args, 0);
     if (priority == nullptr) return;
     if (const RValue* found = priority->FindPriority(&args[1])) DsResult_Plain(result, found);
 }
 
-void F_DsPriorityDeleteValue(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsPriorityDeleteValue)
 {
     if (CDS_Priority* priority = DsArg_Priority(args, 0)) priority->DeleteValue(&args[1]);
 }
 
-void F_DsPriorityDeleteMin(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsPriorityDeleteMin)
 {
     RValue_SetReal(result, 0.0);
     CDS_Priority* priority = DsArg_Priority(args, 0);
@@ -70,14 +70,14 @@ void F_DsPriorityDeleteMin(RValue* result, CInstance*, CInstance*, int, RValue* 
     DsValue_StripMarks(result);
 }
 
-void F_DsPriorityFindMin(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsPriorityFindMin)
 {
     CDS_Priority* priority = DsArg_Priority(args, 0);
     if (priority == nullptr) return;
     if (const RValue* found = priority->FindMin()) DsResult_Plain(result, found);
 }
 
-void F_DsPriorityDeleteMax(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsPriorityDeleteMax)
 {
     RValue_SetReal(result, 0.0);
     CDS_Priority* priority = DsArg_Priority(args, 0);
@@ -86,7 +86,7 @@ void F_DsPriorityDeleteMax(RValue* result, CInstance*, CInstance*, int, RValue* 
     DsValue_StripMarks(result);
 }
 
-void F_DsPriorityFindMax(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsPriorityFindMax)
 {
     CDS_Priority* priority = DsArg_Priority(args, 0);
     if (priority == nullptr) return;

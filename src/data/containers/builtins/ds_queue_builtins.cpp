@@ -7,39 +7,39 @@
 #include "runtime/builtin_args.h"
 #include "runtime/function_registry.h"
 
-void F_DsQueueCreate(RValue* result, CInstance*, CInstance*, int, RValue*)
+BUILTIN(F_DsQueueCreate)
 {
     DsResult_Ref(result, REFTYPE_DS_QUEUE, DsQueue_Create());
 }
 
-void F_DsQueueDestroy(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsQueueDestroy)
 {
     if (DsArg_Queue(args, 0)) DsQueue_Destroy(Arg_GetRef(args, 0, REFTYPE_DS_QUEUE, true));
 }
 
-void F_DsQueueClear(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsQueueClear)
 {
     if (CDS_Queue* queue = DsArg_Queue(args, 0)) queue->Clear();
 }
 
-void F_DsQueueCopy(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsQueueCopy)
 {
     CDS_Queue* destination = DsArg_Queue(args, 0);
     if (destination == nullptr) return;
     if (CDS_Queue* source = DsArg_Queue(args, 1)) destination->CopyFrom(source);
 }
 
-void F_DsQueueSize(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsQueueSize)
 {
     if (CDS_Queue* queue = DsArg_Queue(args, 0)) RValue_SetReal(result, queue->GetSize());
 }
 
-void F_DsQueueEmpty(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsQueueEmpty)
 {
     if (CDS_Queue* queue = DsArg_Queue(args, 0)) DsResult_Truth(result, queue->Empty());
 }
 
-void F_DsQueueEnqueue(RValue*, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_DsQueueEnqueue)
 {
     if (argc < 1) return;
     CDS_Queue* queue = DsArg_Queue(args, 0);
@@ -47,20 +47,20 @@ void F_DsQueueEnqueue(RValue*, CInstance*, CInstance*, int argc, RValue* args)
     for (int i = 1; i < argc; ++i) queue->Enqueue(&args[i]);
 }
 
-void F_DsQueueDequeue(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsQueueDequeue)
 {
     CDS_Queue* queue = DsArg_Queue(args, 0);
     if (queue && queue->Dequeue(result)) DsValue_StripMarks(result);
 }
 
-void F_DsQueueHead(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsQueueHead)
 {
     CDS_Queue* queue = DsArg_Queue(args, 0);
     if (queue == nullptr) return;
     if (const RValue* head = queue->Head()) DsResult_Plain(result, head);
 }
 
-void F_DsQueueTail(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsQueueTail)
 {
     CDS_Queue* queue = DsArg_Queue(args, 0);
     if (queue == nullptr) return;

@@ -7,39 +7,39 @@
 #include "runtime/builtin_args.h"
 #include "runtime/function_registry.h"
 
-void F_DsStackCreate(RValue* result, CInstance*, CInstance*, int, RValue*)
+BUILTIN(F_DsStackCreate)
 {
     DsResult_Ref(result, REFTYPE_DS_STACK, DsStack_Create());
 }
 
-void F_DsStackDestroy(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsStackDestroy)
 {
     if (DsArg_Stack(args, 0)) DsStack_Destroy(Arg_GetRef(args, 0, REFTYPE_DS_STACK, true));
 }
 
-void F_DsStackClear(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsStackClear)
 {
     if (CDS_Stack* stack = DsArg_Stack(args, 0)) stack->Clear();
 }
 
-void F_DsStackCopy(RValue*, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsStackCopy)
 {
     CDS_Stack* destination = DsArg_Stack(args, 0);
     if (destination == nullptr) return;
     if (CDS_Stack* source = DsArg_Stack(args, 1)) destination->CopyFrom(source);
 }
 
-void F_DsStackSize(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsStackSize)
 {
     if (CDS_Stack* stack = DsArg_Stack(args, 0)) RValue_SetReal(result, stack->GetSize());
 }
 
-void F_DsStackEmpty(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsStackEmpty)
 {
     if (CDS_Stack* stack = DsArg_Stack(args, 0)) DsResult_Truth(result, stack->Empty());
 }
 
-void F_DsStackPush(RValue*, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_DsStackPush)
 {
     if (argc < 1) return;
     CDS_Stack* stack = DsArg_Stack(args, 0);
@@ -47,13 +47,13 @@ void F_DsStackPush(RValue*, CInstance*, CInstance*, int argc, RValue* args)
     for (int i = 1; i < argc; ++i) stack->Push(&args[i]);
 }
 
-void F_DsStackPop(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsStackPop)
 {
     CDS_Stack* stack = DsArg_Stack(args, 0);
     if (stack && stack->Pop(result)) DsValue_StripMarks(result);
 }
 
-void F_DsStackTop(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsStackTop)
 {
     CDS_Stack* stack = DsArg_Stack(args, 0);
     if (stack == nullptr) return;

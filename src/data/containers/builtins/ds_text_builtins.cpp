@@ -7,7 +7,7 @@ namespace {
 void NotAvailable() { Error_Raise("%s: the text form of data structures is not available yet", Builtin_CurrentName()); }
 }  // namespace
 
-void F_DsMapSecureSave(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }
-void F_DsMapSecureLoad(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }
-void F_DsMapSecureLoadBuffer(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }
-void F_DsMapSecureSaveBuffer(RValue*, CInstance*, CInstance*, int, RValue*) { NotAvailable(); }
+BUILTIN(F_DsMapSecureSave) { NotAvailable(); }
+BUILTIN(F_DsMapSecureLoad) { NotAvailable(); }
+BUILTIN(F_DsMapSecureLoadBuffer) { NotAvailable(); }
+BUILTIN(F_DsMapSecureSaveBuffer) { NotAvailable(); }

@@ -41,9 +41,9 @@ bool QuietInt32(const RValue* v, int32_t* out)
 }
 }  // namespace
 
-void F_DsSetPrecision(RValue*, CInstance*, CInstance*, int, RValue* args) { Ds_SetPrecision(KVGR(args, 0)); }
+BUILTIN(F_DsSetPrecision) { Ds_SetPrecision(KVGR(args, 0)); }
 
-void F_DsExists(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_DsExists)
 {
     RValue_SetBool(result, false);
     if (argc < 2) return;

@@ -20,12 +20,12 @@ bool LegacyArgument(int argc, RValue* args) { return argc > 2 && KVGI32(args, 2)
 
 }  // namespace
 
-void F_DsStackWriteText(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsStackWriteText)
 {
     if (CDS_Stack* stack = DsArg_Stack(args, 0)) SetTextResult(result, DsText_WriteStack(stack));
 }
 
-void F_DsStackReadText(RValue*, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_DsStackReadText)
 {
     CDS_Stack* stack = DsArg_Stack(args, 0);
     if (stack == nullptr) return;
@@ -33,12 +33,12 @@ void F_DsStackReadText(RValue*, CInstance*, CInstance*, int argc, RValue* args)
     DsText_ReadStack(stack, text, LegacyArgument(argc, args));
 }
 
-void F_DsQueueWriteText(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsQueueWriteText)
 {
     if (CDS_Queue* queue = DsArg_Queue(args, 0)) SetTextResult(result, DsText_WriteQueue(queue));
 }
 
-void F_DsQueueReadText(RValue*, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_DsQueueReadText)
 {
     CDS_Queue* queue = DsArg_Queue(args, 0);
     if (queue == nullptr) return;
@@ -46,13 +46,13 @@ void F_DsQueueReadText(RValue*, CInstance*, CInstance*, int argc, RValue* args)
     DsText_ReadQueue(queue, text, LegacyArgument(argc, args));
 }
 
-void F_DsListWriteText(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsListWriteText)
 {
     DsMutexGuard lock;
     if (CDS_List* list = DsArg_List(args, 0)) SetTextResult(result, DsText_WriteList(list));
 }
 
-void F_DsListReadText(RValue*, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_DsListReadText)
 {
     DsMutexGuard lock;
     CDS_List* list = DsArg_List(args, 0);
@@ -61,13 +61,13 @@ void F_DsListReadText(RValue*, CInstance*, CInstance*, int argc, RValue* args)
     DsText_ReadList(list, text, LegacyArgument(argc, args));
 }
 
-void F_DsMapWriteText(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsMapWriteText)
 {
     DsMutexGuard lock;
     if (CDS_Map* map = DsArg_Map(args, 0)) SetTextResult(result, DsText_WriteMap(map));
 }
 
-void F_DsMapReadText(RValue*, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_DsMapReadText)
 {
     DsMutexGuard lock;
     CDS_Map* map = DsArg_Map(args, 0);
@@ -78,12 +78,12 @@ void F_DsMapReadText(RValue*, CInstance*, CInstance*, int argc, RValue* args)
     DsText_ReadMap(map, text);
 }
 
-void F_DsPriorityWriteText(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsPriorityWriteText)
 {
     if (CDS_Priority* priority = DsArg_Priority(args, 0)) SetTextResult(result, DsText_WritePriority(priority));
 }
 
-void F_DsPriorityReadText(RValue*, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_DsPriorityReadText)
 {
     CDS_Priority* priority = DsArg_Priority(args, 0);
     if (priority == nullptr) return;
@@ -92,12 +92,12 @@ void F_DsPriorityReadText(RValue*, CInstance*, CInstance*, int argc, RValue* arg
     DsText_ReadPriority(priority, text, legacy);
 }
 
-void F_DsGridWriteText(RValue* result, CInstance*, CInstance*, int, RValue* args)
+BUILTIN(F_DsGridWriteText)
 {
     if (CDS_Grid* grid = DsArg_Grid(args, 0)) SetTextResult(result, DsText_WriteGrid(grid));
 }
 
-void F_DsGridReadText(RValue*, CInstance*, CInstance*, int argc, RValue* args)
+BUILTIN(F_DsGridReadText)
 {
     CDS_Grid* grid = DsArg_Grid(args, 0);
     if (grid == nullptr) return;

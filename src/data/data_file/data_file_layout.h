@@ -1,0 +1,283 @@
+// The game data file's layout, written once: the container, the chunk tags,
+// and the fields and record sizes of every chunk the engine reads. The
+// loaders in runner/ and the writer in tools/ both take their offsets from
+// here, so the two cannot drift apart.
+//
+// All numbers are little-endian. Offsets inside a record count from the
+// record's first byte; offsets stored in the file (string offsets, entry
+// offsets) count from the file's first byte, and a stored 0 means none.
+// Header-only and free of any other engine header, so every layer and the
+// tools may include it.
+#pragma once
+
+#include <cstdint>
+
+namespace DataLayout {
+
+// A chunk tag as the file stores it: four letters read as a little-endian
+// u32, so the bytes in the file spell the tag in reading order.
+constexpr uint32_t Tag(const char (&text)[5])
+{
+    return static_cast<uint32_t>(static_cast<uint8_t>(text[0])) |
+           static_cast<uint32_t>(static_cast<uint8_t>(text[1])) << 8 |
+           static_cast<uint32_t>(static_cast<uint8_t>(text[2])) << 16 |
+           static_cast<uint32_t>(static_cast<uint8_t>(text[3])) << 24;
+}
+
+// The container: "FORM", a u32 length of everything after it (the file size
+// must be that + 8), then chunks {tag, u32 payload length, payload}.
+namespace Form {
+constexpr uint32_t kTag = Tag("FORM");
+constexpr uint32_t kLengthAt = 4;
+constexpr uint32_t kFirstChunk = 8;
+constexpr uint32_t kChunkHeaderSize = 8;  // tag, payload length
+}  // namespace Form
+
+// The header chunk ("GEN8"). Its format version decides which later fields
+// exist.
+namespace Header {
+constexpr uint32_t kQuiet = 0;  // u8
+constexpr uint32_t kVersion = 1;  // u8
+constexpr uint32_t kConfigName = 8;  // string offset; 0: "Default"
+constexpr uint32_t kLastInstanceId = 12;
+constexpr uint32_t kSecondIdCounter = 16;
+constexpr uint32_t kGameId = 20;
+constexpr uint32_t kGameIdTail = 24;  // 16 bytes kept beside the game id
+constexpr uint32_t kGameIdTailSize = 16;
+constexpr uint32_t kGameName = 40;  // string offset
+// Version 8 and later.
+constexpr uint32_t kWindowWidth = 60;
+constexpr uint32_t kWindowHeight = 64;
+constexpr uint32_t kInfoFlags = 68;
+// A word and a 16-byte block the loader keeps with the header; nothing in
+// the engine reads them.
+constexpr uint32_t kUnusedWord = 72;
+constexpr uint32_t kUnusedBlock = 76;
+constexpr uint32_t kUnusedBlockSize = 16;
+constexpr uint32_t kOptionFlags = 92;  // u64; bit 57 asks for collision pairs
+constexpr uint32_t kCaption = 100;  // string offset, version 10 and later
+constexpr uint32_t kGamepadOptions = 112;  // u64, version 12 and later; -1 before
+// The game speed (f32) of version 14 and later follows the room order and
+// the check material: at kGameSpeedBase + 4 * room count.
+constexpr uint32_t kGameSpeedBase = 172;
+
+constexpr uint8_t kWindowFieldsVersion = 8;
+constexpr uint8_t kCaptionVersion = 10;
+constexpr uint8_t kGamepadOptionsVersion = 12;
+constexpr uint8_t kGameSpeedVersion = 14;
+// The newer "FUNC", "VARI" and "CODE" layouts.
+constexpr uint8_t kNewLayoutsVersion = 15;
+
+// Where the room order's count lies by format version; the room indexes
+// (u32 each) follow it.
+constexpr uint32_t RoomCountAt(uint8_t version)
+{
+    if (version < 8) return 44;
+    if (version <= 9) return 100;
+    if (version == 10) return 104;
+    if (version == 11) return 112;
+    if (version == 12) return 120;
+    if (version == 13) return 124;
+    return 128;
+}
+constexpr uint32_t GameSpeedAt(uint32_t roomCount) { return kGameSpeedBase + 4 * roomCount; }
+}  // namespace Header
+
+// The option chunk ("OPTN"), newer layout: a negative marker word, then the
+// layout version.
+namespace Options {
+constexpr uint32_t kMarker = 0;  // i32; not negative: the older layout
+constexpr uint32_t kLayoutVersion = 4;
+constexpr uint32_t kReadableLayoutVersion = 2;
+constexpr uint32_t kFlags = 8;  // u64
+constexpr uint32_t kWindowColour = 20;
+constexpr uint32_t kConstantCount = 60;
+constexpr uint32_t kConstants = 64;  // kConstantCount records
+constexpr uint32_t kConstantSize = 8;  // {name, value} string offsets
+constexpr uint32_t kConstantValue = 4;
+constexpr uint32_t kMinimumSize = 64;
+}  // namespace Options
+
+// An offset list (the payload of most asset chunks, and lists inside
+// records): u32 count, then count u32 offsets.
+namespace List {
+constexpr uint32_t kCount = 0;
+constexpr uint32_t kEntries = 4;
+constexpr uint32_t kEntrySize = 4;
+constexpr uint32_t EntryAt(uint32_t index) { return kEntries + kEntrySize * index; }
+}  // namespace List
+
+// An object entry of "OBJT".
+namespace Object {
+constexpr uint32_t kName = 0;
+constexpr uint32_t kSprite = 4;
+constexpr uint32_t kVisible = 8;
+constexpr uint32_t kManaged = 12;
+constexpr uint32_t kSolid = 16;
+constexpr uint32_t kDepth = 20;
+constexpr uint32_t kPersistent = 24;
+constexpr uint32_t kParent = 28;
+constexpr uint32_t kMask = 32;
+// Before version 6 the event table follows here.
+constexpr uint32_t kEventsBeforePhysics = 36;
+// Physics fields, version 6 and later.
+constexpr uint8_t kPhysicsVersion = 6;
+constexpr uint32_t kUsesPhysics = 36;
+constexpr uint32_t kSensor = 40;
+constexpr uint32_t kShape = 44;
+constexpr uint32_t kDensity = 48;  // f32
+constexpr uint32_t kRestitution = 52;  // f32
+constexpr uint32_t kGroup = 56;
+constexpr uint32_t kLinearDamping = 60;  // f32
+constexpr uint32_t kAngularDamping = 64;  // f32
+constexpr uint32_t kPointCount = 68;
+constexpr uint32_t kPoints = 72;  // before version 9
+// Version 9 and later put three more fields before the points.
+constexpr uint8_t kFrictionVersion = 9;
+constexpr uint32_t kFriction = 72;  // f32
+constexpr uint32_t kAwake = 76;
+constexpr uint32_t kKinematic = 80;
+constexpr uint32_t kPointsWithFriction = 84;
+constexpr uint32_t kPointSize = 8;  // {f32 x, f32 y}
+// After the points: an offset list by event type, each an offset list of
+// event entries.
+}  // namespace Object
+
+// An event entry of an object: its number, then an offset list of actions.
+namespace Event {
+constexpr uint32_t kNumber = 0;
+constexpr uint32_t kActions = 4;  // offset list inline
+}  // namespace Event
+
+// An action record; the engine reads only its code index.
+namespace Action {
+constexpr uint32_t kCodeIndex = 32;  // i32; negative: no code
+constexpr uint32_t kSize = 36;
+}  // namespace Action
+
+// A room entry of "ROOM".
+namespace Room {
+constexpr uint32_t kName = 0;
+constexpr uint32_t kCaption = 4;
+constexpr uint32_t kWidth = 8;
+constexpr uint32_t kHeight = 12;
+constexpr uint32_t kSpeed = 16;
+constexpr uint32_t kPersistent = 20;
+constexpr uint32_t kCreationCode = 32;
+// Low 16 bits: kFlag*; high 16 bits: the entry version.
+constexpr uint32_t kFlags = 36;
+constexpr uint32_t kFlagViewsEnabled = 0x1;
+constexpr uint32_t kFlagClearViewports = 0x2;
+constexpr uint32_t kFlagKeepDisplayBuffer = 0x4;
+constexpr uint32_t kEntryVersionShift = 16;
+// Offsets of offset lists.
+constexpr uint32_t kBackgrounds = 40;
+constexpr uint32_t kViews = 44;
+constexpr uint32_t kInstances = 48;
+constexpr uint32_t kTiles = 52;
+constexpr uint32_t kCreationOrder = 56;  // entry version 4 and later: u32 count, count ids
+constexpr int16_t kCreationOrderEntryVersion = 4;
+// Physics world, version 6 and later.
+constexpr uint32_t kPhysicsWorld = 60;
+constexpr uint32_t kGravityX = 80;  // f32
+constexpr uint32_t kGravityY = 84;  // f32
+constexpr uint32_t kPixToMeters = 88;  // f32
+constexpr uint32_t kSize = 100;
+}  // namespace Room
+
+// A room view record: 14 i32 words.
+namespace RoomView {
+constexpr uint32_t kVisible = 0;
+constexpr uint32_t kX = 4;
+constexpr uint32_t kY = 8;
+constexpr uint32_t kWidth = 12;
+constexpr uint32_t kHeight = 16;
+constexpr uint32_t kPortX = 20;
+constexpr uint32_t kPortY = 24;
+constexpr uint32_t kPortWidth = 28;
+constexpr uint32_t kPortHeight = 32;
+constexpr uint32_t kHBorder = 36;
+constexpr uint32_t kVBorder = 40;
+constexpr uint32_t kHSpeed = 44;
+constexpr uint32_t kVSpeed = 48;
+constexpr uint32_t kObject = 52;
+constexpr uint32_t kSize = 56;
+}  // namespace RoomView
+
+// A placed-instance record of a room.
+namespace PlacedInstance {
+constexpr uint32_t kX = 0;
+constexpr uint32_t kY = 4;
+constexpr uint32_t kObject = 8;
+constexpr uint32_t kId = 12;
+constexpr uint32_t kCreationCode = 16;  // i32 code index; negative: none
+constexpr uint32_t kXScale = 20;  // f32
+constexpr uint32_t kYScale = 24;  // f32
+constexpr uint32_t kImageSpeed = 28;  // f32
+constexpr uint32_t kImageIndex = 32;
+constexpr uint32_t kColour = 36;
+constexpr uint32_t kAngle = 40;  // f32
+constexpr uint32_t kPreCreationCode = 44;  // i32 code index; negative: none
+constexpr uint32_t kSize = 48;
+}  // namespace PlacedInstance
+
+// A texture-page entry of "TPAG": the engine reads only the texture number.
+namespace TexturePage {
+constexpr uint32_t kTextureNumber = 20;  // u16
+constexpr uint32_t kSize = 24;
+}  // namespace TexturePage
+
+// A texture entry of "TXTR".
+namespace Texture {
+constexpr uint32_t kFlags = 0;
+constexpr uint32_t kDeviceValue = 4;
+constexpr uint32_t kImageSize = 8;
+constexpr uint32_t kWidth = 12;
+constexpr uint32_t kHeight = 16;
+constexpr uint32_t kGroupValue = 20;
+constexpr uint32_t kImage = 24;  // offset of the image bytes; 0: loaded later
+constexpr uint32_t kSize = 28;
+}  // namespace Texture
+
+// A code entry of "CODE". Both layouts start with the name and the length in
+// bytes; the older one has the code right after them.
+namespace Code {
+constexpr uint32_t kName = 0;
+constexpr uint32_t kLength = 4;
+constexpr uint32_t kOldCode = 8;
+// Newer layout: the code lies elsewhere in the chunk, at the entry's
+// position field + the signed offset stored there.
+constexpr uint32_t kPosition = 12;
+constexpr uint32_t kShared = 16;  // non-zero: the bytes belong to another entry
+constexpr uint32_t kNewSize = 20;
+}  // namespace Code
+
+// A function record of "FUNC" (the newer layout puts a u32 count first).
+namespace Function {
+constexpr uint32_t kNewFirstRecord = 4;
+constexpr uint32_t kName = 0;
+constexpr uint32_t kUses = 4;
+constexpr uint32_t kFirstUse = 8;
+constexpr uint32_t kSize = 12;
+}  // namespace Function
+
+// "VARI". The newer layout starts with the global and instance counts and
+// a third word, and its records carry a scope and an id before the uses.
+namespace Variable {
+constexpr uint32_t kGlobalCount = 0;
+constexpr uint32_t kInstanceCount = 4;
+constexpr uint32_t kNewFirstRecord = 12;
+constexpr uint32_t kName = 0;
+constexpr uint32_t kOldUses = 4;
+constexpr uint32_t kOldFirstUse = 8;
+constexpr uint32_t kOldSize = 12;
+constexpr uint32_t kNewScope = 4;
+constexpr uint32_t kNewId = 8;
+constexpr uint32_t kNewUses = 12;
+constexpr uint32_t kNewFirstUse = 16;
+constexpr uint32_t kNewSize = 20;
+// A shorter chunk holds no names.
+constexpr uint32_t kMinimumSize = 32;
+}  // namespace Variable
+
+}  // namespace DataLayout
