@@ -7,6 +7,8 @@
 // done to it.
 #pragma once
 
+#include "runtime/lifecycle.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -61,3 +63,6 @@ struct CameraRecord {
 // Fills the defaults: lead 0, six identity matrices, nine zeros, -1, id -1,
 // the three script slots -1.0 (no script), 1, then two zero bytes.
 CameraRecord* Camera_InitDefaults(CameraRecord* camera);
+
+// Its row of the engine's lifecycle table: the background table, at the end of a game.
+Subsystem BackgroundTable_Subsystem();

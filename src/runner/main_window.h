@@ -5,6 +5,8 @@
 // runner block.
 #pragma once
 
+#include "runtime/lifecycle.h"
+
 #include <cstdint>
 #include <vector>
 
@@ -112,3 +114,6 @@ void Window_SetFullscreenSwitchAllowed(bool allowed);
 // running each message through the window procedure.
 // A quit request clears the running flag and sets the quit-received flag.
 void Window_ProcessMessages();
+
+// Its row of the engine's lifecycle table: the window, destroyed after the graphics device that draws into it.
+Subsystem MainWindow_Subsystem();

@@ -4,6 +4,8 @@
 // persistent instances carried from room to room, and the end of the game.
 #pragma once
 
+#include "runtime/lifecycle.h"
+
 #include <cstdint>
 
 class CInstance;
@@ -62,3 +64,7 @@ int32_t Run_CarriedCount();
 
 // Whether a room has been started since the game started.
 bool Run_RoomStarted();
+
+// Its row of the engine's lifecycle table: the rooms and the persistent
+// instances a run left behind (a headless run never ends its game).
+Subsystem Rooms_Subsystem();

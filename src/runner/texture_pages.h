@@ -4,6 +4,8 @@
 // image data, the size and the two per-page values, with no device texture.
 #pragma once
 
+#include "runtime/lifecycle.h"
+
 #include <cstdint>
 
 struct TexturePage {
@@ -31,3 +33,6 @@ void GR_Texture_FreeAll();
 // Chooses the texture drawn in place of a missing one (nothing to choose
 // without device textures).
 void GR_Texture_FindFallback();
+
+// Its row of the engine's lifecycle table: the texture pages of the game, at its end.
+Subsystem TexturePages_Subsystem();
