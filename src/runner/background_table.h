@@ -7,10 +7,10 @@
 // done to it.
 #pragma once
 
-#include "runtime/lifecycle.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "runtime/lifecycle.h"
 
 class CBackground {
 public:

@@ -3,9 +3,9 @@
 // device builds on platform/gfx.
 #pragma once
 
-#include "runtime/lifecycle.h"
-
 #include <cstdint>
+
+#include "runtime/lifecycle.h"
 
 class GfxDevice;
 struct PlatformWindow;

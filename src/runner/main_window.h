@@ -5,10 +5,10 @@
 // runner block.
 #pragma once
 
-#include "runtime/lifecycle.h"
-
 #include <cstdint>
 #include <vector>
+
+#include "runtime/lifecycle.h"
 
 struct PlatformWindow;
 struct PlatformRect;

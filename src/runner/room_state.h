@@ -4,9 +4,9 @@
 // persistent instances carried from room to room, and the end of the game.
 #pragma once
 
-#include "runtime/lifecycle.h"
-
 #include <cstdint>
+
+#include "runtime/lifecycle.h"
 
 class CInstance;
 class CRoom;

@@ -5,11 +5,11 @@
 // destroyed, deactivated or destroy-pending ones, sit it out.
 #pragma once
 
-#include "runtime/lifecycle.h"
-
 #include <cstdint>
 #include <functional>
 #include <vector>
+
+#include "runtime/lifecycle.h"
 
 class CInstance;
 

@@ -108,7 +108,7 @@ SubsystemTable Runner_Subsystems()
         {.name = "instance variables", .install = &Runner_InstallInstanceVariables},
         {.name = "job manager", .install = &InstallJobManager},
         {.name = "pause event", .install = &InstallPauseEvent, .reset = &PauseEvent_Reset},
-        {.name = "built-in functions", .install = &Runner_RegisterModules},
+        {.name = "built-in modules", .install = &Runner_RegisterModules},
         {.name = "asset look-up", .install = &AssetLookup_Install},
         {.name = "option switches", .reset = &Option_ResetSwitches},
         {.name = "window messages", .init = &Window_ProcessMessages},

@@ -4,9 +4,9 @@
 // image data, the size and the two per-page values, with no device texture.
 #pragma once
 
-#include "runtime/lifecycle.h"
-
 #include <cstdint>
+
+#include "runtime/lifecycle.h"
 
 struct TexturePage {
     const uint8_t* image;  // inside the loaded data file, or null
