@@ -118,3 +118,5 @@ CameraRecord* Camera_InitDefaults(CameraRecord* camera)
     camera->one = 1;
     return camera;
 }
+
+Subsystem BackgroundTable_Subsystem() { return {.name = "backgrounds", .free = &Background_FreeAll}; }

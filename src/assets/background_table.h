@@ -10,6 +10,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/lifecycle.h"
+
 class CBackground {
 public:
     virtual ~CBackground() = default;
@@ -61,3 +63,6 @@ struct CameraRecord {
 // Fills the defaults: lead 0, six identity matrices, nine zeros, -1, id -1,
 // the three script slots -1.0 (no script), 1, then two zero bytes.
 CameraRecord* Camera_InitDefaults(CameraRecord* camera);
+
+// Its row of the engine's lifecycle table: the background table, at the end of a game.
+Subsystem BackgroundTable_Subsystem();

@@ -35,3 +35,5 @@ int32_t GR_Texture_Count() { return static_cast<int32_t>(Pages().size()); }
 void GR_Texture_FreeAll() { Pages().clear(); }
 
 void GR_Texture_FindFallback() {}
+
+Subsystem TexturePages_Subsystem() { return {.name = "texture pages", .free = &GR_Texture_FreeAll}; }

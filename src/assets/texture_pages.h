@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "runtime/lifecycle.h"
+
 struct TexturePage {
     const uint8_t* image;  // inside the loaded data file, or null
     uint32_t imageSize;
@@ -31,3 +33,6 @@ void GR_Texture_FreeAll();
 // Chooses the texture drawn in place of a missing one (nothing to choose
 // without device textures).
 void GR_Texture_FindFallback();
+
+// Its row of the engine's lifecycle table: the texture pages of the game, at its end.
+Subsystem TexturePages_Subsystem();

@@ -51,3 +51,5 @@ void GR_D3D_EndFrame(bool present)
 {
     if (present) GfxDevice_Present(s_device);
 }
+
+Subsystem GraphicsDevice_Subsystem() { return {.name = "graphics device", .free = &GR_D3D_Free}; }

@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/lifecycle.h"
+
 class GfxDevice;
 struct PlatformWindow;
 
@@ -17,3 +19,6 @@ GfxDevice* GR_Device();
 // Starts and ends a frame on the device (no drawing yet): clear, present.
 void GR_D3D_StartFrame();
 void GR_D3D_EndFrame(bool present);
+
+// Its row of the engine's lifecycle table: the device and the textures it made, at the end of a game.
+Subsystem GraphicsDevice_Subsystem();

@@ -42,6 +42,30 @@ std::vector<int32_t> ReadCodeList(const ChunkSpan& c, const char* field)
 
 bool Skip(const ChunkSpan&) { return true; }
 
+// Every switch of the engine that the option word sets, wherever the switch
+// lives. The reset runs the same routine on the word of a game without an
+// option chunk, so a switch added here is put back with the rest.
+void ApplySwitches(uint64_t flags)
+{
+    // The cursor over the window (bit 4) and Alt+Enter switching (bit 9).
+    Window_SetCursorVisible(((flags >> 4) & 1) != 0);
+    Window_SetFullscreenSwitchAllowed(((flags >> 9) & 1) != 0);
+    Run_FrameSettings().runOnlyWhileFocused = ((flags >> 15) & 1) != 0;
+    Runtime_ApplyOptionFlags(flags);
+    JSON_ApplyOptionFlags(flags);
+    Error_SetAbortOnAllErrors((flags >> 21) & 1);
+    File_SetSandboxOff((flags >> 28) & 1);
+    GameOption_SetLegacyCollision(((flags >> 27) & 1) != 0);
+    // A bound method's other is the caller's self unless bit 32 asks otherwise.
+    Method_SetBoundOtherIsCallerSelf(((flags >> 32) & 1) == 0);
+    Instance_SetAllowDeprecated(((flags >> 34) & 1) != 0);
+}
+
+// What a game without an option chunk runs with: the cursor shown,
+// Alt+Enter allowed, arrays copied on write, deprecated functions allowed.
+constexpr uint64_t kDefaultSwitches =
+    (uint64_t{1} << 4) | (uint64_t{1} << 9) | (uint64_t{1} << 29) | (uint64_t{1} << 34);
+
 bool LoadHeader(const ChunkSpan& c)
 {
     if (!LoadGame_ReadHeader(c.view, c.payload, c.length)) return false;
@@ -180,11 +204,7 @@ void ChunkLoaders_Reset()
     loaded.featureNames.clear();
     loaded.texturePageTable = 0;
     Texture_ClearTable();
-    s_optionFlags = 0;
-    s_windowColour = 0xFFFFFF;
-    Window_SetCursorVisible(true);
-    Window_SetFullscreenSwitchAllowed(true);
-    Run_FrameSettings().runOnlyWhileFocused = false;
+    Option_ResetSwitches();
     s_scriptsLoaded = false;
     World_FreeLoaded();
 }
@@ -213,20 +233,9 @@ bool Option_Load(const ChunkSpan& c)
     if (v.U32(c.payload + Options::kLayoutVersion, "option layout") != Options::kReadableLayoutVersion) return false;
     uint64_t flags = v.U64(c.payload + Options::kFlags, "option flags");
     s_optionFlags = flags;
-    // The cursor over the window (bit 4) and Alt+Enter switching (bit 9).
-    Window_SetCursorVisible(((flags >> 4) & 1) != 0);
-    Window_SetFullscreenSwitchAllowed(((flags >> 9) & 1) != 0);
-    Run_FrameSettings().runOnlyWhileFocused = ((flags >> 15) & 1) != 0;
     s_windowColour = v.U32(c.payload + Options::kWindowColour, "window colour") & 0xFFFFFF;
     if (Runner_Options().inAWindow) s_optionFlags &= ~uint64_t{1};
-    Runtime_ApplyOptionFlags(flags);
-    JSON_ApplyOptionFlags(flags);
-    Error_SetAbortOnAllErrors((flags >> 21) & 1);
-    File_SetSandboxOff((flags >> 28) & 1);
-    GameOption_SetLegacyCollision(((flags >> 27) & 1) != 0);
-    // A bound method's other is the caller's self unless bit 32 asks otherwise.
-    Method_SetBoundOtherIsCallerSelf(((flags >> 32) & 1) == 0);
-    Instance_SetAllowDeprecated(((flags >> 34) & 1) != 0);
+    ApplySwitches(flags);
     uint32_t count = v.Count(c.payload + Options::kConstantCount, Options::kConstantSize,
                              c.payload + static_cast<uint64_t>(c.length), "constant count");
     for (uint32_t k = 0; k < count; ++k) {
@@ -237,6 +246,13 @@ bool Option_Load(const ChunkSpan& c)
             Timing_SetSleepMargin(Runner_ParseLeadingInt(value));
     }
     return true;
+}
+
+void Option_ResetSwitches()
+{
+    s_optionFlags = 0;
+    s_windowColour = 0xFFFFFF;
+    ApplySwitches(kDefaultSwitches);
 }
 
 uint64_t Option_Flags() { return s_optionFlags; }

@@ -8,7 +8,7 @@
 #include "runner/name_binding.h"
 
 // Forgets what the previous load kept (game-end list, feature names, texture
-// page position) before a new pass.
+// page position, the option switches) before a new pass.
 void ChunkLoaders_Reset();
 // Runs the loader of the tag. False when the tag is unknown or the loader
 // refused the chunk; a corrupt field throws DataFileLoadError.
@@ -21,6 +21,9 @@ void Extension_LoadChunk(const DataFileView& view, uint32_t payload, uint32_t le
 // The option chunk ("OPTN"): false for a new-layout chunk whose version is
 // not 2 (the file then does not load).
 bool Option_Load(const ChunkSpan& chunk);
+// Puts every switch the option chunk sets back to what a game without the
+// chunk runs with (the load of each file and the end of each game run it).
+void Option_ResetSwitches();
 // The window colour and option flags the chunk set.
 uint64_t Option_Flags();
 uint32_t Option_WindowColour();

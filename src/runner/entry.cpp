@@ -21,6 +21,7 @@
 #include "runner/run_main.h"
 #include "runner/runner_state.h"
 #include "runner/startup.h"
+#include "runner/subsystems.h"
 #include "runner/timing.h"
 #include "runner/window/main_window.h"
 #include "runtime/console.h"
@@ -154,24 +155,7 @@ bool Runner_RunCycle()
     return state.restart;
 }
 
-void Runner_ResetState()
-{
-    Runner_SetGameFilePath("");
-    Game_Header() = GameHeader();
-    // The data file's folder, the working directory and the computed roots
-    // belong to this game; the next cycle sets them for its own.
-    FileRoots_Reset();
-    Run_InitState();
-    // The end asked for by the game just run (-100) must not end the next
-    // one before its first room.
-    Run_SetRoomState(ROOM_STATE_NONE);
-    PauseEvent_Reset();
-    // The next game's game-end code list runs once in its own run.
-    Run_ResetGameEnd();
-    GC_CollectNow();
-    // What the frames had no time left to delete goes now.
-    Run_DeleteAllDeferred();
-}
+void Runner_ResetState() { Lifecycle_Reset(Engine_Subsystems()); }
 
 int Runner_Main(int argc, char** argv)
 {

@@ -23,5 +23,5 @@ void Runner_RaisePriority();
 
 // One cycle of the restart loop; true when another cycle is due.
 bool Runner_RunCycle();
-// The end of every cycle: forgets the game file, the roots, the header.
+// The end of every cycle: every subsystem's reset (runner/subsystems.h).
 void Runner_ResetState();

@@ -518,3 +518,11 @@ void Run_FreeCarriedInstances()
     for (CInstance* instance : s_carried) DeleteCarried(instance);
     s_carried.clear();
 }
+
+Subsystem Rooms_Subsystem()
+{
+    return {.name = "rooms", .free = [] {
+                Run_SetRoomArrayLength(0);
+                Run_FreeCarriedInstances();
+            }};
+}

@@ -6,6 +6,8 @@
 
 #include <cstdint>
 
+#include "runtime/lifecycle.h"
+
 class CInstance;
 class CRoom;
 
@@ -62,3 +64,7 @@ int32_t Run_CarriedCount();
 
 // Whether a room has been started since the game started.
 bool Run_RoomStarted();
+
+// Its row of the engine's lifecycle table: the rooms and the persistent
+// instances a run left behind (a headless run never ends its game).
+Subsystem Rooms_Subsystem();

@@ -1,20 +1,14 @@
 #include "runner/startup.h"
 
-#include <clocale>
 #include <cstdlib>
 #include <ctime>
 
 #include "assets/background_table.h"
 #include "assets/texture_pages.h"
 #include "data/buffers/buffer_builtins.h"
-#include "data/buffers/buffer_table.h"
 #include "data/containers/builtins/function_ds.h"
-#include "data/containers/ds_tables.h"
 #include "data/files/file_builtins.h"
-#include "data/files/file_handles.h"
 #include "data/files/file_roots.h"
-#include "data/files/file_sandbox.h"
-#include "data/files/temp_directory.h"
 #include "data/maths/function_math.h"
 #include "data/methods/method_values.h"
 #include "graphics/graphics_device.h"
@@ -22,6 +16,7 @@
 #include "net/sockets/network_builtins.h"
 #include "net/sockets/network_process.h"
 #include "runner/asset_lookup.h"
+#include "runner/subsystems.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
 #include "runner/game_flow_builtins.h"
@@ -45,7 +40,6 @@
 #include "runtime/crc32.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
-#include "runtime/gc.h"
 #include "runtime/gc_builtins.h"
 #include "runtime/memory_manager.h"
 #include "runtime/object_runtime_builtins.h"
@@ -114,35 +108,7 @@ void Runner_AssertMainThread(const char* message)
 bool Runner_InitSubsystems()
 {
     try {
-        Timing_Init();
-        Runner_State().startMicroseconds = Timing_GetMicroseconds();
-        CRC32_InitTable();
-        // The platform: the memory manager's pools and lock.
-        MemoryManager_EnablePools();
-        std::setlocale(LC_CTYPE, "C.UTF-8");
-        std::setlocale(LC_NUMERIC, "C");
-        std::setlocale(LC_TIME, "");
-        Runner_CreateTempDirectory();
-        Run_InitState();
-        // Runtime errors become exceptions once the game's runtime is up
-        // (the second pass); until then they are fatal reports.
-        Runtime_SetStarted(false);
-        Error_ResetState();
-        GC_SetGameSpeedSource(&GameSpeed_GetFPS);
-        Runner_InstallInstanceVariables();
-        Variable_BuiltIn_Init();
-        IO_RegisterVariables();
-        Run_RegisterVariables();
-        File_RegisterVariables();
-        // Background file reads run on the job manager's workers.
-        File_SetJobSubmitter(&JobManager_SubmitWorkerJob);
-        Input_SetEventPerformer(&Run_PerformInputEvent);
-        Input_SetEnterLeavePerformer(&Run_MouseEnterLeave);
-        Gamepad_SetConnectionHandler(&Gamepad_PostConnectionEvent);
-        Window_SetPauseHandler(&PauseEvent_Raise);
-        Runner_RegisterModules();
-        AssetLookup_Install();
-        Window_ProcessMessages();
+        Lifecycle_Start(Engine_Subsystems());
     } catch (const KVBSLException& exception) {
         Runner_UnhandledException(exception);
     }
@@ -257,34 +223,7 @@ namespace {
 void FreeSubsystems()
 {
     try {
-        IO_Free();
-        Keyboard_ReleaseSynthetic();
-        SocketTable_FreeAll();
-        // Files a game left open are flushed and closed before its data goes;
-        // requests still pending are dropped without their events.
-        FileHandles_Shutdown();
-        Async_FreeAll();
-        // Rooms a run left behind (a headless run never ends its game).
-        Run_SetRoomArrayLength(0);
-        Run_FreeCarriedInstances();
-        Function_Clear();
-        Background_FreeAll();
-        GR_Texture_FreeAll();
-        Script_Free();
-        BuiltinVariables_Free();
-        Variable_Global_Free();
-        TimeLine_FreeAll();
-        LoadGame_Release();
-        GR_D3D_Free();
-        Window_Destroy();
-        Buffer_DeleteAll();
-        Ds_FreeAll();
-        Runner_DeleteTempDirectory();
-        GC_Shutdown();
-        GC_CollectNow();
-        GC_CollectNow();
-        GC_Reset();
-        Method_ClearUnboundCache();
+        Lifecycle_Free(Engine_Subsystems());
     } catch (const KVBSLException& exception) {
         Runner_UnhandledException(exception);
     }

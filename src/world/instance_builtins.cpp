@@ -133,6 +133,7 @@ void* Layer_FindById(int32_t /*layerId*/) { return nullptr; }
 void* Layer_FindByName(const char* /*name*/) { return nullptr; }
 
 void Instance_SetAllowDeprecated(bool allow) { s_allowDeprecated = allow; }
+bool Instance_AllowDeprecated() { return s_allowDeprecated; }
 
 CInstance* Instance_Nearest(float x, float y, int32_t id) { return FindBest(x, y, id, true); }
 CInstance* Instance_Furthest(float x, float y, int32_t id) { return FindBest(x, y, id, false); }

@@ -42,6 +42,7 @@ void* Layer_FindByName(const char* name);
 // The game's allow-deprecated-functions option (instance_change and the
 // like refuse to run without it).
 void Instance_SetAllowDeprecated(bool allow);
+bool Instance_AllowDeprecated();
 
 // The nearest / furthest active instance of an object (or of all, -3) to a
 // point by squared distance; null when there is none.

@@ -225,6 +225,35 @@ TEST_F(EntryTest, EachCycleRunsItsGameEndCodeOnce)
     EXPECT_LT(notes[1], ends[1]);
 }
 
+// A relaunch by "-exit" starts its game from the state the first game of a
+// process starts from: the first game sets every option bit, the second has
+// no option chunk, so it must see every switch as a fresh process sees it.
+TEST_F(EntryTest, ASecondCycleStartsFromTheSameSwitchesAsAFreshProcess)
+{
+    const std::string options = (root / "options.win").string();
+    const std::string plain = (root / "plain.win").string();
+    ASSERT_EQ(Program(BRENNIK_FLOW_GAME, {"--write", options, "options"}).exitCode, 0);
+    ASSERT_EQ(Program(BRENNIK_FLOW_GAME, {"--write", plain, "plain"}).exitCode, 0);
+    auto reports = [](const std::string& out) {
+        std::vector<std::string> lines;
+        for (size_t at = out.find("[flow] switches "); at != std::string::npos; at = out.find("[flow] switches ", at + 1))
+            lines.push_back(out.substr(at, out.find('\n', at) - at));
+        return lines;
+    };
+    const std::vector<std::string> fresh = reports(Program(BRENNIK_FLOW_GAME, {"-headless", "-game", plain}).out);
+    ASSERT_EQ(fresh.size(), 1u);
+    const std::vector<std::string> set = reports(Program(BRENNIK_FLOW_GAME, {"-headless", "-game", options}).out);
+    ASSERT_EQ(set.size(), 1u);
+    ASSERT_NE(set[0], fresh[0]) << "the option bits change what the game sees";
+
+    Run run = Program(BRENNIK_FLOW_GAME, {"-headless", "-game", options, "-exit", plain});
+    EXPECT_EQ(run.exitCode, 3) << run.out;
+    const std::vector<std::string> cycles = reports(run.out);
+    ASSERT_EQ(cycles.size(), 2u) << run.out;
+    EXPECT_EQ(cycles[0], set[0]);
+    EXPECT_EQ(cycles[1], fresh[0]);
+}
+
 TEST_F(EntryTest, FlattenedFilesMoveToThePathTheirNameSpells)
 {
     auto touch = [&](const std::string& name) { std::ofstream(root / name) << name; };

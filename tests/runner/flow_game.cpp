@@ -11,6 +11,9 @@
 //          calls game_end(3)
 //   idle   one room with one instance that does nothing: the game runs
 //          until the process is stopped
+//   options  the first room's Create prints every switch the option chunk
+//            sets, then calls game_end(3); the file sets every option bit
+//   plain    the same with no option chunk in the file
 //
 // Each event writes a line on the main console, so the output shows the
 // order in which they ran. The game-end code list holds one entry that does
@@ -21,21 +24,33 @@
 #include <string>
 #include <vector>
 
+#include "data/files/file_roots.h"
+#include "data/json/json_value.h"
 #include "datafile_writer.h"
+#include "runner/chunk_loaders.h"
 #include "runner/entry.h"
+#include "world/instance_builtins.h"
+#include "runner/window/main_window.h"
+#include "runner/run_main.h"
 #include "runtime/console.h"
+#include "runtime/error.h"
+#include "runtime/game_options.h"
+#include "runtime/runtime_settings.h"
 #include "runtime/script_api.h"
+#include "runtime/script_calls.h"
 
 namespace {
 
 void Ender_Create(KVObjectBase* self, KVObjectBase* other);
 void Mover_Create(KVObjectBase* self, KVObjectBase* other);
 void Idler_Step(KVObjectBase* self, KVObjectBase* other);
+void Reporter_Create(KVObjectBase* self, KVObjectBase* other);
 void GameEndNote(KVObjectBase* self, KVObjectBase* other);
 
 bsl::EventFunction s_enderCreate("bsl_Object_obj_ender_Create_0", Ender_Create);
 bsl::EventFunction s_moverCreate("bsl_Object_obj_mover_Create_0", Mover_Create);
 bsl::EventFunction s_idlerStep("bsl_Object_obj_idler_Step_0", Idler_Step);
+bsl::EventFunction s_reporterCreate("bsl_Object_obj_reporter_Create_0", Reporter_Create);
 bsl::EventFunction s_gameEndNote("bsl_GameEnd_note", GameEndNote);
 bsl::Builtin game_end("game_end");
 bsl::Builtin room_goto("room_goto");
@@ -43,6 +58,7 @@ bsl::Builtin room_goto("room_goto");
 constexpr int32_t kRoomStart = 0;
 constexpr int32_t kRoomEnd = 1;
 constexpr int32_t kRoomIdle = 2;
+constexpr int32_t kRoomReport = 3;
 
 void Ender_Create(KVObjectBase* self, KVObjectBase* other)
 {
@@ -63,6 +79,21 @@ void Mover_Create(KVObjectBase* self, KVObjectBase* other)
 }
 
 void Idler_Step(KVObjectBase* self, KVObjectBase* other) { bsl::Event e("bsl_Object_obj_idler_Step_0", self, other); }
+
+void Reporter_Create(KVObjectBase* self, KVObjectBase* other)
+{
+    bsl::Event e("bsl_Object_obj_reporter_Create_0", self, other);
+    e.Line(1);
+    g_pMainConsole->Output(
+        "[flow] switches flags=%llx colour=%x cursor=%d altenter=%d focused=%d copyonwrite=%d strictnumber=%d "
+        "strictjson=%d abortall=%d sandboxoff=%d legacycollision=%d boundcaller=%d deprecated=%d\n",
+        static_cast<unsigned long long>(Option_Flags()), Option_WindowColour(), Window_CursorVisible(),
+        Window_FullscreenSwitchAllowed(), Run_FrameSettings().runOnlyWhileFocused, g_ArrayCopyOnWrite,
+        g_StrictNumberText, JSON_StrictEnd(), Error_AbortOnAllErrors(), File_SandboxOff(), GameOption_LegacyCollision(),
+        Method_BoundOtherIsCallerSelf(), Instance_AllowDeprecated());
+    e.Line(2);
+    game_end(e, 3);
+}
 
 void GameEndNote(KVObjectBase* self, KVObjectBase* other)
 {
@@ -92,7 +123,8 @@ brennik::datafile::DataFileWriter FlowGame(const CompiledCodeDescriptor* game, c
     w.header.windowWidth = 320;
     w.header.windowHeight = 240;
     w.header.gameSpeed = 60.0f;
-    w.SetOptions(uint64_t{1} << 29);
+    if (scenario == "options") w.SetOptions(~uint64_t{0}, 0x123456);
+    else if (scenario != "plain") w.SetOptions(uint64_t{1} << 29);
     for (int32_t row = 0; row < game->compiledScriptCount; ++row)
         w.AddScript({game->scripts[row].name, "", false, false});
     auto object = [&](const char* name, int32_t type, int32_t number, const char* row) {
@@ -104,6 +136,7 @@ brennik::datafile::DataFileWriter FlowGame(const CompiledCodeDescriptor* game, c
     const int32_t ender = object("obj_ender", 0, 0, "bsl_Object_obj_ender_Create_0");
     const int32_t mover = object("obj_mover", 0, 0, "bsl_Object_obj_mover_Create_0");
     const int32_t idler = object("obj_idler", 3, 0, "bsl_Object_obj_idler_Step_0");
+    const int32_t reporter = object("obj_reporter", 0, 0, "bsl_Object_obj_reporter_Create_0");
     auto room = [&](const char* name, int32_t objectIndex, int32_t id) {
         RoomEntry entry;
         entry.name = name;
@@ -113,10 +146,12 @@ brennik::datafile::DataFileWriter FlowGame(const CompiledCodeDescriptor* game, c
     room("rm_start", mover, 100001);
     room("rm_end", ender, 100002);
     room("rm_idle", idler, 100003);
+    room("rm_report", reporter, 100004);
     if (scenario == "end") w.header.roomOrder = {kRoomEnd, kRoomStart, kRoomIdle};
     else if (scenario == "goto") w.header.roomOrder = {kRoomStart, kRoomEnd, kRoomIdle};
-    else w.header.roomOrder = {kRoomIdle, kRoomStart, kRoomEnd};
-    w.header.lastInstanceId = 100003;
+    else if (scenario == "idle") w.header.roomOrder = {kRoomIdle, kRoomStart, kRoomEnd};
+    else w.header.roomOrder = {kRoomReport, kRoomStart, kRoomEnd};
+    w.header.lastInstanceId = 100004;
     w.AddRawChunk("BKEN", CodeList({bsl::RowOf("bsl_GameEnd_note")}));
     w.AddEmptyAssetChunks();
     return w;
@@ -129,11 +164,12 @@ int main(int argc, char** argv)
     const CompiledCodeDescriptor* game = bsl::RegisterGame();
     if (argc >= 2 && std::strcmp(argv[1], "--write") == 0) {
         if (argc != 4) {
-            std::fprintf(stderr, "usage: %s --write OUT end|goto|idle\n", argv[0]);
+            std::fprintf(stderr, "usage: %s --write OUT end|goto|idle|options|plain\n", argv[0]);
             return 2;
         }
         const std::string scenario = argv[3];
-        if (scenario != "end" && scenario != "goto" && scenario != "idle") {
+        if (scenario != "end" && scenario != "goto" && scenario != "idle" && scenario != "options" &&
+            scenario != "plain") {
             std::fprintf(stderr, "unknown scenario %s\n", scenario.c_str());
             return 2;
         }

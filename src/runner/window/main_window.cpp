@@ -449,3 +449,5 @@ void Window_ProcessMessages()
         state.quitReceived = true;
     }
 }
+
+Subsystem MainWindow_Subsystem() { return {.name = "main window", .free = &Window_Destroy}; }

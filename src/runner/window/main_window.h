@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/lifecycle.h"
+
 struct PlatformWindow;
 struct PlatformRect;
 
@@ -112,3 +114,6 @@ void Window_SetFullscreenSwitchAllowed(bool allowed);
 // running each message through the window procedure.
 // A quit request clears the running flag and sets the quit-received flag.
 void Window_ProcessMessages();
+
+// Its row of the engine's lifecycle table: the window, destroyed after the graphics device that draws into it.
+Subsystem MainWindow_Subsystem();

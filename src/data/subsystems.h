@@ -1,0 +1,6 @@
+// The data library's rows of the engine's lifecycle table, lowest first.
+#pragma once
+
+#include "runtime/lifecycle.h"
+
+SubsystemTable Data_Subsystems();

@@ -1,0 +1,135 @@
+#include "runner/subsystems.h"
+
+#include "data/files/file_sandbox.h"
+#include "data/subsystems.h"
+#include "net/subsystems.h"
+#include "runner/asset_lookup.h"
+#include "assets/background_table.h"
+#include "runner/chunk_loaders.h"
+#include "runner/data_file.h"
+#include "runner/deferred_delete.h"
+#include "runner/game_flow.h"
+#include "runner/game_flow_builtins.h"
+#include "runner/input/keyboard_direct.h"
+#include "runner/game_speed.h"
+#include "runner/input/gamepad.h"
+#include "graphics/graphics_device.h"
+#include "runner/input/input_builtins.h"
+#include "runner/input/input_phases.h"
+#include "runner/input/input_state.h"
+#include "runner/instance_variable_sources.h"
+#include "runner/job_manager.h"
+#include "runner/window/main_window.h"
+#include "runner/pause_event.h"
+#include "runner/room_state.h"
+#include "runner/run_main.h"
+#include "runner/runner_state.h"
+#include "runner/startup.h"
+#include "runner/step_phases.h"
+#include "assets/texture_pages.h"
+#include "runner/timing.h"
+#include "runner/window/window_procedure.h"
+#include "runtime/gc.h"
+#include "runtime/runner_hooks.h"
+#include "runtime/subsystems.h"
+
+namespace {
+
+void Append(SubsystemTable* table, const SubsystemTable& rows) { table->insert(table->end(), rows.begin(), rows.end()); }
+
+void ResetDataFile()
+{
+    Runner_SetGameFilePath("");
+    Game_Header() = GameHeader();
+}
+
+void InitTiming()
+{
+    Timing_Init();
+    Runner_State().startMicroseconds = Timing_GetMicroseconds();
+}
+
+void InstallInput()
+{
+    Input_SetEventPerformer(&Run_PerformInputEvent);
+    Input_SetEnterLeavePerformer(&Run_MouseEnterLeave);
+    Gamepad_SetConnectionHandler(&Gamepad_PostConnectionEvent);
+}
+
+void FreeInput()
+{
+    IO_Free();
+    Keyboard_ReleaseSynthetic();
+}
+
+void InstallGameState() { GC_SetGameSpeedSource(&GameSpeed_GetFPS); }
+
+void InitGameState()
+{
+    Run_InitState();
+    Run_RegisterVariables();
+}
+
+void ResetGameState()
+{
+    Run_InitState();
+    // The end asked for by the game just run (-100) must not end the next
+    // one before its first room.
+    Run_SetRoomState(ROOM_STATE_NONE);
+    // The next game's game-end code list runs once in its own run.
+    Run_ResetGameEnd();
+    // What the frames had no time left to delete goes now.
+    Run_DeleteAllDeferred();
+}
+
+// Background file reads run on the job manager's workers.
+void InstallJobManager() { File_SetJobSubmitter(&JobManager_SubmitWorkerJob); }
+
+void InstallPauseEvent() { Window_SetPauseHandler(&PauseEvent_Raise); }
+
+}  // namespace
+
+SubsystemTable Window_Subsystems() { return {MainWindow_Subsystem()}; }
+
+SubsystemTable Graphics_Subsystems() { return {GraphicsDevice_Subsystem()}; }
+
+SubsystemTable Assets_Subsystems() { return {TexturePages_Subsystem(), BackgroundTable_Subsystem()}; }
+
+SubsystemTable World_Subsystems() { return {Timelines_Subsystem(), Rooms_Subsystem()}; }
+
+SubsystemTable Runner_Subsystems()
+{
+    return {
+        // Whatever was loaded from the data file goes after the rows above
+        // it are freed.
+        {.name = "data file", .reset = &ResetDataFile, .free = &LoadGame_Release},
+        {.name = "timing", .init = &InitTiming},
+        // Its variables register before the game state's.
+        {.name = "input", .install = &InstallInput, .init = &IO_RegisterVariables, .free = &FreeInput},
+        {.name = "game state", .install = &InstallGameState, .init = &InitGameState, .reset = &ResetGameState},
+        {.name = "instance variables", .install = &Runner_InstallInstanceVariables},
+        {.name = "job manager", .install = &InstallJobManager},
+        {.name = "pause event", .install = &InstallPauseEvent, .reset = &PauseEvent_Reset},
+        {.name = "built-in modules", .install = &Runner_RegisterModules},
+        {.name = "asset look-up", .install = &AssetLookup_Install},
+        {.name = "option switches", .reset = &Option_ResetSwitches},
+        {.name = "window messages", .init = &Window_ProcessMessages},
+    };
+}
+
+const SubsystemTable& Engine_Subsystems()
+{
+    static const SubsystemTable table = [] {
+        SubsystemTable t;
+        Append(&t, Runtime_Subsystems());
+        Append(&t, Data_Subsystems());
+        Append(&t, Net_Subsystems());
+        Append(&t, Window_Subsystems());
+        Append(&t, Graphics_Subsystems());
+        Append(&t, Assets_Subsystems());
+        Append(&t, World_Subsystems());
+        Append(&t, Runner_Subsystems());
+        return t;
+    }();
+    return table;
+}

@@ -1,0 +1,6 @@
+// The runtime's rows of the engine's lifecycle table, lowest first.
+#pragma once
+
+#include "runtime/lifecycle.h"
+
+SubsystemTable Runtime_Subsystems();
