@@ -123,7 +123,8 @@ bool Runner_RunCycle()
         std::fclose(file);
         Runner_SetGameFilePath(besides.string());
     }
-    Runner_ParseCommandLine(state.commandLine.c_str());
+    if (state.commandLine.empty()) Runner_ParseArguments(state.arguments);
+    else Runner_ParseCommandLine(state.commandLine.c_str());
     if (!Runner_GetGameFilePath().empty()) {
         std::error_code error;
         Runner_SetGameFilePath(fs::absolute(Runner_GetGameFilePath(), error).lexically_normal().string());
@@ -178,7 +179,10 @@ int Runner_Main(int argc, char** argv)
     state.exitCode = 0;
     Runner_MarkMainThread();
     state.executableDirectory = ExecutableDirectory(argc > 0 ? argv[0] : nullptr);
-    state.commandLine = Runner_JoinArguments(argc, argv);
+    // Each argument is one token as it stands: joining them into a line and
+    // splitting it again would let a quote inside one argument start options.
+    state.arguments.assign(argv, argv + argc);
+    state.commandLine.clear();
     std::error_code error;
     Runner_UnpackFlattenedFiles(fs::current_path(error).string());
     while (Runner_RunCycle()) {

@@ -145,6 +145,26 @@ TEST_F(EntryTest, BrokenFilesStopTheStart)
     }
 }
 
+// A quote inside one argument is part of that argument: it can neither
+// open a log file of its own choosing nor swallow the option after it.
+TEST_F(EntryTest, QuotesInsideAnArgumentStartNoOptions)
+{
+    Run run = Brennik({"-game", "a.win\" -output \"chosen.txt", "-headless"});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_FALSE(fs::exists(root / "chosen.txt")) << run.out;
+    EXPECT_NE(run.out.find("a.win\" -output \"chosen.txt"), std::string::npos) << "the whole argument names the game\n"
+                                                                             << run.out;
+
+    std::string game = Write(DataFile_DefaultGame(), "x\".win");
+    run = Brennik({"-game", game, "-headless", "-exit", game, "-debugoutput", (root / "d.txt").string()});
+    EXPECT_EQ(run.exitCode, 0) << "a data file whose name holds a quote loads, and -headless still counts\n" << run.out;
+    // The relaunch joins the name into a command line of its own and gets it back whole.
+    std::string log = ReadFile(root / "d.txt");
+    size_t first = log.find("RunnerLoadGame: " + game + "\n");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find("RunnerLoadGame: " + game + "\n", first + 1), std::string::npos) << log;
+}
+
 TEST_F(EntryTest, ExitRunsTheNamedDataFileInASecondCycle)
 {
     Write(DataFile_DefaultGame(), "a.win");
