@@ -12,6 +12,7 @@
 
 #include "data/files/file_paths.h"
 #include "data/files/file_roots.h"
+#include "platform/system/files.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
 #include "runner/deferred_delete.h"
@@ -119,10 +120,8 @@ bool Runner_RunCycle()
 
     // The data file beside the executable is the default game.
     fs::path besides = fs::path(state.executableDirectory) / "data.win";
-    if (FILE* file = std::fopen(besides.c_str(), "rb")) {
-        std::fclose(file);
-        Runner_SetGameFilePath(besides.string());
-    }
+    // Looked at, not opened: a FIFO of that name must not hold the start.
+    if (PlatformFile_Kind(besides.c_str()) == PlatformFileKind::Regular) Runner_SetGameFilePath(besides.string());
     if (state.commandLine.empty()) Runner_ParseArguments(state.arguments);
     else Runner_ParseCommandLine(state.commandLine.c_str());
     if (!Runner_GetGameFilePath().empty()) {

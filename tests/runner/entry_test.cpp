@@ -1,5 +1,6 @@
 // The executable's start-up as a person runs it: the real binary on data
 // files the writer makes, in a temporary folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -163,6 +164,37 @@ TEST_F(EntryTest, QuotesInsideAnArgumentStartNoOptions)
     size_t first = log.find("RunnerLoadGame: " + game + "\n");
     ASSERT_NE(first, std::string::npos) << log;
     EXPECT_NE(log.find("RunnerLoadGame: " + game + "\n", first + 1), std::string::npos) << log;
+}
+
+// A FIFO given as a file is refused with a message instead of holding the
+// start in its open. The test keeps both ends of the FIFO open itself, so
+// that an engine that opened it anyway would not wait but be caught.
+TEST_F(EntryTest, FileArgumentsThatAreNotRegularFilesAreRefused)
+{
+    std::string game = Write(DataFile_DefaultGame(), "data.win");
+    const std::string fifo = (root / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int ends = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(ends, 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"-headless", "-game", game, "-record", fifo}, "Unable to open input record file " + fifo + ": not a regular file\n", 0},
+        {{"-headless", "-game", game, "-playback", fifo}, "Unable to open input playback file " + fifo + ": not a regular file\n", 0},
+        {{"-headless", "-game", fifo}, "Unable to find game!!: " + fifo, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[3 % c.args.size()]);
+        Run run = Brennik(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+    }
+    char byte;
+    EXPECT_EQ(read(ends, &byte, 1), -1) << "nothing was written into the FIFO";
+    close(ends);
 }
 
 TEST_F(EntryTest, ExitRunsTheNamedDataFileInASecondCycle)
