@@ -13,6 +13,7 @@
 #include "data/files/file_paths.h"
 #include "data/files/file_roots.h"
 #include "platform/system/files.h"
+#include "platform/system/signals.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
 #include "runner/deferred_delete.h"
@@ -177,6 +178,8 @@ int Runner_Main(int argc, char** argv)
     RunnerState& state = Runner_State();
     state.exitCode = 0;
     Runner_MarkMainThread();
+    // SIGTERM and SIGINT end the game as closing its window does.
+    PlatformSignals_InstallStopHandlers();
     state.executableDirectory = ExecutableDirectory(argc > 0 ? argv[0] : nullptr);
     // Each argument is one token as it stands: joining them into a line and
     // splitting it again would let a quote inside one argument start options.
