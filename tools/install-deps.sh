@@ -22,6 +22,8 @@ packages=(
   libgl-dev
   libegl-mesa0
   libgl1-mesa-dri
+  # A virtual display: the process test of the stop signals runs a windowed game.
+  xvfb
 )
 
 missing=()

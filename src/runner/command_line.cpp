@@ -19,20 +19,18 @@ std::vector<std::string> s_tokens;
 
 bool IsSeparator(unsigned char c) { return c >= 0x01 && c <= 0x20; }
 
-// Reads tokens on from a position: an option's argument is the next token,
-// or "" when the line ends.
+// Walks the tokens of a parse: an option's argument is the next token, or
+// "" when there is none.
 struct Cursor {
-    const char* text;
-    size_t position;
+    const std::vector<std::string>& tokens;
+    size_t next = 0;
     bool NextArgument(std::string* out)
     {
-        size_t before = s_tokens.size();
-        position = Runner_Tokenize(position, text);
-        if (s_tokens.size() == before) {
+        if (next >= tokens.size()) {
             out->clear();
             return false;
         }
-        *out = s_tokens.back();
+        *out = tokens[next++];
         return true;
     }
 };
@@ -154,6 +152,23 @@ void ApplyOption(const std::string& token, Cursor* cursor)
     }
 }
 
+// Prints the banner and resets the defaults every parse starts from.
+void StartParse()
+{
+    g_pMainConsole->Output("\n***************************************\n *     Brennik v%d.%d.%d.%d    *\n"
+                           "***************************************\n",
+                           2024, 1400, 4, 998);
+    RunnerOptions& o = Runner_Options();
+    o.codeObjectsRun = true;
+    o.debugFlags = 0;
+    o.debugMode = false;
+    o.externalCallTrace = false;
+    o.recording = false;
+    o.playback = false;
+    o.audio = true;
+    o.inAWindow = false;
+}
+
 }  // namespace
 
 RunnerOptions& Runner_Options()
@@ -190,6 +205,12 @@ size_t Runner_Tokenize(size_t position, const char* text)
     for (; bytes[position] != 0; ++position) {
         unsigned char c = bytes[position];
         if (c == '"') {
+            // Inside quotes a doubled quote stands for one quote of the name.
+            if (quoted && bytes[position + 1] == '"') {
+                token.push_back('"');
+                ++position;
+                continue;
+            }
             quoted = !quoted;
             continue;
         }
@@ -202,22 +223,28 @@ size_t Runner_Tokenize(size_t position, const char* text)
 
 void Runner_ParseCommandLine(const char* commandLine)
 {
-    g_pMainConsole->Output("\n***************************************\n *     Brennik v%d.%d.%d.%d    *\n"
-                           "***************************************\n",
-                           2024, 1400, 4, 998);
-    RunnerOptions& o = Runner_Options();
-    o.codeObjectsRun = true;
-    o.debugFlags = 0;
-    o.debugMode = false;
-    o.externalCallTrace = false;
-    o.recording = false;
-    o.playback = false;
-    o.audio = true;
-    o.inAWindow = false;
-    if (commandLine == nullptr) return;
+    if (commandLine == nullptr) {
+        StartParse();
+        return;
+    }
     s_tokens.clear();
-    Cursor cursor{commandLine, 0};
-    // A copy: the option's argument is appended to the same table.
+    size_t position = 0;
+    for (;;) {
+        size_t before = s_tokens.size();
+        position = Runner_Tokenize(position, commandLine);
+        if (s_tokens.size() == before) break;
+    }
+    std::vector<std::string> tokens;
+    tokens.swap(s_tokens);
+    Runner_ParseArguments(tokens);
+}
+
+void Runner_ParseArguments(const std::vector<std::string>& arguments)
+{
+    StartParse();
+    // A copy: the game reads this parse's tokens after the caller's list has gone.
+    s_tokens = arguments;
+    Cursor cursor{s_tokens};
     std::string token;
     while (cursor.NextArgument(&token)) ApplyOption(token, &cursor);
     // parameter_count and parameter_string read this parse's tokens.
@@ -234,13 +261,17 @@ std::string Runner_JoinArguments(int argc, const char* const* argv)
         if (i > 0) line += ' ';
         bool needsQuotes = *arg == '\0';
         for (const char* p = arg; *p; ++p)
-            if (IsSeparator(static_cast<unsigned char>(*p))) needsQuotes = true;
-        // A quote inside an argument cannot be carried: the tokenizer drops
-        // every quote. Such an argument arrives without it, as it would on
-        // the platform this command line format comes from.
-        if (needsQuotes) line += '"';
-        line += arg;
-        if (needsQuotes) line += '"';
+            if (*p == '"' || IsSeparator(static_cast<unsigned char>(*p))) needsQuotes = true;
+        if (!needsQuotes) {
+            line += arg;
+            continue;
+        }
+        line += '"';
+        for (const char* p = arg; *p; ++p) {
+            if (*p == '"') line += '"';
+            line += *p;
+        }
+        line += '"';
     }
     return line;
 }

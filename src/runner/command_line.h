@@ -65,11 +65,17 @@ struct RunnerOptions {
 RunnerOptions& Runner_Options();
 
 // Prints the banner, resets the parser's defaults and applies the options of
-// the command line (null: banner and defaults only).
+// the command line (null: banner and defaults only). Only a line the engine
+// builds itself comes this way (the "-exit" relaunch); the process's own
+// arguments arrive already split and go to Runner_ParseArguments.
 void Runner_ParseCommandLine(const char* commandLine);
+// The same for a list of tokens taken as they are: each is one token,
+// whatever quotes or spaces it holds, so no argument can split into options.
+void Runner_ParseArguments(const std::vector<std::string>& arguments);
 // Reads the token that starts at or after `position`, appends it to the token
 // table and returns the position of the byte that ended it. Separators are
-// bytes 0x01..0x20; a double quote toggles quoting and is dropped.
+// bytes 0x01..0x20; a double quote toggles quoting and is dropped, except
+// that two quotes inside quotes stand for one quote of the token.
 size_t Runner_Tokenize(size_t position, const char* text);
 
 // The token table of the last parse (the game reads it as its parameter
@@ -80,6 +86,7 @@ const std::vector<std::string>& Runner_Tokens();
 // digits, 0 when there are none; anything after them ignored.
 int32_t Runner_ParseLeadingInt(const char* text);
 
-// Builds the process's command line from argv: each argument that holds a
-// separator or is empty is quoted, so the tokenizer gives argv back.
+// Joins arguments into one command line that the tokenizer splits back into
+// exactly these arguments: each one that is empty or holds a separator or a
+// quote is quoted, with its quotes doubled.
 std::string Runner_JoinArguments(int argc, const char* const* argv);

@@ -12,6 +12,8 @@
 
 #include "data/files/file_paths.h"
 #include "data/files/file_roots.h"
+#include "platform/system/files.h"
+#include "platform/system/signals.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
 #include "runner/deferred_delete.h"
@@ -121,11 +123,10 @@ bool Runner_RunCycle()
 
     // The data file beside the executable is the default game.
     fs::path besides = fs::path(state.executableDirectory) / "data.win";
-    if (FILE* file = std::fopen(besides.c_str(), "rb")) {
-        std::fclose(file);
-        Runner_SetGameFilePath(besides.string());
-    }
-    Runner_ParseCommandLine(state.commandLine.c_str());
+    // Looked at, not opened: a FIFO of that name must not hold the start.
+    if (PlatformFile_Kind(besides.c_str()) == PlatformFileKind::Regular) Runner_SetGameFilePath(besides.string());
+    if (state.commandLine.empty()) Runner_ParseArguments(state.arguments);
+    else Runner_ParseCommandLine(state.commandLine.c_str());
     if (!Runner_GetGameFilePath().empty()) {
         std::error_code error;
         Runner_SetGameFilePath(fs::absolute(Runner_GetGameFilePath(), error).lexically_normal().string());
@@ -162,8 +163,13 @@ int Runner_Main(int argc, char** argv)
     RunnerState& state = Runner_State();
     state.exitCode = 0;
     Runner_MarkMainThread();
+    // SIGTERM and SIGINT end the game as closing its window does.
+    PlatformSignals_InstallStopHandlers();
     state.executableDirectory = ExecutableDirectory(argc > 0 ? argv[0] : nullptr);
-    state.commandLine = Runner_JoinArguments(argc, argv);
+    // Each argument is one token as it stands: joining them into a line and
+    // splitting it again would let a quote inside one argument start options.
+    state.arguments.assign(argv, argv + argc);
+    state.commandLine.clear();
     std::error_code error;
     Runner_UnpackFlattenedFiles(fs::current_path(error).string());
     while (Runner_RunCycle()) {

@@ -4,10 +4,14 @@
 
 #include <cstdint>
 #include <string>
+#include <vector>
 
 struct RunnerState {
-    // The command line the next cycle parses (the process's own at first,
-    // '-game "<file>"' after a relaunch).
+    // The process's arguments as the system handed them over, one token
+    // each; the first cycle parses them.
+    std::vector<std::string> arguments;
+    // The command line a relaunch built ('-game "<file>"'); when set, the
+    // next cycle parses it instead of the arguments.
     std::string commandLine;
     // Full path of the data file; empty while none is known.
     std::string gameFilePath;

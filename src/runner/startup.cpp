@@ -237,7 +237,8 @@ void Runner_PrepareRelaunch()
     if (o.exitFile.empty()) return;
     Error_SetSuppressed(false);
     RunnerState& state = Runner_State();
-    state.commandLine = "-game \"" + o.exitFile + "\"";
+    const char* relaunch[] = {"-game", o.exitFile.c_str()};
+    state.commandLine = Runner_JoinArguments(2, relaunch);
     FileRoots_OverrideSaveDirectory(nullptr);
     state.restart = true;
     o.exitFile.clear();

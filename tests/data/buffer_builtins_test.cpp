@@ -128,11 +128,18 @@ TEST_F(BufferBuiltinsTest, IndicesAndCapacityGrowAndFreedIndicesAreReused)
     EXPECT_EQ(Buffer_Count(nullptr, nullptr), 32);
     EXPECT_EQ(IndexOf(Create(1, buffer_wrap)), 5);
     EXPECT_EQ(Buffer_GetFromIndex(5)->Type(), buffer_wrap);
+    // The lowest free index first, however the holes were made.
+    Call("buffer_delete", {BufferRef(20)});
+    Call("buffer_delete", {BufferRef(7)});
+    EXPECT_EQ(IndexOf(Create(1, buffer_grow)), 7);
+    EXPECT_EQ(IndexOf(Create(1, buffer_grow)), 20);
+    EXPECT_EQ(IndexOf(Create(1, buffer_grow)), 33);
 
     Buffer_DeleteAll();
     EXPECT_EQ(Buffer_Count(&last, &capacity), 0);
     EXPECT_EQ(last, -1);
     EXPECT_EQ(capacity, 64);
+    EXPECT_EQ(IndexOf(Create(4, buffer_fixed)), 0) << "and from 0 again once all are gone";
 }
 
 TEST_F(BufferBuiltinsTest, CreateChecksSizeAlignmentAndType)

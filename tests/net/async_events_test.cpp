@@ -114,6 +114,43 @@ TEST_F(AsyncEventsTest, EventsPostedDuringTheStepWaitForTheNextStep)
     EXPECT_EQ(Numbers(m_log.Step()), (std::vector<double>{5, 6}));
 }
 
+// Requests still in progress sit in the list among posted events: events
+// removed from the front, the middle and the end leave the list whole, and
+// what is posted afterwards still fires, in order, behind what was there.
+TEST_F(AsyncEventsTest, TheListStaysInOrderAsEventsLeaveFromAnyPlace)
+{
+    auto request = [](int32_t size) {
+        auto* context = new HTTP_REQ_CONTEXT(nullptr, 0, [](HTTP_REQ_CONTEXT*, void* user, int32_t* outMap) {
+            *outMap = DsMap_CreateWithValues(1, "size", static_cast<double>(reinterpret_cast<intptr_t>(user)), nullptr);
+            return ASYNC_EVENT_HTTP;
+        }, nullptr, reinterpret_cast<void*>(static_cast<intptr_t>(size)), false);
+        return context;
+    };
+    HTTP_REQ_CONTEXT* first = request(100);
+    PostNumbered(1);
+    PostNumbered(2);
+    PostNumbered(3);
+    EXPECT_EQ(Numbers(m_log.Step()), (std::vector<double>{1, 2, 3}));
+    EXPECT_EQ(Async_GetRequestList(), first);
+    PostNumbered(4);  // behind the request, after the last event left the end
+    HTTP_REQ_CONTEXT* second = request(200);  // in front of everything
+    EXPECT_EQ(Numbers(m_log.Step()), (std::vector<double>{4}));
+    first->m_state.store(ASYNC_STATE_COMPLETE);  // now the last context
+    PostNumbered(5);
+    EXPECT_EQ(Numbers(m_log.Step()), (std::vector<double>{100, 5}));
+    EXPECT_EQ(Async_GetRequestList(), second);
+    EXPECT_EQ(second->m_pNext, nullptr);
+    second->m_state.store(ASYNC_STATE_COMPLETE);
+    PostNumbered(6);
+    EXPECT_EQ(Numbers(m_log.Step()), (std::vector<double>{200, 6}));
+    EXPECT_EQ(Async_GetRequestList(), nullptr);
+
+    PostNumbered(7);
+    Async_FreeAll();
+    PostNumbered(8);
+    EXPECT_EQ(Numbers(m_log.Step()), (std::vector<double>{8})) << "nothing of the freed list is left";
+}
+
 // A download that is receiving raises one progress event per step, with the
 // bytes received so far, then one final event.
 int32_t FinalEvent(HTTP_REQ_CONTEXT* context, void*, int32_t* outMap)

@@ -144,6 +144,46 @@ TEST_F(CommandLineTest, JoinedArgumentsTokenizeBackToArgv)
     const char* argv[] = {"/opt/brennik", "-game", "/tmp/my game/data.win", "", "-x"};
     std::string line = Runner_JoinArguments(5, argv);
     EXPECT_EQ(Parse(line.c_str()), (std::vector<std::string>{"/opt/brennik", "-game", "/tmp/my game/data.win", "", "-x"}));
+
+    // Names with quotes survive the round trip as well (the relaunch joins
+    // the -exit file name that a game or a person chose).
+    const std::vector<std::string> names = {"a.win\" -output \"log.txt", "x\"", "\"", "\"\"", "\"lead", "tab\tin\"side\"",
+                                            "back\\slash\\\"", "plain"};
+    for (const std::string& name : names) {
+        const char* pair[] = {"-game", name.c_str()};
+        std::string joined = Runner_JoinArguments(2, pair);
+        EXPECT_EQ(Parse(joined.c_str()), (std::vector<std::string>{"-game", name})) << joined;
+        EXPECT_EQ(Runner_GetGameFilePath(), name) << joined;
+    }
+}
+
+// The process's arguments arrive split by the system: each is one token,
+// whatever quotes or spaces it holds, so no argument turns into options.
+TEST_F(CommandLineTest, EachArgumentIsOneTokenWhateverQuotesItHolds)
+{
+    struct Case {
+        std::vector<std::string> argv;
+        std::string game;
+        bool headless;
+    };
+    const Case cases[] = {
+        {{"prog", "-game", "a.win\" -output \"log.txt"}, "a.win\" -output \"log.txt", false},
+        {{"prog", "-game", "x\"", "-headless"}, "x\"", true},
+        {{"prog", "-game", "\"quoted name.win\""}, "\"quoted name.win\"", false},
+        {{"prog", "-game", "two\nlines -headless"}, "two\nlines -headless", false},
+        {{"prog", "-game", ""}, "", false},
+        {{"prog", "-game"}, "", false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.argv.back());
+        Runner_SetHeadless(false);
+        Runner_SetGameFilePath("unchanged");
+        Runner_ParseArguments(c.argv);
+        EXPECT_EQ(Runner_Tokens(), c.argv);
+        EXPECT_EQ(Parameter_Count(), static_cast<int32_t>(c.argv.size()));
+        EXPECT_EQ(Runner_GetGameFilePath(), c.game);
+        EXPECT_EQ(Runner_IsHeadless(), c.headless);
+    }
 }
 
 }  // namespace

@@ -1,6 +1,9 @@
 // The executable's start-up as a person runs it: the real binary on data
 // files the writer makes, in a temporary folder.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -149,6 +152,57 @@ TEST_F(EntryTest, BrokenFilesStopTheStart)
     }
 }
 
+// A quote inside one argument is part of that argument: it can neither
+// open a log file of its own choosing nor swallow the option after it.
+TEST_F(EntryTest, QuotesInsideAnArgumentStartNoOptions)
+{
+    Run run = Brennik({"-game", "a.win\" -output \"chosen.txt", "-headless"});
+    EXPECT_EQ(run.exitCode, 1) << run.out;
+    EXPECT_FALSE(fs::exists(root / "chosen.txt")) << run.out;
+    EXPECT_NE(run.out.find("a.win\" -output \"chosen.txt"), std::string::npos) << "the whole argument names the game\n"
+                                                                             << run.out;
+
+    std::string game = Write(DataFile_DefaultGame(), "x\".win");
+    run = Brennik({"-game", game, "-headless", "-exit", game, "-debugoutput", (root / "d.txt").string()});
+    EXPECT_EQ(run.exitCode, 0) << "a data file whose name holds a quote loads, and -headless still counts\n" << run.out;
+    // The relaunch joins the name into a command line of its own and gets it back whole.
+    std::string log = ReadFile(root / "d.txt");
+    size_t first = log.find("RunnerLoadGame: " + game + "\n");
+    ASSERT_NE(first, std::string::npos) << log;
+    EXPECT_NE(log.find("RunnerLoadGame: " + game + "\n", first + 1), std::string::npos) << log;
+}
+
+// A FIFO given as a file is refused with a message instead of holding the
+// start in its open. The test keeps both ends of the FIFO open itself, so
+// that an engine that opened it anyway would not wait but be caught.
+TEST_F(EntryTest, FileArgumentsThatAreNotRegularFilesAreRefused)
+{
+    std::string game = Write(DataFile_DefaultGame(), "data.win");
+    const std::string fifo = (root / "fifo").string();
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    int ends = open(fifo.c_str(), O_RDWR | O_NONBLOCK);
+    ASSERT_GE(ends, 0);
+    struct Case {
+        std::vector<std::string> args;
+        std::string message;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {{"-headless", "-game", game, "-record", fifo}, "Unable to open input record file " + fifo + ": not a regular file\n", 0},
+        {{"-headless", "-game", game, "-playback", fifo}, "Unable to open input playback file " + fifo + ": not a regular file\n", 0},
+        {{"-headless", "-game", fifo}, "Unable to find game!!: " + fifo, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.args[3 % c.args.size()]);
+        Run run = Brennik(c.args);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+        EXPECT_NE(run.out.find(c.message), std::string::npos) << run.out;
+    }
+    char byte;
+    EXPECT_EQ(read(ends, &byte, 1), -1) << "nothing was written into the FIFO";
+    close(ends);
+}
+
 TEST_F(EntryTest, ExitRunsTheNamedDataFileInASecondCycle)
 {
     Write(DataFile_DefaultGame(), "a.win");
@@ -199,6 +253,115 @@ TEST_F(EntryTest, GameEndDuringTheFirstRoomEndsTheProcessWithItsCode)
         // the start, before the main loop.
         EXPECT_LT(end, run.out.find("Entering main loop.\n")) << run.out;
         EXPECT_EQ(run.out.find("Game ended before loading first room"), std::string::npos);
+    }
+}
+
+// A virtual X display for a windowed run, from Xvfb when it is installed.
+class VirtualDisplay {
+public:
+    VirtualDisplay()
+    {
+        int fds[2];
+        if (pipe(fds) != 0) return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            close(fds[0]);
+            int null = open("/dev/null", O_RDWR);
+            dup2(null, 1);
+            dup2(null, 2);
+            std::string fd = std::to_string(fds[1]);
+            execlp("Xvfb", "Xvfb", "-displayfd", fd.c_str(), "-nolisten", "tcp", "-screen", "0", "640x480x24",
+                   static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        close(fds[1]);
+        // Xvfb writes the number of the display it took once it is ready.
+        std::string number;
+        pollfd entry{fds[0], POLLIN, 0};
+        char c = 0;
+        while (poll(&entry, 1, 30000) == 1 && read(fds[0], &c, 1) == 1 && c != '\n') number += c;
+        close(fds[0]);
+        if (!number.empty()) m_name = ":" + number;
+    }
+    ~VirtualDisplay()
+    {
+        if (m_pid <= 0) return;
+        kill(m_pid, SIGTERM);
+        waitpid(m_pid, nullptr, 0);
+    }
+    VirtualDisplay(const VirtualDisplay&) = delete;
+    VirtualDisplay& operator=(const VirtualDisplay&) = delete;
+    // "" when there is none.
+    const std::string& Name() const { return m_name; }
+
+private:
+    pid_t m_pid = -1;
+    std::string m_name;
+};
+
+// SIGTERM and SIGINT end a running game as closing its window does: the
+// close runs its game-end path, the process ends with 0 and the game's
+// temporary folder is gone. The idle game runs frames until it is stopped.
+TEST_F(EntryTest, AStopSignalEndsTheGameAsClosingTheWindowDoes)
+{
+    VirtualDisplay display;
+    if (display.Name().empty()) GTEST_SKIP() << "no virtual display (Xvfb) for a windowed run";
+    const std::string game = (root / "idle.win").string();
+    ASSERT_EQ(Program(BRENNIK_FLOW_GAME, {"--write", game, "idle"}).exitCode, 0);
+    const fs::path temp = root / "tmp";
+    fs::create_directory(temp);
+    for (int number : {SIGTERM, SIGINT}) {
+        SCOPED_TRACE(number);
+        const fs::path outFile = root / "stdout.txt";
+        pid_t pid = fork();
+        if (pid == 0) {
+            if (chdir(root.c_str()) != 0) _exit(127);
+            if (std::freopen(outFile.c_str(), "w", stdout) == nullptr) _exit(127);
+            dup2(fileno(stdout), 2);
+            setenv("XDG_DATA_HOME", (root / "xdg").c_str(), 1);
+            setenv("TMPDIR", temp.c_str(), 1);
+            setenv("DISPLAY", display.Name().c_str(), 1);
+            unsetenv("SDL_VIDEODRIVER");
+            execl(BRENNIK_FLOW_GAME, BRENNIK_FLOW_GAME, "-game", game.c_str(), "-noaudio", static_cast<char*>(nullptr));
+            _exit(127);
+        }
+        ASSERT_GT(pid, 0);
+        // Ready once the main loop runs and the temporary folder exists; the
+        // bound is generous, for a loaded machine.
+        auto ready = [&] {
+            return ReadFile(outFile).find("Entering main loop.\n") != std::string::npos && !fs::is_empty(temp);
+        };
+        auto exitedWithin = [&](int hundredths, int* status) {
+            for (int i = 0; i < hundredths; ++i) {
+                if (waitpid(pid, status, WNOHANG) == pid) return true;
+                usleep(10000);
+            }
+            return false;
+        };
+        int status = 0;
+        bool exited = false;
+        for (int i = 0; i < 6000 && !ready() && !exited; ++i) {
+            exited = waitpid(pid, &status, WNOHANG) == pid;
+            if (!exited) usleep(10000);
+        }
+        if (!exited && !ready()) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+            FAIL() << "the game never reached its main loop\n" << ReadFile(outFile);
+        }
+        ASSERT_FALSE(exited) << "the idle game ended by itself\n" << ReadFile(outFile);
+        kill(pid, number);
+        exited = exitedWithin(6000, &status);
+        if (!exited) {
+            kill(pid, SIGKILL);
+            waitpid(pid, &status, 0);
+        }
+        const std::string out = ReadFile(outFile);
+        ASSERT_TRUE(exited) << "the game did not end\n" << out;
+        ASSERT_TRUE(WIFEXITED(status)) << "ended by the signal instead of by the game\n" << out;
+        EXPECT_EQ(WEXITSTATUS(status), 0) << out;
+        EXPECT_NE(out.find("###game_end###254\n"), std::string::npos) << "the window's close path ran\n" << out;
+        EXPECT_TRUE(fs::is_empty(temp)) << "the temporary folder was left behind";
     }
 }
 

@@ -16,6 +16,10 @@ Mutex* s_allocMutex = nullptr;
 std::once_flag s_locksOnce;
 
 std::vector<IBuffer*> s_table;
+// No slot below this one is empty: the search for the lowest empty slot
+// starts here and finds what a search from 0 would, without walking past
+// every live buffer (a burst of received packets makes one buffer each).
+size_t s_firstFree = 0;
 
 // Marks a slot handed out but not yet filled.
 alignas(IBuffer) char s_reservedTag;
@@ -33,22 +37,32 @@ Mutex* AllocMutex()
 
 int32_t ReserveSlotLocked()
 {
-    for (size_t i = 0; i < s_table.size(); ++i) {
+    for (size_t i = s_firstFree; i < s_table.size(); ++i) {
         if (s_table[i] == nullptr) {
             s_table[i] = Reserved();
+            s_firstFree = i + 1;
             return static_cast<int32_t>(i);
         }
     }
     size_t old = s_table.size();
     s_table.resize(old == 0 ? kFirstCapacity : old * 2, nullptr);
     s_table[old] = Reserved();
+    s_firstFree = old + 1;
     return static_cast<int32_t>(old);
+}
+
+// Empties a slot; the caller holds "Buffer_Alloc".
+void EmptySlotLocked(size_t index)
+{
+    s_table[index] = nullptr;
+    if (index < s_firstFree) s_firstFree = index;
 }
 
 void FillSlot(int32_t index, IBuffer* buffer)
 {
     MutexGuard lock(AllocMutex());
-    s_table[static_cast<size_t>(index)] = buffer;
+    if (buffer == nullptr) EmptySlotLocked(static_cast<size_t>(index));
+    else s_table[static_cast<size_t>(index)] = buffer;
 }
 
 // Files a freshly made object under a reserved index; when making it raised,
@@ -150,7 +164,7 @@ void Buffer_Delete(int32_t index)
     IBuffer* slot = s_table[static_cast<size_t>(index)];
     if (!IsFilled(slot)) return;
     delete slot;
-    s_table[static_cast<size_t>(index)] = nullptr;
+    EmptySlotLocked(static_cast<size_t>(index));
 }
 
 bool Buffer_DeleteUnlessInUse(int32_t index, int32_t* outUsers)
@@ -166,7 +180,7 @@ bool Buffer_DeleteUnlessInUse(int32_t index, int32_t* outUsers)
         return false;
     }
     delete slot;
-    s_table[static_cast<size_t>(index)] = nullptr;
+    EmptySlotLocked(static_cast<size_t>(index));
     return true;
 }
 
@@ -177,6 +191,7 @@ void Buffer_DeleteAll()
         if (IsFilled(slot)) delete slot;
         if (slot != Reserved()) slot = nullptr;
     }
+    s_firstFree = 0;
 }
 
 void Buffer_FreeTable()
@@ -185,6 +200,7 @@ void Buffer_FreeTable()
     for (IBuffer* slot : s_table)
         if (IsFilled(slot)) delete slot;
     std::vector<IBuffer*>().swap(s_table);
+    s_firstFree = 0;
 }
 
 int32_t Buffer_Count(int32_t* outLastIndex, int32_t* outCapacity)

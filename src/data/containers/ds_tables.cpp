@@ -1,5 +1,6 @@
 #include "data/containers/ds_tables.h"
 
+#include <algorithm>
 #include <cstring>
 #include <mutex>
 #include <vector>
@@ -39,7 +40,10 @@ struct DsTable {
             }
         }
         if (used >= capacity) {
-            int32_t grown = used + kTableGrowth;
+            // Growth in proportion to the table keeps a burst of new
+            // containers (a map for each received packet) from copying the
+            // whole table again every few containers.
+            int32_t grown = used + std::max(kTableGrowth, used / 2);
             void* block = MemoryManager_Realloc(slots, sizeof(T*) * static_cast<size_t>(grown), kTablesFile, __LINE__,
                                                 true);
             if (block == nullptr) return -1;  // the memory manager has reported it

@@ -18,6 +18,7 @@
 #include "data/files/file_paths.h"
 #include "data/files/file_roots.h"
 #include "runtime/console.h"
+#include "platform/system/files.h"
 #include "runtime/memory_manager.h"
 
 namespace {
@@ -384,7 +385,8 @@ void File_SetJobSubmitter(FileJobSubmitter submitter) { s_jobSubmitter.store(sub
 FILE* File_OpenUtf8(const char* path, const char* mode)
 {
     if (path == nullptr || *path == '\0' || mode == nullptr) return nullptr;
-    return std::fopen(path, mode);
+    // Only regular files: the open of a FIFO would wait for its other end.
+    return PlatformFile_OpenRegular(path, mode);
 }
 
 void Path_CreateDirectoryForFile(const char* path)

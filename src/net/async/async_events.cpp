@@ -16,34 +16,43 @@ Mutex* HttpMutex()
     return mutex;
 }
 
-// The request list and the counter, under "HttpMutex".
+// The request list and the counter, under "HttpMutex". The list is linked
+// both ways and keeps its tail, so that a post and the removal of a fired
+// context cost the same however long the list has grown (a peer that sends
+// thousands of small packets in one frame posts as many events).
 HTTP_REQ_CONTEXT* s_head = nullptr;
+HTTP_REQ_CONTEXT* s_tail = nullptr;
 int32_t s_requestCounter = 0;
 void (*s_callbackRunner)() = nullptr;
 std::atomic<int32_t> s_currentMap{-1};
 
 void LinkLocked(HTTP_REQ_CONTEXT* context, bool append)
 {
-    if (!append || s_head == nullptr) {
-        context->m_pNext = s_head;
-        s_head = context;
+    if (append) {
+        context->m_pPrev = s_tail;
+        context->m_pNext = nullptr;
+        if (s_tail != nullptr) s_tail->m_pNext = context;
+        else s_head = context;
+        s_tail = context;
         return;
     }
-    HTTP_REQ_CONTEXT* last = s_head;
-    while (last->m_pNext != nullptr) last = last->m_pNext;
-    last->m_pNext = context;
+    context->m_pPrev = nullptr;
+    context->m_pNext = s_head;
+    if (s_head != nullptr) s_head->m_pPrev = context;
+    else s_tail = context;
+    s_head = context;
 }
 
 bool UnlinkLocked(HTTP_REQ_CONTEXT* context)
 {
-    for (HTTP_REQ_CONTEXT** link = &s_head; *link != nullptr; link = &(*link)->m_pNext) {
-        if (*link == context) {
-            *link = context->m_pNext;
-            context->m_pNext = nullptr;
-            return true;
-        }
-    }
-    return false;
+    if (context != s_head && context->m_pPrev == nullptr) return false;  // not in the list
+    if (context->m_pPrev != nullptr) context->m_pPrev->m_pNext = context->m_pNext;
+    else s_head = context->m_pNext;
+    if (context->m_pNext != nullptr) context->m_pNext->m_pPrev = context->m_pPrev;
+    else s_tail = context->m_pPrev;
+    context->m_pNext = nullptr;
+    context->m_pPrev = nullptr;
+    return true;
 }
 
 // Makes the map `async_load` while the event runs, and puts -1 back however
@@ -207,9 +216,8 @@ void Async_ProcessQueue(AsyncEventPerformer perform, void* user)
     // front of the walk) and so wait for the next step, and no context is
     // looked at twice, so a receiving download raises one progress event per
     // step and a handler that keeps posting cannot hold the step.
-    HTTP_REQ_CONTEXT* last = s_head;
+    HTTP_REQ_CONTEXT* last = s_tail;
     if (last == nullptr) return;
-    while (last->m_pNext != nullptr) last = last->m_pNext;
 
     HTTP_REQ_CONTEXT* context = s_head;
     while (context != nullptr) {
@@ -234,7 +242,9 @@ void Async_FreeAll()
     while (s_head != nullptr) {
         HTTP_REQ_CONTEXT* context = s_head;
         s_head = context->m_pNext;
+        if (s_head != nullptr) s_head->m_pPrev = nullptr;
         context->m_pNext = nullptr;
+        context->m_pPrev = nullptr;
         if (context->m_cleanupRoutine == Async_EventCleanup) {
             auto* record = static_cast<AsyncEventRecord*>(context->m_pUserData);
             if (record != nullptr && record->map >= 0) DestroyDsMap(record->map, true);
@@ -242,4 +252,5 @@ void Async_FreeAll()
         }
         delete context;
     }
+    s_tail = nullptr;
 }

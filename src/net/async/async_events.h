@@ -60,6 +60,7 @@ public:
     HTTP_REQ_CONTEXT& operator=(const HTTP_REQ_CONTEXT&) = delete;
 
     HTTP_REQ_CONTEXT* m_pNext = nullptr;
+    HTTP_REQ_CONTEXT* m_pPrev = nullptr;
     uint8_t* m_pData = nullptr;
     void* m_pUserData = nullptr;
     char* m_pURL = nullptr;

@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <deque>
 
+#include "platform/system/signals.h"
 #include "platform/system/utf8.h"
 #include "platform/window/key_codes.h"
 
@@ -36,6 +37,8 @@ bool PlatformWindow_StartVideo(bool headless, std::string* error)
     // events made from touches) is dropped when the queue is drained, since
     // fingers reach the engine as pointers of their own.
     SDL_SetHint(SDL_HINT_MOUSE_TOUCH_EVENTS, "0");
+    // The stop signals are the engine's own (platform/system/signals.h).
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0) {
         if (error) *error = SDL_GetError();
         return false;
@@ -574,6 +577,8 @@ void TranslateDisplayEvent(const SDL_DisplayEvent&)
 
 bool PlatformWindow_PumpEvents()
 {
+    // A stop signal closes the window as its close button does.
+    if (PlatformSignals_TakeStopRequest()) Post(WINDOW_MSG_CLOSE, 0, 0);
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return false;
     bool quit = false;
     SDL_Event event;
@@ -672,7 +677,11 @@ bool PlatformWindow_HasFocus(PlatformWindow* window)
     return (SDL_GetWindowFlags(window->sdl) & SDL_WINDOW_INPUT_FOCUS) != 0;
 }
 
-bool PlatformWindow_StartEventQueue() { return SDL_InitSubSystem(SDL_INIT_EVENTS) == 0; }
+bool PlatformWindow_StartEventQueue()
+{
+    SDL_SetHint(SDL_HINT_NO_SIGNAL_HANDLERS, "1");
+    return SDL_InitSubSystem(SDL_INIT_EVENTS) == 0;
+}
 
 void PlatformWindow_StopEventQueue() { SDL_QuitSubSystem(SDL_INIT_EVENTS); }
 

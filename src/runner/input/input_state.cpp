@@ -6,6 +6,7 @@
 
 #include "data/files/file_sandbox.h"
 #include "data/strings/string_functions.h"
+#include "platform/system/files.h"
 #include "platform/system/utf8.h"
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
@@ -518,9 +519,12 @@ bool IO_OpenRecordFile(const char* path, bool playback)
 {
     IO_CloseRecordFile();
     if (path == nullptr || *path == 0) return false;
-    s_recordFile = File_OpenUtf8(path, playback ? "rb" : "wb");
+    bool notRegular = false;
+    s_recordFile = PlatformFile_OpenRegular(path, playback ? "rb" : "wb", &notRegular);
     if (s_recordFile == nullptr) {
-        g_pErrorConsole->Output("Unable to open input %s file %s\n", playback ? "playback" : "record", path);
+        g_pErrorConsole->Output(notRegular ? "Unable to open input %s file %s: not a regular file\n"
+                                           : "Unable to open input %s file %s\n",
+                                playback ? "playback" : "record", path);
         return false;
     }
     std::setvbuf(s_recordFile, nullptr, _IONBF, 0);

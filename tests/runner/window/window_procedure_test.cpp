@@ -1,5 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+
+#include "platform/system/signals.h"
 #include "platform/window/key_codes.h"
 #include "platform/window/platform_window.h"
 #include "runner/input/input_state.h"
@@ -367,6 +370,20 @@ TEST_F(WindowQueueTest, AltF4ClosesTheGame)
     EXPECT_EQ(console.Count("###game_end###254\n"), 1);
     IO_Update();
     EXPECT_FALSE(IO_KeyIsDown(0x73));
+}
+
+// A stop signal reaches the game as the window's close message, once.
+TEST_F(WindowQueueTest, AStopSignalClosesTheGameAsTheCloseButtonDoes)
+{
+    brennik::test::ConsoleCapture console;
+    PlatformSignals_InstallStopHandlers();
+    raise(SIGTERM);
+    Run();
+    EXPECT_TRUE(Runner_QuitRequested());
+    EXPECT_EQ(console.Count("###game_end###254\n"), 1);
+    Runner_ClearQuitRequest();
+    Run();
+    EXPECT_FALSE(Runner_QuitRequested()) << "one signal, one close";
 }
 
 TEST_F(WindowQueueTest, LosingTheFocusPausesAndLetsGoOfEverything)
