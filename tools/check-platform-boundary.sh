@@ -24,7 +24,7 @@ header_rule="^[[:space:]]*#[[:space:]]*include[[:space:]]*(<($headers)>|\"(SDL|E
 # processes, libraries, the file system), found outside comments.
 calls='clock_gettime|clock_nanosleep|nanosleep|usleep|gettimeofday|getpid|getppid|setpriority|fork|vfork'
 calls+='|execv|execvp|execve|execl|execlp|posix_spawn|posix_spawnp|waitpid|dlopen|dlsym|dlclose'
-calls+='|realpath|getcwd|chdir|mkdtemp|mkstemp|lstat|fstat|opendir|readdir|closedir|rmdir|unlink|chmod'
+calls+='|realpath|getcwd|chdir|mkdir|mkdtemp|mkstemp|stat|lstat|fstat|pipe|opendir|readdir|closedir|rmdir|unlink|chmod'
 calls+='|renameat2|fdatasync|fsync|fnmatch|setenv|unsetenv|sigaction'
 call_rule="(^|[^[:alnum:]_.>:])($calls)[[:space:]]*\\("
 
