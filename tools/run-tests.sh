@@ -9,6 +9,9 @@ jobs=$(nproc)
 
 bash tools/install-deps.sh
 
+# No engine code outside src/platform/ reaches the operating system directly.
+bash tools/check-platform-boundary.sh
+
 cmake -S . -B build -G Ninja
 cmake --build build
 # Libraries call only downward (platform <- runtime <- data <- graphics <-

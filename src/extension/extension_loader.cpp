@@ -1,9 +1,9 @@
 #include "extension/extension_loader.h"
 
-#include <dlfcn.h>
 #include <string>
 
 #include "data/files/file_sandbox.h"
+#include "platform/system/shared_library.h"
 #include "runtime/console.h"
 
 namespace {
@@ -24,11 +24,11 @@ bool LoadAndCall(const std::string& name, const char* function, const char* argu
     // Only a file of the bundle (or one a grant opens) is loaded: never one
     // found on the system's library path.
     if (!File_MapToBundle(name.c_str(), &path) || !File_ExistsUtf8(path.c_str())) return false;
-    void* library = dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL);
+    PlatformLibrary* library = PlatformLibrary_Open(path.c_str());
     if (library == nullptr) return false;
-    void* symbol = dlsym(library, function);
+    void* symbol = PlatformLibrary_Find(library, function);
     if (symbol == nullptr) {
-        dlclose(library);
+        PlatformLibrary_Close(library);
         return false;
     }
     reinterpret_cast<void (*)(const char*)>(symbol)(argument != nullptr ? argument : "");

@@ -1,10 +1,5 @@
 #include "runner/entry.h"
 
-#include <dirent.h>
-#include <sys/resource.h>
-#include <sys/stat.h>
-
-#include <cerrno>
 #include <cstdio>
 #include <filesystem>
 #include <system_error>
@@ -12,8 +7,10 @@
 
 #include "data/files/file_paths.h"
 #include "data/files/file_roots.h"
-#include "platform/system/files.h"
+#include "platform/files/regular_files.h"
 #include "platform/system/signals.h"
+#include "platform/files/platform_files.h"
+#include "platform/system/process.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
 #include "runner/deferred_delete.h"
@@ -85,18 +82,20 @@ std::string ExecutableDirectory(const char* argv0)
 void Runner_RaisePriority()
 {
     g_pErrorConsole->Output("Attempting to use high process priority settings\n");
-    if (setpriority(PRIO_PROCESS, 0, -10) == 0) {
+    int error = Platform_SetProcessPriority(PlatformPriority::High);
+    if (error == 0) {
         g_pErrorConsole->Output("Set process priority to HIGH_PRIORITY_CLASS\n");
         return;
     }
     g_pErrorConsole->Output("!!! Couldn't set priority class of process to HIGH_PRIORITY_CLASS (error: 0x%08x), "
                             "trying ABOVE_NORMAL_PRIORITY_CLASS\n",
-                            static_cast<unsigned>(errno));
-    if (setpriority(PRIO_PROCESS, 0, -5) == 0) g_pErrorConsole->Output("Set process priority to ABOVE_NORMAL_PRIORITY_CLASS\n");
+                            static_cast<unsigned>(error));
+    error = Platform_SetProcessPriority(PlatformPriority::AboveNormal);
+    if (error == 0) g_pErrorConsole->Output("Set process priority to ABOVE_NORMAL_PRIORITY_CLASS\n");
     else
         g_pErrorConsole->Output(
             "!!! Couldn't set priority class of process to ABOVE_NORMAL_PRIORITY_CLASS (error: 0x%08x)\n",
-            static_cast<unsigned>(errno));
+            static_cast<unsigned>(error));
 }
 
 void Runner_UnpackFlattenedFiles(const std::string& folder)
@@ -108,9 +107,10 @@ void Runner_UnpackFlattenedFiles(const std::string& folder)
     for (const fs::directory_entry& entry : fs::directory_iterator(root, error)) {
         std::string name = entry.path().filename().string();
         if (name.empty() || name[0] == '.' || name.find('@') == std::string::npos) continue;
-        struct stat info;
-        if (lstat(entry.path().c_str(), &info) != 0 || !S_ISREG(info.st_mode)) continue;
-        if ((info.st_mode & S_IWUSR) == 0) continue;  // read-only
+        PlatformEntryInfo info;
+        if (PlatformFiles_Query(entry.path().c_str(), false, &info) != 0 || info.kind != PlatformEntryKind::File)
+            continue;
+        if (!info.ownerCanWrite) continue;  // read-only
         names.push_back(name);
     }
     for (const std::string& name : names) UnpackOne(root, name);

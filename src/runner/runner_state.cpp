@@ -1,8 +1,6 @@
 #include "runner/runner_state.h"
 
-#include <filesystem>
-#include <system_error>
-
+#include "platform/system/process.h"
 #include "runtime/runner_hooks.h"
 
 namespace {
@@ -20,11 +18,7 @@ void Runner_SetGameFilePath(const std::string& path) { Runner_State().gameFilePa
 
 const std::string& Runner_GetExecutablePath()
 {
-    static const std::string path = [] {
-        std::error_code error;
-        std::filesystem::path self = std::filesystem::read_symlink("/proc/self/exe", error);
-        return error ? std::string() : self.string();
-    }();
+    static const std::string path = Platform_ExecutablePath();
     return path;
 }
 

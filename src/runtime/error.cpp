@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "platform/system/headless.h"
 #include "runtime/array.h"
 #include "runtime/console.h"
 #include "runtime/gc.h"
@@ -273,7 +274,7 @@ void Error_ShowFatal(const char* text, bool abort)
     if (s_aborting) return;
     if (text == nullptr) text = "";
     if (s_abortOnAllErrors) abort = true;
-    if (!Runner_IsHeadless() && s_showDialogs) {
+    if (s_showDialogs) {
         if (abort) Error_ShowDialog(text, false);
         else abort = Error_ShowDialog(text, true);
     }
@@ -316,6 +317,9 @@ std::string Error_DialogText(const char* text)
 
 bool Error_ShowDialog(const char* text, bool allowIgnore)
 {
+    // The headless form has nobody to ask (nor a debugger to hand the report
+    // to): the game goes on unless it was ending anyway.
+    if (Platform_HeadlessSelected()) return false;
     std::string dialogText = Error_DialogText(text);
     if (Debug_IsConnected()) {
         Debug_HandOffError(dialogText.c_str());

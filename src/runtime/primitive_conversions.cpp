@@ -6,7 +6,6 @@
 #include <cstring>
 #include <limits>
 #include <locale.h>
-#include <strings.h>
 
 #include "runtime/error.h"
 #include "runtime/object_base.h"
@@ -226,6 +225,22 @@ bool JS_IsCallable(const RValue* value)
     return false;
 }
 
+namespace {
+
+// "true" and "false" are matched with ASCII case ignored, whatever locale
+// the process runs in.
+bool EqualsIgnoringAsciiCase(const char* text, const char* word)
+{
+    for (; *text != '\0' && *word != '\0'; ++text, ++word) {
+        char c = *text;
+        if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+        if (c != *word) return false;
+    }
+    return *text == *word;
+}
+
+}  // namespace
+
 bool String_ParseBool(const char* text, bool* out)
 {
     if (text == nullptr) return false;
@@ -234,11 +249,11 @@ bool String_ParseBool(const char* text, bool* out)
         *out = number > 0.5;
         return true;
     }
-    if (strcasecmp(text, "true") == 0) {
+    if (EqualsIgnoringAsciiCase(text, "true")) {
         *out = true;
         return true;
     }
-    if (strcasecmp(text, "false") == 0) {
+    if (EqualsIgnoringAsciiCase(text, "false")) {
         *out = false;
         return true;
     }

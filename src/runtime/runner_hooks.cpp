@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstdlib>
 
+#include "platform/system/headless.h"
 #include "runtime/asset_names.h"
 #include "runtime/console.h"
 #include "runtime/object_def.h"
@@ -114,7 +115,12 @@ bool Runtime_HasStarted() { return s_runtimeStarted.load(); }
 void Runtime_SetStarted(bool started) { s_runtimeStarted.store(started); }
 
 bool Runner_IsHeadless() { return s_headless.load(); }
-void Runner_SetHeadless(bool headless) { s_headless.store(headless); }
+void Runner_SetHeadless(bool headless)
+{
+    s_headless.store(headless);
+    // The one choice of the platform's headless form.
+    Platform_SelectHeadless(headless);
+}
 
 void Run_SetRoomState(int32_t state) { s_roomState = state; }
 int32_t Run_GetRoomState() { return s_roomState; }

@@ -24,7 +24,10 @@ bool Runner_IsMainThread();
 bool Runtime_HasStarted();
 void Runtime_SetStarted(bool started);
 
-// "-headless": no window, no dialogs, nothing that waits for a user.
+// "-headless": no window, no dialogs, nothing that waits for a user. Setting
+// it chooses the platform's headless form (platform/system/headless.h), which
+// the window and the error dialog take on their own; what is left to ask
+// here is run policy (the frame loop, the collector).
 bool Runner_IsHeadless();
 void Runner_SetHeadless(bool headless);
 

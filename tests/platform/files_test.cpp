@@ -8,7 +8,7 @@
 #include <filesystem>
 #include <string>
 
-#include "platform/system/files.h"
+#include "platform/files/regular_files.h"
 
 namespace fs = std::filesystem;
 

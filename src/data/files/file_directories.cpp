@@ -1,17 +1,16 @@
 #include "data/files/file_directories.h"
 
-#include <cerrno>
 #include <string>
-#include <sys/stat.h>
 
 #include "data/files/file_paths.h"
+#include "platform/files/platform_files.h"
 #include "runtime/console.h"
 
 bool Directory_ExistsUtf8(const char* path)
 {
     if (path == nullptr || *path == '\0') return false;
-    struct stat info;
-    return stat(path, &info) == 0 && S_ISDIR(info.st_mode);
+    PlatformEntryInfo info;
+    return PlatformFiles_Query(path, true, &info) == 0 && info.kind == PlatformEntryKind::Folder;
 }
 
 bool Directory_CreateTree(const char* path)
@@ -23,14 +22,15 @@ bool Directory_CreateTree(const char* path)
     // Create each missing level from the top down.
     for (size_t cut = full.find('/', 1);; cut = full.find('/', cut + 1)) {
         std::string level = full.substr(0, cut);
-        if (mkdir(level.c_str(), 0777) != 0 && errno != EEXIST) {
+        int error = PlatformFiles_MakeFolder(level.c_str(), false);
+        if (error != 0 && !PlatformFiles_IsAlreadyThere(error)) {
             g_pMainConsole->Output("Error creating directory %s (error code %u)\n", full.c_str(),
-                                   static_cast<unsigned>(errno));
+                                   static_cast<unsigned>(error));
             return false;
         }
         if (cut == std::string::npos) break;
     }
     if (Directory_ExistsUtf8(full.c_str())) return true;
-    g_pMainConsole->Output("Error creating directory %s (error code %u)\n", full.c_str(), static_cast<unsigned>(ENOTDIR));
+    g_pMainConsole->Output("Error creating directory %s (error code %u)\n", full.c_str(), static_cast<unsigned>(PlatformFiles_NotAFolderError()));
     return false;
 }

@@ -1,11 +1,8 @@
 #include "data/files/file_paths.h"
 
-#include <cerrno>
-#include <climits>
-#include <cstdlib>
-#include <sys/stat.h>
-#include <unistd.h>
 #include <vector>
+
+#include "platform/files/platform_files.h"
 
 std::string Path_UnifySeparators(std::string_view path)
 {
@@ -73,34 +70,24 @@ std::string Path_Join(std::string_view root, std::string_view rest)
     return out;
 }
 
-std::string Path_CurrentDirectory()
-{
-    std::vector<char> buffer(PATH_MAX);
-    for (;;) {
-        if (getcwd(buffer.data(), buffer.size()) != nullptr) return std::string(buffer.data());
-        if (errno != ERANGE || buffer.size() > (1u << 20)) return std::string();
-        buffer.resize(buffer.size() * 2);
-    }
-}
+std::string Path_CurrentDirectory() { return PlatformFiles_CurrentFolder(); }
 
 std::string Path_Resolve(std::string_view cleanAbsolutePath)
 {
     // Walk back from the full path to the longest prefix that exists.
     std::string existing(cleanAbsolutePath);
     std::string missing;
-    struct stat info;
-    while (lstat(existing.c_str(), &info) != 0) {
-        if (errno != ENOENT && errno != ENOTDIR) return std::string();
+    PlatformEntryInfo info;
+    for (int error; (error = PlatformFiles_Query(existing.c_str(), false, &info)) != 0;) {
+        if (!PlatformFiles_IsNotFound(error) && !PlatformFiles_IsNotAFolder(error)) return std::string();
         size_t cut = existing.find_last_of('/');
         if (cut == std::string::npos) return std::string();
         missing = existing.substr(cut + 1) + (missing.empty() ? "" : "/") + missing;
         existing.erase(cut == 0 ? 1 : cut);
         if (existing == "/") break;
     }
-    char* real = realpath(existing.c_str(), nullptr);
-    if (real == nullptr) return std::string();
-    std::string out(real);
-    std::free(real);
+    std::string out = PlatformFiles_RealPath(existing.c_str());
+    if (out.empty()) return std::string();
     if (!missing.empty()) out = Path_Join(out, missing);
     return out;
 }

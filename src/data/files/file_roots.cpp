@@ -1,10 +1,10 @@
 #include "data/files/file_roots.h"
 
 #include <atomic>
-#include <cstdlib>
 #include <mutex>
 
 #include "data/files/file_paths.h"
+#include "platform/files/platform_files.h"
 #include "runtime/console.h"
 
 namespace {
@@ -46,15 +46,6 @@ std::string FolderOfFile(const std::string& path)
     std::string clean = AbsoluteForm(path);
     size_t cut = clean.find_last_of('/');
     return cut == 0 ? std::string("/") : clean.substr(0, cut);
-}
-
-std::string DataHome()
-{
-    const char* xdg = std::getenv("XDG_DATA_HOME");
-    if (xdg != nullptr && Path_IsAbsolute(xdg)) return xdg;
-    const char* home = std::getenv("HOME");
-    std::string base = (home != nullptr && *home != '\0') ? home : Path_CurrentDirectory();
-    return Path_Join(base, ".local/share");
 }
 
 constexpr const char* kDefaultFolderName = "Brennik";
@@ -124,7 +115,7 @@ std::string Runner_GetSaveDirectory()
         if (s_roots.save.empty()) {
             first = true;
             if (!s_roots.saveOverride.empty()) s_roots.save = s_roots.saveOverride;
-            else s_roots.save = FolderForm(Path_Join(DataHome(), GameFolderLocked()));
+            else s_roots.save = FolderForm(Path_Join(PlatformFiles_UserDataFolder(), GameFolderLocked()));
         }
         save = s_roots.save;
     }

@@ -1,15 +1,10 @@
 #include "data/files/file_sandbox.h"
 
 #include <atomic>
-#include <cerrno>
 #include <climits>
 #include <cstring>
-#include <dirent.h>
-#include <fcntl.h>
 #include <string_view>
-#include <sys/stat.h>
 #include <thread>
-#include <unistd.h>
 #include <vector>
 
 #include "data/containers/utf8_text.h"
@@ -17,8 +12,10 @@
 #include "data/files/file_grants.h"
 #include "data/files/file_paths.h"
 #include "data/files/file_roots.h"
+#include "platform/files/platform_files.h"
+#include "platform/system/process.h"
 #include "runtime/console.h"
-#include "platform/system/files.h"
+#include "platform/files/regular_files.h"
 #include "runtime/memory_manager.h"
 
 namespace {
@@ -46,8 +43,8 @@ bool StaysInsideOrGranted(const std::string& path, const std::string& root, cons
 
 bool PathExists(const std::string& path)
 {
-    struct stat info;
-    return lstat(path.c_str(), &info) == 0;
+    PlatformEntryInfo info;
+    return PlatformFiles_Query(path.c_str(), false, &info) == 0;
 }
 
 // The entry of the folder whose name equals the segment with case ignored;
@@ -55,16 +52,14 @@ bool PathExists(const std::string& path)
 // the order the system lists them in.
 bool FindIgnoringCase(const std::string& folder, const std::string& segment, std::string* found)
 {
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return false;
+    std::vector<std::string> names;
+    PlatformFiles_ListFolder(folder.c_str(), &names);
     bool any = false;
-    while (dirent* entry = readdir(dir)) {
-        if (std::strcmp(entry->d_name, ".") == 0 || std::strcmp(entry->d_name, "..") == 0) continue;
-        if (UTF8_CompareNoCase(entry->d_name, segment.c_str()) != 0) continue;
-        if (!any || *found > entry->d_name) *found = entry->d_name;
+    for (const std::string& name : names) {
+        if (UTF8_CompareNoCase(name.c_str(), segment.c_str()) != 0) continue;
+        if (!any || *found > name) *found = name;
         any = true;
     }
-    closedir(dir);
     return any;
 }
 
@@ -103,8 +98,9 @@ bool CopyOut(char* out, size_t capacity, const std::string& text)
 
 bool RegularFile(const char* path)
 {
-    struct stat info;
-    return path != nullptr && *path != '\0' && stat(path, &info) == 0 && S_ISREG(info.st_mode);
+    PlatformEntryInfo info;
+    return path != nullptr && *path != '\0' && PlatformFiles_Query(path, true, &info) == 0 &&
+           info.kind == PlatformEntryKind::File;
 }
 
 // --- Asynchronous reads ---
@@ -276,13 +272,13 @@ char* File_LoadWhole(const char* path, int32_t* outLength)
     if (path == nullptr || *path == '\0') return nullptr;
     FILE* file = File_OpenUtf8(path, "rb");
     if (file == nullptr) return nullptr;
-    struct stat info;
-    if (fstat(fileno(file), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size < 0 ||
-        info.st_size > static_cast<off_t>(INT32_MAX - 1)) {
+    PlatformEntryInfo info;
+    if (PlatformFiles_QueryOpen(file, &info) != 0 || info.kind != PlatformEntryKind::File || info.size < 0 ||
+        info.size > static_cast<int64_t>(INT32_MAX - 1)) {
         std::fclose(file);
         return nullptr;
     }
-    auto length = static_cast<size_t>(info.st_size);
+    auto length = static_cast<size_t>(info.size);
     auto* block = static_cast<char*>(MemoryManager_Alloc(length + 1, kSandboxFile, __LINE__, false));
     if (block == nullptr) {
         std::fclose(file);
@@ -326,32 +322,18 @@ bool File_WriteWhole(const char* path, const void* bytes, size_t length)
 {
     if (path == nullptr || *path == '\0' || (bytes == nullptr && length > 0)) return false;
     std::string temp;
-    int fd = -1;
-    for (int attempt = 0; attempt < 16 && fd < 0; ++attempt) {
-        temp = std::string(path) + ".~" + std::to_string(getpid()) + "." +
+    int error = 0;
+    for (int attempt = 0; attempt < 16; ++attempt) {
+        temp = std::string(path) + ".~" + std::to_string(Platform_ProcessId()) + "." +
                std::to_string(s_tempCounter.fetch_add(1, std::memory_order_relaxed)) + ".tmp";
-        fd = open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd < 0 && errno != EEXIST) return false;
+        error = PlatformFiles_WriteNew(temp.c_str(), bytes, length);
+        if (!PlatformFiles_IsAlreadyThere(error)) break;
     }
-    if (fd < 0) return false;
-    const auto* p = static_cast<const char*>(bytes);
-    size_t left = length;
-    bool ok = true;
-    while (ok && left > 0) {
-        ssize_t n = write(fd, p, left);
-        if (n < 0 && errno == EINTR) continue;
-        if (n <= 0) {
-            ok = false;
-            break;
-        }
-        p += n;
-        left -= static_cast<size_t>(n);
-    }
-    if (ok && fdatasync(fd) != 0) ok = false;
-    if (close(fd) != 0) ok = false;
-    if (ok && rename(temp.c_str(), path) != 0) ok = false;
-    if (!ok) unlink(temp.c_str());
-    return ok;
+    // A failed write has removed its temporary file already.
+    if (error != 0) return false;
+    if (PlatformFiles_RenameReplacing(temp.c_str(), path) == 0) return true;
+    PlatformFiles_RemoveFile(temp.c_str());
+    return false;
 }
 
 bool File_WriteToSaveArea(const char* name, const void* bytes, size_t length)
@@ -366,7 +348,7 @@ bool File_DeleteInSaveArea(const char* name)
 {
     std::string path;
     if (!File_MapToSaveArea(name, &path)) return false;
-    return unlink(path.c_str()) == 0;
+    return PlatformFiles_RemoveFile(path.c_str()) == 0;
 }
 
 bool File_LoadFromBundleAsync(const char* name, FileLoadCallback callback, void* user)

@@ -2,9 +2,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <dirent.h>
-#include <fnmatch.h>
-#include <sys/stat.h>
 #include <unordered_set>
 #include <vector>
 
@@ -12,6 +9,7 @@
 #include "data/files/file_directories.h"
 #include "data/files/file_sandbox.h"
 #include "data/files/file_support.h"
+#include "platform/files/platform_files.h"
 #include "runtime/console.h"
 #include "runtime/memory_manager.h"
 
@@ -31,11 +29,13 @@ bool IsSeparator(char c) { return c == '/' || c == '\\'; }
 // The attributes of a path, or -1 when it does not exist.
 int32_t AttributesOf(const std::string& path, const char* entryName)
 {
-    struct stat info;
-    if (path.empty() || (stat(path.c_str(), &info) != 0 && lstat(path.c_str(), &info) != 0)) return -1;
+    PlatformEntryInfo info;
+    if (path.empty() ||
+        (PlatformFiles_Query(path.c_str(), true, &info) != 0 && PlatformFiles_Query(path.c_str(), false, &info) != 0))
+        return -1;
     int32_t attributes = 0;
-    if (S_ISDIR(info.st_mode)) attributes |= FILE_ATTRIBUTE_DIRECTORY;
-    if ((info.st_mode & S_IWUSR) == 0) attributes |= FILE_ATTRIBUTE_READONLY;
+    if (info.kind == PlatformEntryKind::Folder) attributes |= FILE_ATTRIBUTE_DIRECTORY;
+    if (!info.ownerCanWrite) attributes |= FILE_ATTRIBUTE_READONLY;
     if (entryName != nullptr && entryName[0] == '.') attributes |= FILE_ATTRIBUTE_HIDDEN;
     return attributes & FILE_ATTRIBUTE_MASK;
 }
@@ -61,17 +61,14 @@ void Enumerate(const std::string& mappedMask, int32_t asked, FindList* list)
     std::string pattern = cut == std::string::npos ? mappedMask : mappedMask.substr(cut + 1);
     // "*.*" names every entry, those without a dot too.
     if (pattern == "*.*") pattern = "*";
-    DIR* dir = opendir(folder.c_str());
-    if (dir == nullptr) return;
-    while (dirent* entry = readdir(dir)) {
-        const char* name = entry->d_name;
-        if (std::strcmp(name, ".") == 0 || std::strcmp(name, "..") == 0) continue;
-        if (fnmatch(pattern.c_str(), name, FNM_CASEFOLD) != 0) continue;
-        int32_t attributes = AttributesOf(folder + "/" + name, name);
+    std::vector<std::string> names;
+    PlatformFiles_ListFolder(folder.c_str(), &names);
+    for (const std::string& name : names) {
+        if (!PlatformFiles_MatchName(pattern.c_str(), name.c_str())) continue;
+        int32_t attributes = AttributesOf(folder + "/" + name, name.c_str());
         if (attributes < 0 || !Taken(attributes, asked)) continue;
-        if (list->seen.insert(name).second) list->names.emplace_back(name);
+        if (list->seen.insert(name).second) list->names.push_back(name);
     }
-    closedir(dir);
 }
 
 // The save-area path when the name exists there, else the bundle path when it

@@ -1,18 +1,15 @@
 #include "data/files/temp_directory.h"
 
-#include <cerrno>
-#include <climits>
 #include <cstdlib>
 #include <ctime>
 #include <mutex>
-#include <sys/stat.h>
-#include <unistd.h>
-#include <vector>
 
 #include "data/files/file_grants.h"
 #include "data/files/file_paths.h"
 #include "data/files/file_roots.h"
 #include "data/files/file_support.h"
+#include "platform/files/platform_files.h"
+#include "platform/system/process.h"
 #include "runtime/console.h"
 
 namespace {
@@ -25,20 +22,16 @@ constexpr size_t kSuffixRoom = 32;
 
 std::mutex s_mutex;
 std::string s_path;  // ends in "/"; "" while there is none
-pid_t s_owner = 0;
+long s_owner = 0;
 bool s_exitHookInstalled = false;
 
 std::string SystemTempFolder()
 {
-    const char* env = std::getenv("TMPDIR");
-    std::string base = Path_Clean(env != nullptr && Path_IsAbsolute(env) ? env : "/tmp");
+    std::string base = Path_Clean(PlatformFiles_TempFolder());
     // The resolved form, so that a path the game gets back and the sandbox's
     // own resolution of it agree.
-    if (char* real = realpath(base.c_str(), nullptr)) {
-        base = real;
-        std::free(real);
-    }
-    return base;
+    std::string real = PlatformFiles_RealPath(base.c_str());
+    return real.empty() ? base : real;
 }
 
 void ReportFailure(const std::string& path, int error)
@@ -65,7 +58,7 @@ void RemoveAtExit()
     // An exit from inside a create or delete on another thread leaves the
     // folder rather than waiting on a lock that is never given back.
     std::unique_lock<std::mutex> lock(s_mutex, std::try_to_lock);
-    if (!lock.owns_lock() || s_path.empty() || getpid() != s_owner) return;
+    if (!lock.owns_lock() || s_path.empty() || Platform_ProcessId() != s_owner) return;
     Directory_RemoveTree(s_path.c_str());
     s_path.clear();
 }
@@ -75,7 +68,7 @@ void RemoveAtExit()
 bool TempDirectory_Make(const std::string& base, const std::string& name, int64_t firstNumber, std::string* out)
 {
     out->clear();
-    if (base.size() + name.size() + kSuffixRoom >= PATH_MAX) {
+    if (base.size() + name.size() + kSuffixRoom >= PlatformFiles_MaxPathLength()) {
         g_pDebugConsole->Output("Unable to create temporary directory - buffer too short for GetTempPath() path\n");
         return false;
     }
@@ -83,25 +76,25 @@ bool TempDirectory_Make(const std::string& base, const std::string& name, int64_
     int64_t n = firstNumber;
     for (int32_t attempt = 0; attempt < kNumberedAttempts; ++attempt, ++n) {
         std::string path = stem + std::to_string(n);
-        // mkdir never follows or reuses what is there: an existing folder,
-        // file or link of that name fails with EEXIST.
-        if (mkdir(path.c_str(), 0700) == 0) {
+        // Making a folder never follows or reuses what is there: an existing
+        // folder, file or link of that name fails as already there.
+        int error = PlatformFiles_MakeFolder(path.c_str(), true);
+        if (error == 0) {
             *out = std::move(path);
             return true;
         }
-        if (errno != EEXIST) {
-            ReportFailure(path, errno);
+        if (!PlatformFiles_IsAlreadyThere(error)) {
+            ReportFailure(path, error);
             return false;
         }
     }
     std::string pattern = stem + std::to_string(n) + ".XXXXXX";
-    std::vector<char> buffer(pattern.begin(), pattern.end());
-    buffer.push_back('\0');
-    if (mkdtemp(buffer.data()) == nullptr) {
-        ReportFailure(pattern, errno);
+    std::string made = pattern;
+    if (int error = PlatformFiles_MakeUniqueFolder(&made); error != 0) {
+        ReportFailure(pattern, error);
         return false;
     }
-    *out = buffer.data();
+    *out = std::move(made);
     return true;
 }
 
@@ -114,7 +107,7 @@ void Runner_CreateTempDirectory()
                             &path))
         return;
     s_path = path + "/";
-    s_owner = getpid();
+    s_owner = Platform_ProcessId();
     FileGrant_Add(&g_BundleGrants, s_path.c_str(), FILE_GRANT_FOLDER);
     FileGrant_Add(&g_SaveAreaGrants, s_path.c_str(), FILE_GRANT_FOLDER);
     if (!s_exitHookInstalled) s_exitHookInstalled = std::atexit(&RemoveAtExit) == 0;

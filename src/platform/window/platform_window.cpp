@@ -7,6 +7,7 @@
 #include <deque>
 
 #include "platform/system/signals.h"
+#include "platform/system/headless.h"
 #include "platform/system/utf8.h"
 #include "platform/window/key_codes.h"
 
@@ -47,6 +48,13 @@ bool PlatformWindow_StartVideo(bool headless, std::string* error)
     return true;
 }
 
+bool PlatformWindow_StartVideo(std::string* error, bool* held)
+{
+    bool headless = Platform_HeadlessSelected();
+    *held = PlatformWindow_StartVideo(headless, error);
+    return *held || headless;
+}
+
 void PlatformWindow_StopVideo()
 {
     if (s_videoUsers > 0 && --s_videoUsers == 0) SDL_QuitSubSystem(SDL_INIT_VIDEO);
@@ -59,23 +67,24 @@ PlatformWindow* PlatformWindow_Create(const PlatformWindowDesc& desc, std::strin
     window->height = desc.height;
     window->x = desc.x == kPlatformWindowCentred ? 0 : desc.x;
     window->y = desc.y == kPlatformWindowCentred ? 0 : desc.y;
-    window->headless = desc.headless;
+    const bool headless = desc.headless || Platform_HeadlessSelected();
+    window->headless = headless;
     std::string reason;
-    if (!PlatformWindow_StartVideo(desc.headless, &reason)) {
+    if (!PlatformWindow_StartVideo(headless, &reason)) {
         if (error) *error = reason;
-        if (desc.headless) return s_current = window;
+        if (headless) return s_current = window;
         delete window;
         return nullptr;
     }
     Uint32 flags = 0;
-    if (desc.headless || desc.hidden) flags |= SDL_WINDOW_HIDDEN;
+    if (headless || desc.hidden) flags |= SDL_WINDOW_HIDDEN;
     // The offscreen driver's GL windows go through EGL pbuffers; the headless
     // device makes its own surfaceless context instead.
-    if (desc.openGL && !desc.headless) flags |= SDL_WINDOW_OPENGL;
+    if (desc.openGL && !headless) flags |= SDL_WINDOW_OPENGL;
     if (desc.resizable && !desc.borderless) flags |= SDL_WINDOW_RESIZABLE;
     if (desc.borderless) flags |= SDL_WINDOW_BORDERLESS;
-    if (desc.fullscreen && !desc.headless) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
-    if (desc.openGL && !desc.headless) {
+    if (desc.fullscreen && !headless) flags |= SDL_WINDOW_FULLSCREEN_DESKTOP;
+    if (desc.openGL && !headless) {
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_PROFILE_MASK, SDL_GL_CONTEXT_PROFILE_CORE);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MAJOR_VERSION, 3);
         SDL_GL_SetAttribute(SDL_GL_CONTEXT_MINOR_VERSION, 3);
@@ -89,7 +98,7 @@ PlatformWindow* PlatformWindow_Create(const PlatformWindowDesc& desc, std::strin
         reason = SDL_GetError();
         PlatformWindow_StopVideo();
         if (error) *error = reason;
-        if (desc.headless) return s_current = window;
+        if (headless) return s_current = window;
         delete window;
         return nullptr;
     }
@@ -97,7 +106,7 @@ PlatformWindow* PlatformWindow_Create(const PlatformWindowDesc& desc, std::strin
     window->videoDriver = driver ? driver : "";
     // Without a display SDL falls back to drivers that show nothing; a
     // desktop run there would run on with no way to see or close it.
-    if (!desc.headless && (window->videoDriver == "offscreen" || window->videoDriver == "dummy")) {
+    if (!headless && (window->videoDriver == "offscreen" || window->videoDriver == "dummy")) {
         if (error) *error = "no display (only the " + window->videoDriver + " video driver)";
         PlatformWindow_Destroy(window);
         return nullptr;
@@ -131,7 +140,7 @@ std::vector<PlatformRect> PlatformWindow_Displays(int32_t* primary)
     std::vector<PlatformRect> displays;
     // SDL lists the primary display first.
     if (primary) *primary = 0;
-    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return displays;
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0 || Platform_HeadlessSelected()) return displays;
     int count = SDL_GetNumVideoDisplays();
     for (int i = 0; i < count; ++i) {
         SDL_Rect bounds;

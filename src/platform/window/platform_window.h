@@ -56,10 +56,16 @@ struct PlatformWindow {
 // PlatformWindow_Create starts its own; a caller that wants the display list
 // before a window exists starts it here first.
 bool PlatformWindow_StartVideo(bool headless, std::string* error);
+// The same in the form start-up chose (platform/system/headless.h); held
+// tells whether video was started (and a stop is owed). The headless form
+// needs no video: when it cannot have it the start still succeeds, with the
+// reason in error.
+bool PlatformWindow_StartVideo(std::string* error, bool* held);
 void PlatformWindow_StopVideo();
 
 // Null and the reason in `error` when no window can be made (a windowed run
-// without a display). A headless request never fails.
+// without a display). A headless request never fails; every window is
+// headless once start-up chose the headless form.
 PlatformWindow* PlatformWindow_Create(const PlatformWindowDesc& desc, std::string* error);
 void PlatformWindow_Destroy(PlatformWindow* window);
 void PlatformWindow_SetCaption(PlatformWindow* window, const char* caption);
@@ -74,7 +80,8 @@ struct PlatformRect {
 };
 
 // The displays attached to the desktop, in the window system's order, and
-// the index of the primary one. Empty while video is not started.
+// the index of the primary one. Empty while video is not started, and in the
+// headless form, whose windows cover no display.
 std::vector<PlatformRect> PlatformWindow_Displays(int32_t* primary);
 
 // Decoration the window system adds around a framed window's client area:

@@ -6,7 +6,7 @@
 
 #include "data/files/file_sandbox.h"
 #include "data/strings/string_functions.h"
-#include "platform/system/files.h"
+#include "platform/files/regular_files.h"
 #include "platform/system/utf8.h"
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"

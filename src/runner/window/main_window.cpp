@@ -118,7 +118,6 @@ void Window_Create(int32_t width, int32_t height)
 {
     const GameHeader& header = Game_Header();
     const uint32_t flags = header.infoFlags;
-    const bool headless = Runner_IsHeadless();
     SharedRunnerBlock& block = SharedRunnerBlock_Get();
     // Live-wallpaper mode attaches the window behind the desktop icons of
     // one particular desktop shell; without one the game runs in a window.
@@ -128,13 +127,14 @@ void Window_Create(int32_t width, int32_t height)
     // Opening the window system is this platform's class registration.
     g_pDebugConsole->Output("RegisterClassEx\n");
     std::string error;
-    bool video = PlatformWindow_StartVideo(headless, &error);
-    if (!video && !headless) g_pMainConsole->Output("RegisterClassEx failed\n");
-    s_monitors = headless ? std::vector<PlatformRect>{} : PlatformWindow_Displays(&s_primaryMonitor);
+    // The window layer is in the form start-up chose; a headless one needs
+    // no video and lists no displays.
+    bool video = false;
+    if (!PlatformWindow_StartVideo(&error, &video)) g_pMainConsole->Output("RegisterClassEx failed\n");
+    s_monitors = PlatformWindow_Displays(&s_primaryMonitor);
     if (s_primaryMonitor < 0 || static_cast<size_t>(s_primaryMonitor) >= s_monitors.size()) s_primaryMonitor = 0;
 
     PlatformWindowDesc desc;
-    desc.headless = headless;
     desc.hidden = true;  // shown once captioned, iconed and given its cursor
     if (SharedRunnerBlock_IsNew()) {
         block.windowedStyle = WindowedStyleOf(flags);

@@ -1,4 +1,6 @@
-#include "platform/system/files.h"
+#include "platform/files/regular_files.h"
+
+#include "platform/files/platform_files.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,11 +11,13 @@
 
 PlatformFileKind PlatformFile_Kind(const char* path)
 {
-    struct stat info;
-    if (path == nullptr || *path == '\0' || stat(path, &info) != 0) return PlatformFileKind::Missing;
-    if (S_ISREG(info.st_mode)) return PlatformFileKind::Regular;
-    if (S_ISDIR(info.st_mode)) return PlatformFileKind::Directory;
-    return PlatformFileKind::Other;
+    PlatformEntryInfo info;
+    if (path == nullptr || *path == '\0' || PlatformFiles_Query(path, true, &info) != 0) return PlatformFileKind::Missing;
+    switch (info.kind) {
+    case PlatformEntryKind::File: return PlatformFileKind::Regular;
+    case PlatformEntryKind::Folder: return PlatformFileKind::Directory;
+    default: return PlatformFileKind::Other;
+    }
 }
 
 FILE* PlatformFile_OpenRegular(const char* path, const char* mode, bool* notRegular)
