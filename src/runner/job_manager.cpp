@@ -15,6 +15,8 @@ std::atomic<int64_t> s_nextJobId{0};
 constexpr int64_t kIdleStopMicros = 9999999;
 constexpr int64_t kIdleWaitMicros = 10000000;
 constexpr int32_t kSampledWorkers = 8;
+// The worker whose thread this is (null on every other thread).
+thread_local const JobWorker* t_currentWorker = nullptr;
 }  // namespace
 
 // --- JobWorker ---
@@ -23,6 +25,7 @@ JobWorker::JobWorker(JobManager* manager, int32_t index, bool hasThread)
     : m_manager(manager), m_index(index), m_hasThread(hasThread)
 {
     Mutex_Init(&m_lock, "JobWorker");
+    Mutex_Init(&m_threadLock, "JobWorkerThread");
 }
 
 JobWorker::~JobWorker()
@@ -30,19 +33,35 @@ JobWorker::~JobWorker()
     StopThread();
     for (Job* job : m_jobs) delete job;
     Mutex_Destroy(&m_lock);
+    Mutex_Destroy(&m_threadLock);
 }
 
 int64_t JobWorker::PushJob(JobFunction function, void* data, int32_t token, const int32_t* dependencies, int32_t count)
 {
     if (function == nullptr) return -1;
     auto* job = new Job{s_nextJobId.fetch_add(1), function, data, token, {}};
+    // Once queued, the job may run and be freed on its worker at any moment.
+    const int64_t id = job->id;
     if (token >= 0) m_manager->AcquireTaskToken(token);
     if (dependencies != nullptr && count > 0) job->dependencies.assign(dependencies, dependencies + count);
 
+    // The owner lock keeps m_thread from being reaped, replaced or deleted
+    // below. The worker's own thread (a job queueing more work where it runs)
+    // goes without: its thread cannot end under it, and the owner lock may be
+    // held by a stop that is waiting for this very thread.
+    const bool ownThread = t_currentWorker == this;
+    if (!ownThread) Mutex_Lock(&m_threadLock);
     Thread* locked = m_thread;
     if (locked != nullptr) {
-        while (m_state.load() == JOB_WORKER_STOPPING) std::this_thread::yield();
-        locked->Lock();
+        // The worker goes from idle to stopping only with its wait lock held:
+        // once we hold it in any other state, the worker cannot stop before
+        // it sees this job.
+        for (;;) {
+            while (m_state.load() == JOB_WORKER_STOPPING) std::this_thread::yield();
+            locked->Lock();
+            if (m_state.load() != JOB_WORKER_STOPPING) break;
+            locked->Unlock();
+        }
     }
     Mutex_Lock(&m_lock);
     m_jobs.push_back(job);
@@ -51,7 +70,7 @@ int64_t JobWorker::PushJob(JobFunction function, void* data, int32_t token, cons
     if (m_state.load() == JOB_WORKER_EXITED && locked != nullptr) {
         locked->Unlock();
         locked = nullptr;
-        ReapThread();
+        ReapExited();
     }
     if (m_state.load() == JOB_WORKER_IDLE && m_thread != nullptr) {
         m_thread->Signal();
@@ -60,7 +79,10 @@ int64_t JobWorker::PushJob(JobFunction function, void* data, int32_t token, cons
             g_pErrorConsole->Output("Job worker thread %d being restarted incorrectly\n", m_index);
             Thread* old = m_thread;
             m_thread = nullptr;
-            if (locked == old) old->Unlock();
+            if (locked == old) {
+                old->Unlock();
+                locked = nullptr;
+            }
             old->Signal();
             Thread_Stop(old);
             delete old;
@@ -72,12 +94,10 @@ int64_t JobWorker::PushJob(JobFunction function, void* data, int32_t token, cons
             m_thread = nullptr;
             m_state.store(JOB_WORKER_NO_THREAD);
         }
-        Mutex_Unlock(&m_lock);
-        return job->id;
     }
-    const int64_t id = job->id;
     Mutex_Unlock(&m_lock);
     if (locked != nullptr) locked->Unlock();
+    if (!ownThread) Mutex_Unlock(&m_threadLock);
     return id;
 }
 
@@ -150,6 +170,12 @@ void JobWorker::Step()
 
 void JobWorker::ReapThread()
 {
+    MutexGuard owner(&m_threadLock);
+    if (m_state.load() == JOB_WORKER_EXITED) ReapExited();
+}
+
+void JobWorker::ReapExited()
+{
     if (m_thread == nullptr) return;
     m_thread->Join();
     m_thread->Release();
@@ -160,6 +186,7 @@ void JobWorker::ReapThread()
 
 void JobWorker::StopThread()
 {
+    MutexGuard owner(&m_threadLock);
     if (m_thread == nullptr) return;
     Thread_Stop(m_thread);
     delete m_thread;
@@ -171,6 +198,7 @@ int64_t JobWorker_ThreadMain(void* data)
 {
     // Engine threads hand their body the thread itself; the worker is its data.
     auto* worker = static_cast<JobWorker*>(static_cast<Thread*>(data)->m_data);
+    t_currentWorker = worker;
     while (!worker->m_thread->StopRequested()) worker->Step();
     worker->m_state.store(JOB_WORKER_EXITED);
     return 0;
@@ -272,7 +300,7 @@ int64_t JobManager::RunWhileWaiting(int64_t budgetMicros)
     }
     if (!m_workers.empty()) {
         JobWorker* worker = m_workers[static_cast<size_t>(m_frame % static_cast<int64_t>(m_workers.size()))].get();
-        if (worker->State() == JOB_WORKER_EXITED) worker->ReapThread();
+        if (worker->State() == JOB_WORKER_EXITED) worker->ReapThread();  // a push may have reaped it meanwhile
     }
     ++m_frame;
     return std::max<int64_t>(deadline - Timing_GetMicroseconds(), 0);

@@ -4,8 +4,9 @@
 // (a reference-counted ticket) and may wait for other tokens to disappear,
 // so that a final job starts only after a group of jobs has finished.
 //
-// Locks, in this order: a worker thread's wait lock, "JobWorker", then
-// "JobManager" (the manager lock alone for token work).
+// Locks, in this order: "JobWorkerThread" (the worker's hold on its thread
+// object), a worker thread's wait lock, "JobWorker", then "JobManager" (the
+// manager lock alone for token work).
 #pragma once
 
 #include <atomic>
@@ -54,7 +55,7 @@ public:
     // One turn of the worker: a job, or going idle (and, after 10 s idle,
     // stopping the thread).
     void Step();
-    // Waits for an exited thread and forgets it.
+    // Waits for the thread when it has exited, and forgets it.
     void ReapThread();
     // Stops and forgets the thread (the manager's end).
     void StopThread();
@@ -66,6 +67,8 @@ public:
 
 private:
     friend int64_t JobWorker_ThreadMain(void* data);
+    // ReapThread's work, with "JobWorkerThread" held and the thread seen exited.
+    void ReapExited();
     JobManager* m_manager;
     int32_t m_index;
     bool m_hasThread;
@@ -76,6 +79,9 @@ private:
     std::atomic<int64_t> m_runningJob{-1};
     int64_t m_idleSince = 0;
     Mutex m_lock{};
+    // Held by whoever starts, reaps, stops or (from another thread) uses
+    // m_thread, so that nobody frees the thread another caller is using.
+    Mutex m_threadLock{};
 };
 
 int64_t JobWorker_ThreadMain(void* data);

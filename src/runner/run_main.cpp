@@ -236,7 +236,10 @@ void Run_GameFrame()
     if (RoomChangePending()) return;
 
     if (CRoom* room = Room_Current()) room->RemoveDestroyedInstances(false);
-    if (Run_Variables().drawingEnabled) UpdateActiveLists();
+    // The lists are settled once more after the step's last stage. Drawing
+    // the room (whose draw events would need their own settling, before the
+    // video update) and the video update are not built, so nothing runs in
+    // between that a second settling could catch.
     UpdateActiveLists();
     ++Run_Variables().drawnFrames;
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 #include <unordered_map>
+#include <vector>
 
 #include "runtime/console.h"
 #include "runtime/error.h"
@@ -107,7 +108,7 @@ struct ModuleRegistration {
     // The module's registration routines in call order. The runtime sits
     // below the modules, so each library hands its routines in at start-up
     // (Function_AddModuleRoutine) instead of the runtime naming them.
-    BuiltinRegistrationRoutine routines[kMaxRoutinesPerModule];
+    std::vector<BuiltinRegistrationRoutine> routines;
 };
 
 ModuleRegistration s_modules[BUILTIN_MODULE_COUNT] = {
@@ -243,8 +244,8 @@ void InitBSLFunctions()
 {
     for (const ModuleRegistration& module : s_modules) {
         g_pDebugConsole->Output("%s", module.consoleText);
-        for (BuiltinRegistrationRoutine routine : module.routines)
-            if (routine) routine();
+        // By index: a routine may hand in another one, which then runs too.
+        for (size_t i = 0; i < module.routines.size(); ++i) module.routines[i]();
     }
     g_pDebugConsole->Output("Fini\n");
 }
@@ -252,14 +253,9 @@ void InitBSLFunctions()
 bool Function_AddModuleRoutine(BuiltinModule module, BuiltinRegistrationRoutine routine)
 {
     if (module < 0 || module >= BUILTIN_MODULE_COUNT || !routine) return false;
-    for (BuiltinRegistrationRoutine& slot : s_modules[module].routines) {
-        if (slot == routine) return true;
-        if (!slot) {
-            slot = routine;
-            return true;
-        }
-    }
-    return false;
+    std::vector<BuiltinRegistrationRoutine>& routines = s_modules[module].routines;
+    if (std::find(routines.begin(), routines.end(), routine) == routines.end()) routines.push_back(routine);
+    return true;
 }
 
 int32_t Function_Count() { return s_count; }

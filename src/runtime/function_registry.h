@@ -71,11 +71,11 @@ enum BuiltinModule : int {
     BUILTIN_MODULE_COUNT
 };
 using BuiltinRegistrationRoutine = void (*)();
-constexpr int kMaxRoutinesPerModule = 4;
 
 // Hands a module's registration routine to InitBSLFunctions, which calls the
-// routines of each module in the order they were added. Adding the same
-// routine twice keeps one. False when the module's list is full.
+// routines of each module in the order they were added; a module takes any
+// number of them. Adding the same routine twice keeps one. False for a module
+// out of range or a null routine.
 bool Function_AddModuleRoutine(BuiltinModule module, BuiltinRegistrationRoutine routine);
 // Writes each module's console text and calls its routines, in the fixed order.
 void InitBSLFunctions();

@@ -154,4 +154,42 @@ TEST_F(JobManagerTest, AWaitingHeadJobDoesNotBlockTheJobsBehindIt)
     EXPECT_EQ(order.decodedWhenFinalRan.load(), 0);
 }
 
+void CountJob(void* data) { ++*static_cast<std::atomic<int>*>(data); }
+void DoNothing(void*) {}
+
+// Each push below starts the worker's thread, which may run and free the job
+// before the push returns; the sanitizer builds catch a push that still reads
+// the job then.
+TEST_F(JobManagerTest, APushThatStartsTheThreadReturnsTheIdOfItsOwnJob)
+{
+    int64_t previous = -1;
+    for (int i = 0; i < 200; ++i) {
+        m_manager.Init(3);  // one worker, no thread yet
+        // No data: the last job may still run after this test has returned.
+        const int64_t id = m_manager.SubmitJob(&DoNothing, nullptr, -1, nullptr, 0, false);
+        EXPECT_GT(id, previous);
+        previous = id;
+    }
+}
+
+struct Relay {
+    JobManager* manager;
+    std::atomic<int> ran{0};
+};
+
+void QueueTwoMore(void* data)
+{
+    auto* relay = static_cast<Relay*>(data);
+    for (int i = 0; i < 2; ++i) relay->manager->SubmitJob(&CountJob, &relay->ran, -1, nullptr, 0, false);
+    ++relay->ran;
+}
+
+TEST_F(JobManagerTest, AJobQueuesMoreJobsFromItsWorker)
+{
+    m_manager.Init(3);
+    Relay relay{&m_manager};
+    ASSERT_GE(m_manager.SubmitJob(&QueueTwoMore, &relay, -1, nullptr, 0, false), 0);
+    EXPECT_TRUE(WaitFor([&] { return relay.ran.load() == 3; }));
+}
+
 }  // namespace

@@ -76,6 +76,9 @@ protected:
     void TearDown() override
     {
         File_SetJobSubmitter(nullptr);
+        // No worker thread outlives the test: an idle one keeps reading the
+        // clock, which later tests replace with their own.
+        JobManager_Get()->StopAll();
         Runner_DeleteTempDirectory();
         Buffer_FreeTable();
         FileGrant_Clear(&g_BundleGrants);

@@ -348,4 +348,25 @@ TEST_F(FunctionRegistryTest, ModuleRoutinesRunInTheFixedModuleOrder)
     EXPECT_EQ(s_routineOrder, "game,misc1,misc2,");
 }
 
+// The routines stay registered for the rest of the program: they write to a
+// record of their own, so other tests that register are not disturbed.
+std::string s_numberedOrder;
+template <int N>
+void RegisterNumbered()
+{
+    s_numberedOrder += std::to_string(N) + ",";
+}
+
+TEST_F(FunctionRegistryTest, AModuleTakesAnyNumberOfRoutines)
+{
+    s_numberedOrder.clear();
+    const BuiltinRegistrationRoutine routines[] = {&RegisterNumbered<1>, &RegisterNumbered<2>, &RegisterNumbered<3>,
+                                                   &RegisterNumbered<4>, &RegisterNumbered<5>, &RegisterNumbered<6>};
+    for (BuiltinRegistrationRoutine routine : routines)
+        EXPECT_TRUE(Function_AddModuleRoutine(BUILTIN_MODULE_SHADERS, routine));
+    EXPECT_TRUE(Function_AddModuleRoutine(BUILTIN_MODULE_SHADERS, &RegisterNumbered<5>)) << "a repeat keeps one";
+    InitBSLFunctions();
+    EXPECT_EQ(s_numberedOrder, "1,2,3,4,5,6,");
+}
+
 }  // namespace

@@ -170,6 +170,8 @@ void XInput_Free()
         s_sdlBackend = nullptr;
     }
     if (s_backend == nullptr) s_loaded = false;
+    // The next load, after a relaunch, reports a missing backend again.
+    s_warned = false;
 }
 
 void XInput_WarnMissing()
