@@ -5,9 +5,9 @@
 #include "data/json/json_refs.h"
 #include "runtime/asset_names.h"
 #include "runtime/function_registry.h"
-#include "runtime/instance_lists.h"
-#include "runtime/object_def.h"
 #include "runtime/script_table.h"
+#include "world/instance_lists.h"
+#include "world/object_def.h"
 
 namespace {
 

@@ -14,11 +14,11 @@
 #include "runtime/console.h"
 #include "runtime/error.h"
 #include "runtime/game_options.h"
-#include "runtime/instance_lists.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/script_calls.h"
 #include "runtime/script_table.h"
 #include "world/instance_builtins.h"
+#include "world/instance_lists.h"
 #include "world/object_event_lists.h"
 #include "world/world_loaders.h"
 

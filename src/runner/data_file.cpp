@@ -44,6 +44,7 @@ struct InstallWorldSeams {
         seams.dataVersion = &WorldDataVersion;
         seams.roomOrder = &WorldRoomOrder;
         seams.externalCallsAllowed = &WorldExternalCallsAllowed;
+        World_InstallRuntimeSeams();
     }
 } s_installWorldSeams;
 

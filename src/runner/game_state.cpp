@@ -10,14 +10,14 @@
 #include "runner/room_state.h"
 #include "runner/run_main.h"
 #include "runner/startup.h"
-#include "runtime/collision_tree.h"
 #include "runtime/console.h"
 #include "runtime/instance.h"
-#include "runtime/instance_lists.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/rvalue.h"
 #include "runtime/value_stream.h"
 #include "runtime/variable_global.h"
+#include "world/collision_tree.h"
+#include "world/instance_lists.h"
 
 namespace {
 

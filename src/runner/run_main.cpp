@@ -27,13 +27,13 @@
 #include "runtime/error.h"
 #include "runtime/gc.h"
 #include "runtime/instance.h"
-#include "runtime/instance_events.h"
-#include "runtime/instance_lists.h"
 #include "runtime/memory_manager.h"
-#include "runtime/object_def.h"
-#include "runtime/pending_changes.h"
 #include "runtime/runner_hooks.h"
+#include "world/instance_events.h"
+#include "world/instance_lists.h"
+#include "world/object_def.h"
 #include "world/object_event_lists.h"
+#include "world/pending_changes.h"
 
 namespace {
 

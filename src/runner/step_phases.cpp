@@ -7,9 +7,9 @@
 #include "runtime/code_object.h"
 #include "runtime/error.h"
 #include "runtime/instance.h"
-#include "runtime/instance_events.h"
-#include "runtime/instance_lists.h"
-#include "runtime/object_def.h"
+#include "world/instance_events.h"
+#include "world/instance_lists.h"
+#include "world/object_def.h"
 #include "world/object_event_lists.h"
 
 namespace {

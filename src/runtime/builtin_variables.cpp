@@ -7,7 +7,6 @@
 #include "runtime/instance.h"
 #include "runtime/memory_manager.h"
 #include "runtime/object_base.h"
-#include "runtime/object_def.h"
 #include "runtime/object_runtime.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/script_lookup.h"
@@ -78,7 +77,7 @@ KVObjectBase* FirstTarget(KVObjectBase* self, KVObjectBase* other, int32_t targe
 // The name of an instance's object.
 const char* InstanceObjectName(const CInstance* instance)
 {
-    if (instance->m_pObject != nullptr) return instance->m_pObject->m_name.c_str();
+    if (instance->m_pObject != nullptr) return Runtime_WorldHooks().objectName(instance->m_pObject);
     return Object_GetName(instance->m_objectIndex);
 }
 

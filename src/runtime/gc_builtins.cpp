@@ -7,9 +7,9 @@
 #include "runtime/function_registry.h"
 #include "runtime/gc.h"
 #include "runtime/instance.h"
-#include "runtime/instance_lists.h"
 #include "runtime/object_base.h"
 #include "runtime/primitive_conversions.h"
+#include "runtime/runner_hooks.h"
 #include "runtime/variable_map.h"
 #include "runtime/variable_names.h"
 #include "runtime/weak_ref.h"
@@ -30,8 +30,8 @@ KVObjectBase* TargetOf(const RValue* value, CInstance* self, CInstance* other)
     case INSTANCE_ID_GLOBAL: return GC_GlobalObject();
     default: break;
     }
-    CInstanceIterator instances(id, self, other);
-    return instances.Get();
+    const WorldHooks& world = Runtime_WorldHooks();
+    return world.firstNamed != nullptr ? world.firstNamed(id, self, other) : nullptr;
 }
 }  // namespace
 

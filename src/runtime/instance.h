@@ -6,9 +6,10 @@
 // consistent (speed components, direction, the simple-draw flag, the dirty
 // bounding box).
 //
-// The bounding box and the collision tests are in instance_collision.h; the
-// collision-tree side of an instance (MarkCollisionDirty,
-// RemoveFromCollisionTree, UpdateCollisionTree) in collision_tree.cpp.
+// The bounding box and the collision tests are in instance_collision.h. The
+// object, room, pending-change and collision-tree sides are the world's: the
+// record reaches them through Runtime_WorldHooks (runner_hooks.h), and the
+// members marked "world" below are defined in world/instance_world.cpp.
 //
 // Main thread only, except the deleting destructor, which the collector
 // thread may run once ClearWeakRefs has detached the instance on the main
@@ -69,6 +70,15 @@ constexpr uint32_t INSTANCE_FLAGS_EXCLUDED = INSTANCE_FLAG_DESTROYED | INSTANCE_
 constexpr uint32_t INSTANCE_FLAGS_GONE = INSTANCE_FLAGS_EXCLUDED | INSTANCE_FLAG_DEACTIVATED;
 
 constexpr int32_t INSTANCE_ALARM_COUNT = 12;
+
+// Instance ids and the special targets of variable access.
+constexpr int32_t INSTANCE_ID_SELF = -1;
+constexpr int32_t INSTANCE_ID_OTHER = -2;
+constexpr int32_t INSTANCE_ID_ALL = -3;
+constexpr int32_t INSTANCE_ID_NOONE = -4;
+constexpr int32_t INSTANCE_ID_GLOBAL = -5;
+constexpr int32_t INSTANCE_ID_FIRST = 100000;
+
 
 // Path end actions.
 constexpr int32_t PATH_ACTION_STOP = 0;
@@ -132,8 +142,8 @@ public:
     void SetObject(int32_t objectIndex, bool addToLists);
     // Records a change of object for the frame to apply; mask, flags and
     // sprite follow the new object at once, the lists when applied.
-    void ChangeObject(int32_t objectIndex);
-    void ApplyObjectChange();
+    void ChangeObject(int32_t objectIndex);  // world
+    void ApplyObjectChange();  // world
     // Leaves the pending bookkeeping, the collision tree and the object's
     // lists; the object definition becomes null.
     void DetachFromWorld();
@@ -157,9 +167,9 @@ public:
     // Alarms 0..11; others are ignored (get answers -1).
     void SetAlarm(int32_t index, int32_t value);
     int32_t GetAlarm(int32_t index) const;
-    void SetActive(bool deactivate);
-    void Activate();
-    void Deactivate();
+    void SetActive(bool deactivate);  // world
+    void Activate();  // world
+    void Deactivate();  // world
     void UpdateSimpleDrawFlag();
 
     // Path and timeline fields; the record is made on the first write and
@@ -193,27 +203,27 @@ public:
     // --- Motion and paths ---
     void UpdateSpeedComponents();
     void UpdateDirectionAndSpeed();
-    void ApplyFrictionAndGravity();
-    void AddMotion(float direction, float speed);
-    void StartPath(int32_t path, float speed, float scale, float orientation, bool relative, int32_t endAction);
+    void ApplyFrictionAndGravity();  // world
+    void AddMotion(float direction, float speed);  // world
+    void StartPath(int32_t path, float speed, float scale, float orientation, bool relative, int32_t endAction);  // world
     // One step along the path; true when the step reached an end.
-    bool AdvancePath();
+    bool AdvancePath();  // world
     // The sprite animation of one step: the image index moves on by
     // image_speed at the sprite's playback speed and wraps with Animation End.
-    void AnimateStep();
+    void AnimateStep();  // world
 
     // --- Copy and save ---
-    void CopyFrom(const CInstance* source, bool addToLists);
+    void CopyFrom(const CInstance* source, bool addToLists);  // world
     // Every member of the source into this instance's map, in fresh cells;
     // without reuseMap the instance gets a new map first.
     void CopyVariables(const CInstance* source, bool reuseMap);
     // False when the buffer refused a write or ran out while reading.
-    bool Serialise(ITypedBuffer* buffer);
-    bool Deserialise(ITypedBuffer* buffer, bool addToLists);
+    bool Serialise(ITypedBuffer* buffer);  // world
+    bool Deserialise(ITypedBuffer* buffer, bool addToLists);  // world
 
     // --- Physics ---
-    void InitPhysics(CRoom* room);
-    void RebuildPhysics(CRoom* room);
+    void InitPhysics(CRoom* room);  // world
+    void RebuildPhysics(CRoom* room);  // world
 
     // --- With-iteration ---
     void AppendToWithList();
@@ -317,11 +327,17 @@ uint32_t Instance_VariableSlotCount();
 // first use and kept in the root container.
 KVObjectBase* Instance_SharedPrototype();
 
-// Deletes every instance of the id map and leaves it empty (shut-down).
-void InstanceIdMap_FreeAll();
-
 // An instance's depth; other objects read the shared fallback depth.
 float Object_GetDepth(const KVObjectBase* object);
+
+// The collision space an instance's flags put it in: 1 UI space, 2 UI
+// display space, else 0.
+inline int32_t Instance_CollisionSpace(const CInstance* instance)
+{
+    if (instance->m_instFlags & INSTANCE_FLAG_UI_DISPLAY_SPACE) return 2;
+    if (instance->m_instFlags & INSTANCE_FLAG_UI_SPACE) return 1;
+    return 0;
+}
 
 // --- The with-iteration list ---
 

@@ -1,4 +1,5 @@
 #include "runtime/instance_collision.h"
+#include "runtime/runner_hooks.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,7 +7,6 @@
 #include "runtime/error.h"
 #include "runtime/game_options.h"
 #include "runtime/instance.h"
-#include "runtime/object_def.h"
 #include "runtime/skeleton_instance.h"
 #include "runtime/sprite.h"
 
@@ -297,7 +297,7 @@ void Compute_BoundingBox(CInstance* instance, bool updateTree)
         if (instance->m_pObject != nullptr)
             Error_Raise("Attempting to set Instance id %d with Object Index %d (%s) with invalid bound top %f bottom %f "
                         "left %f right %f\n",
-                        instance->m_id, instance->m_objectIndex, instance->m_pObject->m_name.c_str(), box.top,
+                        instance->m_id, instance->m_objectIndex, Runtime_WorldHooks().objectName(instance->m_pObject), box.top,
                         box.bottom, box.left, box.right);
         else
             Error_Raise("Attempting to set Instance id %d with Object Index %d with invalid bound top %f bottom %f "

@@ -6,13 +6,9 @@
 
 #include "runtime/builtin_args.h"
 #include "runtime/builtin_variables.h"
-#include "runtime/collision_tree.h"
 #include "runtime/error.h"
 #include "runtime/instance.h"
 #include "runtime/instance_collision.h"
-#include "runtime/instance_lists.h"
-#include "runtime/object_def.h"
-#include "runtime/pending_changes.h"
 #include "runtime/physics_object.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/rvalue.h"
@@ -72,7 +68,7 @@ int32_t AlarmSlot(int32_t arrayIndex)
 
 const char* ObjectNameOf(const CInstance* instance)
 {
-    return instance->m_pObject != nullptr ? instance->m_pObject->m_name.c_str()
+    return instance->m_pObject != nullptr ? Runtime_WorldHooks().objectName(instance->m_pObject)
                                           : Object_GetName(instance->m_objectIndex);
 }
 
@@ -196,7 +192,7 @@ bool SetSolid(CInstance* self, int32_t, RValue* value)
 bool GetCollisionSpace(CInstance* self, int32_t, RValue* out)
 {
     CInstance* i = AsInstance(self);
-    return i != nullptr && Real(out, CollisionTree_SpaceOf(i));
+    return i != nullptr && Real(out, Instance_CollisionSpace(i));
 }
 
 bool SetDepth(CInstance* self, int32_t, RValue* value)
@@ -210,8 +206,7 @@ bool SetDepth(CInstance* self, int32_t, RValue* value)
     const auto depth = static_cast<float>(Input(value));
     if (depth == i->m_depth) return true;
     i->m_depth = depth;
-    std::vector<CInstance*>& changed = PendingChanges_Get().depthChanged;
-    if (std::find(changed.begin(), changed.end(), i) == changed.end()) changed.push_back(i);
+    if (const WorldHooks& world = Runtime_WorldHooks(); world.depthChanged != nullptr) world.depthChanged(i);
     return true;
 }
 
@@ -498,9 +493,9 @@ bool SetPhysicsMotion(CInstance* self, int32_t, RValue*)
 {
     CInstance* i = AsInstance(self);
     if (i == nullptr) return false;
-    CRoom* room = Room_Current();
-    if (room == nullptr) return true;
-    if (room->m_pPhysicsWorld == nullptr) {
+    const WorldHooks& world = Runtime_WorldHooks();
+    if (world.roomExists == nullptr || !world.roomExists()) return true;
+    if (world.physicsWorld() == nullptr) {
         Error_Raise("Can not set any physics properties as physics has not been in this room.");
         return false;
     }
@@ -520,8 +515,9 @@ bool GetContact(CInstance* self, int32_t arrayIndex, RValue* out)
         Error_Raise("Invalid index passed to %s %d", Name, arrayIndex);
         return false;
     }
-    const CRoom* room = Room_Current();
-    if (i->m_pPhysicsObject == nullptr || room == nullptr || room->m_pPhysicsWorld == nullptr) return Undefined(out);
+    const WorldHooks& world = Runtime_WorldHooks();
+    if (i->m_pPhysicsObject == nullptr || world.physicsWorld == nullptr || world.physicsWorld() == nullptr)
+        return Undefined(out);
     return true;
 }
 

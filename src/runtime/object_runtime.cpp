@@ -12,11 +12,11 @@
 #include "runtime/gc.h"
 #include "runtime/gc_object_container.h"
 #include "runtime/instance.h"
-#include "runtime/instance_lists.h"
 #include "runtime/memory_manager.h"
 #include "runtime/object_base.h"
 #include "runtime/primitive_conversions.h"
 #include "runtime/property_model.h"
+#include "runtime/runner_hooks.h"
 #include "runtime/runtime_settings.h"
 #include "runtime/script_calls.h"
 #include "runtime/script_ref.h"
@@ -458,8 +458,8 @@ KVObjectBase* Instance_FindFirstById(int32_t id, KVObjectBase* self, KVObjectBas
         return (flags & INSTANCE_FLAGS_GONE) == 0 ? object : nullptr;
     }
     if (id == INSTANCE_ID_GLOBAL) return GC_GlobalObject();
-    CInstanceIterator instances(id, nullptr, nullptr);
-    return instances.Get();
+    const WorldHooks& world = Runtime_WorldHooks();
+    return world.firstNamed != nullptr ? world.firstNamed(id, nullptr, nullptr) : nullptr;
 }
 
 KVObjectBase* Instance_FromValue(const RValue* value)

@@ -16,3 +16,4 @@ struct RollbackManagedChecks {
 RollbackManagedChecks& Rollback_ManagedChecks();
 // Puts the checks back to their start values.
 void Rollback_ResetManagedChecks();
+

@@ -7,7 +7,6 @@
 #include "platform/system/headless.h"
 #include "runtime/asset_names.h"
 #include "runtime/console.h"
-#include "runtime/object_def.h"
 
 namespace {
 
@@ -267,9 +266,42 @@ const char* Event_GetName(int32_t type, int32_t number)
 const char* Object_GetName(int32_t objectIndex)
 {
     // The loaded object table knows its names before any asset resolver.
-    if (const CObjectDef* object = Object_FindByIndex(objectIndex); object != nullptr && !object->m_name.empty())
-        return object->m_name.c_str();
+    const WorldHooks& world = Runtime_WorldHooks();
+    if (const CObjectDef* object = world.findObject != nullptr ? world.findObject(objectIndex) : nullptr) {
+        const char* name = world.objectName(object);
+        if (name[0] != '\0') return name;
+    }
     return NameOrUndefined(objectIndex, 0);
 }
 const char* Room_GetName(int32_t roomIndex) { return NameOrUndefined(roomIndex, 3); }
 const char* TimeLine_GetName(int32_t timelineIndex) { return NameOrUndefined(timelineIndex, 7); }
+
+// --- The world above ---
+
+WorldHooks& Runtime_WorldHooks()
+{
+    static WorldHooks hooks;
+    return hooks;
+}
+
+namespace {
+WithInstanceSource* s_source = nullptr;
+}  // namespace
+
+void WithInstances_Install(WithInstanceSource* source) { s_source = source; }
+
+WithInstanceSource* WithInstances_Source() { return s_source; }
+
+bool WithInstances_IsLive(const KVObjectBase* instance)
+{
+    if (instance == nullptr || s_source == nullptr) return false;
+    uint32_t flags = s_source->Flags(instance);
+    return (flags & WithInstanceSource::kPlaced) != 0 && (flags & WithInstanceSource::kGone) == 0;
+}
+
+KVObjectBase* WithInstances_FindLive(int32_t id)
+{
+    if (s_source == nullptr) return nullptr;
+    KVObjectBase* instance = s_source->FindById(id);
+    return WithInstances_IsLive(instance) ? instance : nullptr;
+}

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <cstdint>
+#include <vector>
 
 // --- Threads and start-up state ---
 
@@ -107,3 +108,114 @@ const char* Key_GetName(int32_t keyCode);
 const char* Object_GetName(int32_t objectIndex);
 const char* Room_GetName(int32_t roomIndex);
 const char* TimeLine_GetName(int32_t timelineIndex);
+
+// --- The world above the runtime ---
+
+class CInstance;
+class CObjectDef;
+class CPhysicsWorld;
+class KVObjectBase;
+struct RValue;
+
+// What the instance record and variable access need of the rooms, object
+// definitions, pending changes and collision trees that the world keeps. The
+// world installs it (World_InstallRuntimeSeams); until then there is no room,
+// no object and no instance to find, and an instance belongs to no object.
+// Access to an instance's own variables never goes through here.
+struct WorldHooks {
+    // --- Instances a target names ---
+    // The instance filed under an id (>= 100000), destroyed ones included.
+    CInstance* (*findById)(int32_t id) = nullptr;
+    // The first instance the iterator finds for an id (-3, an object index or
+    // an instance id), as "with" would start.
+    CInstance* (*firstNamed)(int32_t id, KVObjectBase* self, KVObjectBase* other) = nullptr;
+    // For variable reads: the first live instance of -3 (the room's active
+    // list) or of an object index (its own list, its descendants', then the
+    // pending changes of object and activation); with pendingFirst the
+    // pending changes are looked at before the lists (an object index only).
+    CInstance* (*firstOf)(int32_t target, bool pendingFirst) = nullptr;
+    // For variable writes: every live instance of -3 or an object index, once.
+    void (*everyOf)(int32_t target, bool withActivations, std::vector<CInstance*>* out) = nullptr;
+    bool (*roomExists)() = nullptr;
+    // The last instance id handed out.
+    int32_t (*lastId)() = nullptr;
+
+    // --- Objects ---
+    const CObjectDef* (*findObject)(int32_t objectIndex) = nullptr;
+    const char* (*objectName)(const CObjectDef* object) = nullptr;
+
+    // --- The instance in the world ---
+    // The event stamp a new instance records.
+    int64_t (*stepCounter)() = nullptr;
+    // Takes the instance's object (m_objectIndex) and what it gives: mask,
+    // depth, solidity, flags, sprite; with addToLists the object's lists.
+    void (*attachObject)(CInstance* instance, bool addToLists) = nullptr;
+    // Out of the pending bookkeeping, the collision tree and the object lists.
+    void (*detach)(CInstance* instance) = nullptr;
+    // Queues the instance's collision-tree entry for a refresh when it
+    // collides (solid, or its object takes part in collisions).
+    void (*markCollisionDirty)(CInstance* instance) = nullptr;
+    void (*removeFromCollisionTree)(CInstance* instance) = nullptr;
+    // Files the instance's current box in its space's tree.
+    void (*updateCollisionTree)(CInstance* instance) = nullptr;
+    // Whether a not-solid instance stays in the tree (every instance is
+    // kept, or its object takes part in collisions).
+    bool (*keptInCollisionTree)(const CInstance* instance) = nullptr;
+    // Queues the instance for the layers to re-sort by depth (once each).
+    void (*depthChanged)(CInstance* instance) = nullptr;
+    // The current room's physics world (null without one or without a room).
+    CPhysicsWorld* (*physicsWorld)() = nullptr;
+    // Rollback multiplayer refuses (and reports) some writes to managed
+    // instances; asked only while its checks are on.
+    bool (*writeRefused)(CInstance* instance, int32_t id, const RValue* value) = nullptr;
+};
+
+WorldHooks& Runtime_WorldHooks();
+
+// --- With-statements and the "method" built-in ---
+
+// The seam through which with-statements and the "method" built-in see the
+// room's instances: the active-instance list, instances by id, each object's
+// instance list and the instances whose object or activation change is
+// pending. The rooms install a WithInstanceSource. Instances are handed over
+// as the objects they are (self of the with-body). Without a source there is
+// no room: no instance list and no instance of any id.
+class WithInstanceSource {
+public:
+    // Instance flags a look-up checks.
+    static constexpr uint32_t kDestroyed = 0x1;
+    static constexpr uint32_t kDeactivated = 0x2;
+    static constexpr uint32_t kPlaced = 0x4;  // in the room's active lists
+    static constexpr uint32_t kBeingDestroyed = 0x100000;
+    // An instance with any of these is gone for every look-up.
+    static constexpr uint32_t kGone = kDestroyed | kDeactivated | kBeingDestroyed;
+
+    virtual ~WithInstanceSource() = default;
+    // Appends the room's active-instance list, from its first element; false
+    // when there is no room list.
+    virtual bool ActiveInstances(std::vector<KVObjectBase*>* out) = 0;
+    // The instance with that id, or null.
+    virtual KVObjectBase* FindById(int32_t id) = 0;
+    virtual uint32_t Flags(const KVObjectBase* instance) = 0;
+    // Whether the object index has an object definition.
+    virtual bool ObjectExists(int32_t objectIndex) = 0;
+    // Appends the object's instance list (its instances and its descendants').
+    virtual void ObjectInstances(int32_t objectIndex, std::vector<KVObjectBase*>* out) = 0;
+    // Appends the instances whose change of object is pending.
+    virtual void PendingObjectChanges(std::vector<KVObjectBase*>* out) = 0;
+    // Appends the instances whose activation or deactivation is pending.
+    virtual void PendingActivations(std::vector<KVObjectBase*>* out) = 0;
+    // Whether the instance's object is the object or one of its ancestors'
+    // descendants (the object itself or a child of it).
+    virtual bool IsInstanceOf(const KVObjectBase* instance, int32_t objectIndex) = 0;
+};
+
+// Installs the source (null removes it); the caller keeps it alive.
+void WithInstances_Install(WithInstanceSource* source);
+WithInstanceSource* WithInstances_Source();
+
+// Whether the instance counts for a look-up: placed in the room's active
+// lists and not destroyed, deactivated or being destroyed.
+bool WithInstances_IsLive(const KVObjectBase* instance);
+// The live instance with that id, or null.
+KVObjectBase* WithInstances_FindLive(int32_t id);

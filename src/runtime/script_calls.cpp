@@ -13,10 +13,10 @@
 #include "runtime/memory_manager.h"
 #include "runtime/object_base.h"
 #include "runtime/object_runtime.h"
+#include "runtime/runner_hooks.h"
 #include "runtime/script_lookup.h"
 #include "runtime/script_table.h"
 #include "runtime/variable_map.h"
-#include "runtime/with_instances.h"
 
 namespace {
 

@@ -7,11 +7,8 @@
 #include "runtime/error.h"
 #include "runtime/gc.h"
 #include "runtime/instance.h"
-#include "runtime/instance_lists.h"
 #include "runtime/object_base.h"
-#include "runtime/object_def.h"
 #include "runtime/object_runtime.h"
-#include "runtime/pending_changes.h"
 #include "runtime/primitive_conversions.h"
 #include "runtime/property.h"
 #include "runtime/rollback_checks.h"
@@ -47,18 +44,10 @@ CInstance* AsInstance(KVObjectBase* object)
     return object != nullptr && object->Kind() == OBJECT_KIND_INSTANCE ? static_cast<CInstance*>(object) : nullptr;
 }
 
-// Live for a look-up through -3 or an object index.
-bool Qualifies(const CInstance* instance) { return (instance->m_instFlags & INSTANCE_FLAGS_GONE) == 0; }
 // Live for a look-up by instance id.
 bool QualifiesById(const CInstance* instance)
 {
     return instance != nullptr && (instance->m_instFlags & INSTANCE_FLAGS_EXCLUDED) == 0;
-}
-
-bool Belongs(const CInstance* instance, int32_t objectIndex)
-{
-    const CObjectDef* object = instance->m_pObject;
-    return object != nullptr && (object->m_index == objectIndex || object->HasAncestor(objectIndex));
 }
 
 // The id a target value names: the low 32 bits of an int32 or reference, a
@@ -76,87 +65,46 @@ int32_t TargetId(const RValue* target)
     }
 }
 
-// Instances with a change of object, then those with a change of activation,
-// that qualify and belong to the object or a descendant.
-CInstance* FirstPending(int32_t objectIndex, bool withActivations)
-{
-    PendingChangeLists& pending = PendingChanges_Get();
-    for (CInstance* instance : pending.objectChanged)
-        if (Qualifies(instance) && Belongs(instance, objectIndex)) return instance;
-    if (withActivations)
-        for (CInstance* instance : pending.activationChanged)
-            if (Qualifies(instance) && Belongs(instance, objectIndex)) return instance;
-    return nullptr;
-}
-
-// The first live instance of the object's own list, else of a descendant.
-CInstance* FirstListed(const CObjectDef* object)
-{
-    if (object == nullptr) return nullptr;
-    for (CInstance* instance : object->m_ownInstances)
-        if (Qualifies(instance)) return instance;
-    // "object.variable" names the instances of derived objects as well.
-    for (CInstance* instance : object->m_instances)
-        if (Qualifies(instance)) return instance;
-    return nullptr;
-}
-
 CInstance* FirstOfObject(int32_t objectIndex)
 {
-    if (CInstance* listed = FirstListed(Object_FindByIndex(objectIndex))) return listed;
-    return FirstPending(objectIndex, true);
+    const WorldHooks& world = Runtime_WorldHooks();
+    return world.firstOf != nullptr ? world.firstOf(objectIndex, false) : nullptr;
 }
 
-CInstance* FirstActive()
+CInstance* FirstActive() { return FirstOfObject(INSTANCE_ID_ALL); }
+
+CInstance* FindById(int32_t id)
 {
-    CRoom* room = Room_Current();
-    if (room == nullptr) return nullptr;
-    for (CInstance* instance = room->m_pFirstActive; instance != nullptr; instance = instance->m_pNext)
-        if (Qualifies(instance)) return instance;
-    return nullptr;
+    const WorldHooks& world = Runtime_WorldHooks();
+    return world.findById != nullptr ? world.findById(id) : nullptr;
+}
+
+bool RoomExists()
+{
+    const WorldHooks& world = Runtime_WorldHooks();
+    return world.roomExists != nullptr && world.roomExists();
+}
+
+const CObjectDef* FindObject(int32_t objectIndex)
+{
+    const WorldHooks& world = Runtime_WorldHooks();
+    return world.findObject != nullptr ? world.findObject(objectIndex) : nullptr;
 }
 
 // Every instance a write through -3 or an object index reaches, each once.
 std::vector<CInstance*> WriteTargets(int32_t target, bool withActivations)
 {
     std::vector<CInstance*> found;
-    auto add = [&found](CInstance* instance) {
-        for (CInstance* seen : found)
-            if (seen == instance) return;
-        found.push_back(instance);
-    };
-    if (target == INSTANCE_ID_ALL) {
-        if (CRoom* room = Room_Current())
-            for (CInstance* instance = room->m_pFirstActive; instance != nullptr; instance = instance->m_pNext)
-                if (Qualifies(instance)) add(instance);
-        return found;
-    }
-    if (const CObjectDef* object = Object_FindByIndex(target)) {
-        for (CInstance* instance : object->m_ownInstances)
-            if (Qualifies(instance)) add(instance);
-        for (CInstance* instance : object->m_instances)
-            if (Qualifies(instance)) add(instance);
-    }
-    PendingChangeLists& pending = PendingChanges_Get();
-    for (CInstance* instance : pending.objectChanged)
-        if (Qualifies(instance) && Belongs(instance, target)) add(instance);
-    if (withActivations)
-        for (CInstance* instance : pending.activationChanged)
-            if (Qualifies(instance) && Belongs(instance, target)) add(instance);
+    const WorldHooks& world = Runtime_WorldHooks();
+    if (world.everyOf != nullptr) world.everyOf(target, withActivations, &found);
     return found;
 }
 
 // An object's name for the write reports: "(null)" when there is no object.
 const char* WriteName(int32_t objectIndex)
 {
-    const CObjectDef* object = objectIndex >= 0 ? Object_FindByIndex(objectIndex) : nullptr;
-    return object != nullptr ? object->m_name.c_str() : "(null)";
-}
-
-const char* InstanceObjectName(const CInstance* instance)
-{
-    if (instance->m_pObject != nullptr) return instance->m_pObject->m_name.c_str();
-    return Object_GetName(instance->m_objectIndex);
+    const CObjectDef* object = objectIndex >= 0 ? FindObject(objectIndex) : nullptr;
+    return object != nullptr ? Runtime_WorldHooks().objectName(object) : "(null)";
 }
 
 // The start of a read that reports: no flag of an earlier operation may
@@ -211,28 +159,13 @@ RValue* FindReadCell(KVObjectBase* object, int32_t id, KVObjectBase** holder)
 }
 
 // Managed objects refuse some writes while rollback multiplayer checks them;
-// true when this write is refused (and reported).
+// true when this write is refused (and reported). The world is asked only
+// while the checks are on.
 bool RefusedByManagedChecks(CInstance* instance, int32_t id, const RValue* value)
 {
-    const RollbackManagedChecks& checks = Rollback_ManagedChecks();
-    if (!checks.active || instance == nullptr || instance->m_pObject == nullptr ||
-        (instance->m_pObject->m_flags & OBJECT_DEF_MANAGED) == 0)
-        return false;
-    const char* objectName = instance->m_pObject->m_name.c_str();
-    if (checks.readOnlyRegions > 0) {
-        Error_Raise("Writing to variable '%s' in managed object '%s' which is read-only. %s", Variable_GetName(id),
-                    objectName, checks.reason != nullptr ? checks.reason : "");
-        return true;
-    }
-    if (RValue_Kind(value) == VALUE_REF && Ref_TypeCode(value) == REFTYPE_INSTANCE) {
-        CInstance* referenced = InstanceIdMap_Find(Ref_Index(value));
-        if (referenced != nullptr && (referenced->m_instFlags & INSTANCE_FLAG_MANAGED) == 0) {
-            Error_Raise("Writing reference to unmanaged object '%s' to variable '%s' in managed object '%s'.",
-                        InstanceObjectName(referenced), Variable_GetName(id), objectName);
-            return true;
-        }
-    }
-    return false;
+    if (!Rollback_ManagedChecks().active || instance == nullptr || instance->m_pObject == nullptr) return false;
+    const WorldHooks& world = Runtime_WorldHooks();
+    return world.writeRefused != nullptr && world.writeRefused(instance, id, value);
 }
 
 // Writes an instance's own cell, with no checks.
@@ -307,7 +240,7 @@ bool Variable_GetOnIdOrObjectIndex(int32_t target, int32_t id, int32_t arrayInde
     } else if (target >= 0 && target < INSTANCE_ID_FIRST) {
         return Variable_GetOnObjectIndex(target, id, arrayIndex, out, create, read);
     } else if (target >= INSTANCE_ID_FIRST) {
-        instance = InstanceIdMap_Find(target);
+        instance = FindById(target);
         if (!QualifiesById(instance)) instance = nullptr;
     }
     if (instance == nullptr) {
@@ -323,7 +256,7 @@ bool Variable_GetFromIdOrObjectIndex(int32_t target, int32_t id, int32_t arrayIn
     ClearReadFlags();
     bool ok = false;
     if (target >= INSTANCE_ID_FIRST) {
-        CInstance* instance = InstanceIdMap_Find(target);
+        CInstance* instance = FindById(target);
         // A destroyed or missing instance reads as nothing.
         if (!QualifiesById(instance)) return true;
         ok = Variable_GetOnObject(instance, id, arrayIndex, out, create, read);
@@ -335,7 +268,7 @@ bool Variable_GetFromIdOrObjectIndex(int32_t target, int32_t id, int32_t arrayIn
         RValue_SetUndefined(out);
         return true;
     } else if (target == INSTANCE_ID_ALL) {
-        if (Room_Current() == nullptr) return false;
+        if (!RoomExists()) return false;
         CInstance* instance = FirstActive();
         if (instance == nullptr) s_noInstance = true;
         else ok = Variable_GetOnObject(instance, id, arrayIndex, out, create, read);
@@ -415,11 +348,11 @@ bool Variable_SetOnObject(KVObjectBase* object, int32_t id, int32_t arrayIndex, 
 
 bool Variable_SetOnIdOrObjectIndex(int32_t target, int32_t id, int32_t arrayIndex, const RValue* value)
 {
-    if (target == INSTANCE_ID_ALL && Room_Current() == nullptr) return false;
+    if (target == INSTANCE_ID_ALL && !RoomExists()) return false;
     if (target < 0 && target != INSTANCE_ID_ALL) return false;
     std::vector<CInstance*> instances;
     if (target >= INSTANCE_ID_FIRST) {
-        CInstance* instance = InstanceIdMap_Find(target);
+        CInstance* instance = FindById(target);
         if (QualifiesById(instance)) instances.push_back(instance);
     } else {
         instances = WriteTargets(target, true);
@@ -439,7 +372,7 @@ bool Variable_AssignOnIdOrObjectIndex(int32_t target, int32_t id, int32_t arrayI
 {
     if (target < 0 && target != INSTANCE_ID_ALL) return false;
     if (target >= INSTANCE_ID_FIRST) {
-        CInstance* instance = InstanceIdMap_Find(target);
+        CInstance* instance = FindById(target);
         if (QualifiesById(instance)) AssignOwn(instance, id, arrayIndex, value);
         return true;
     }
@@ -479,12 +412,10 @@ CInstance* Instance_FindFirstOrReport(int32_t target)
 {
     if (target >= 0) {
         if (target < INSTANCE_ID_FIRST) {
-            if (const CObjectDef* object = Object_FindByIndex(target)) {
-                if (CInstance* pending = FirstPending(target, true)) return pending;
-                if (CInstance* listed = FirstListed(object)) return listed;
-            }
+            const WorldHooks& world = Runtime_WorldHooks();
+            if (CInstance* first = world.firstOf != nullptr ? world.firstOf(target, true) : nullptr) return first;
         }
-        CInstance* instance = InstanceIdMap_Find(target);
+        CInstance* instance = FindById(target);
         if (QualifiesById(instance)) return instance;
     }
     Error_Raise("Unable to find any instance for object index '%d' name '%s'", target, WriteName(target));

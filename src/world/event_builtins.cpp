@@ -5,8 +5,8 @@
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
 #include "runtime/instance.h"
-#include "runtime/instance_events.h"
-#include "runtime/object_def.h"
+#include "world/instance_events.h"
+#include "world/object_def.h"
 #include "world/world_seams.h"
 
 namespace {

@@ -1,16 +1,16 @@
 #include "world/instance_builtins.h"
 
 #include "runtime/builtin_args.h"
-#include "runtime/collision_tree.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
 #include "runtime/instance.h"
-#include "runtime/instance_events.h"
-#include "runtime/instance_lists.h"
 #include "runtime/object_base.h"
-#include "runtime/object_def.h"
 #include "runtime/sprite.h"
 #include "runtime/variable_map.h"
+#include "world/collision_tree.h"
+#include "world/instance_events.h"
+#include "world/instance_lists.h"
+#include "world/object_def.h"
 
 #include <utility>
 #include <vector>

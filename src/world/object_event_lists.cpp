@@ -4,7 +4,7 @@
 
 #include "platform/system/clock.h"
 #include "runtime/console.h"
-#include "runtime/object_def.h"
+#include "world/object_def.h"
 
 namespace {
 std::vector<int32_t> s_lists[EVENT_LIST_TYPES][EVENT_LIST_NUMBERS];

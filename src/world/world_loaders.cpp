@@ -6,8 +6,8 @@
 #include "data/data_file/data_file_layout.h"
 #include "runtime/code_object.h"
 #include "runtime/error.h"
-#include "runtime/instance_lists.h"
-#include "runtime/object_def.h"
+#include "world/instance_lists.h"
+#include "world/object_def.h"
 #include "world/object_event_lists.h"
 #include "world/world_seams.h"
 

@@ -19,3 +19,10 @@ struct WorldSeams {
 };
 
 WorldSeams& World_Seams();
+
+// Installs the world's side of the runtime's hooks (Runtime_WorldHooks and
+// the with-statement source): the rooms, object definitions, pending changes
+// and collision trees the instance record and variable access reach. The
+// start-up installs them; filing the first object, room or instance id
+// installs them too, for a host without the start-up. Idempotent.
+void World_InstallRuntimeSeams();

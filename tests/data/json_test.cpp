@@ -18,12 +18,12 @@
 #include "runtime/array.h"
 #include "runtime/asset_names.h"
 #include "runtime/function_registry.h"
-#include "runtime/instance_lists.h"
 #include "runtime/object_base.h"
 #include "runtime/script_ref.h"
 #include "runtime/variable_map.h"
 #include "runtime/variable_names.h"
 #include "support/runtime_fixture.h"
+#include "world/instance_lists.h"
 
 using brennik::test::CallBuiltin;
 using brennik::test::RaisedByBuiltin;

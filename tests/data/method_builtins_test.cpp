@@ -12,11 +12,11 @@
 #include "data/types/type_builtins.h"
 #include "runtime/gc_builtins.h"
 #include "runtime/instance.h"
-#include "runtime/instance_lists.h"
 #include "runtime/script_fixture.h"
 #include "runtime/struct_object.h"
 #include "runtime/variable_names.h"
 #include "runtime/weak_ref.h"
+#include "world/instance_lists.h"
 
 using brennik::test::ArrayOf;
 using brennik::test::CallBuiltin;

@@ -16,12 +16,12 @@
 #include "runtime/collector_fixture.h"
 #include "runtime/function_registry.h"
 #include "runtime/instance.h"
-#include "runtime/instance_lists.h"
 #include "runtime/object_base.h"
-#include "runtime/object_def.h"
 #include "runtime/script_calls.h"
 #include "runtime/struct_object.h"
 #include "runtime/weak_ref.h"
+#include "world/instance_lists.h"
+#include "world/object_def.h"
 
 using brennik::test::CallBuiltin;
 using brennik::test::ExpectRegisteredRows;

@@ -20,10 +20,10 @@
 #include "runtime/builtin_variables.h"
 #include "runtime/gc.h"
 #include "runtime/instance.h"
-#include "runtime/instance_lists.h"
-#include "runtime/object_def.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/sprite.h"
+#include "world/instance_lists.h"
+#include "world/object_def.h"
 #include "world/world_fixture.h"
 
 namespace {

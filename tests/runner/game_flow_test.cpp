@@ -17,10 +17,10 @@
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
 #include "runtime/instance.h"
-#include "runtime/instance_events.h"
-#include "runtime/instance_lists.h"
-#include "runtime/object_def.h"
 #include "runtime/runner_hooks.h"
+#include "world/instance_events.h"
+#include "world/instance_lists.h"
+#include "world/object_def.h"
 #include "world/world_fixture.h"
 
 namespace {

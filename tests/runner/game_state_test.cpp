@@ -19,11 +19,11 @@
 #include "runner/startup.h"
 #include "runtime/gc.h"
 #include "runtime/instance.h"
-#include "runtime/instance_lists.h"
 #include "runtime/object_base.h"
-#include "runtime/object_def.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/value_stream.h"
+#include "world/instance_lists.h"
+#include "world/object_def.h"
 #include "world/world_fixture.h"
 
 namespace {

@@ -14,10 +14,10 @@
 #include "runner/runner_state.h"
 #include "runtime/builtin_variables.h"
 #include "runtime/instance.h"
-#include "runtime/instance_events.h"
-#include "runtime/instance_lists.h"
-#include "runtime/object_def.h"
 #include "runtime/runner_hooks.h"
+#include "world/instance_events.h"
+#include "world/instance_lists.h"
+#include "world/object_def.h"
 #include "world/world_fixture.h"
 
 namespace {

@@ -8,15 +8,15 @@
 #include <cstdint>
 #include <vector>
 
-#include "runtime/collision_tree.h"
 #include "runtime/game_options.h"
 #include "runtime/instance.h"
-#include "runtime/instance_lists.h"
-#include "runtime/object_def.h"
-#include "runtime/path_asset.h"
-#include "runtime/pending_changes.h"
 #include "runtime/sprite.h"
 #include "support/runtime_fixture.h"
+#include "world/collision_tree.h"
+#include "world/instance_lists.h"
+#include "world/object_def.h"
+#include "world/path_asset.h"
+#include "world/pending_changes.h"
 
 namespace brennik::test {
 

@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "collector_fixture.h"
 #include "runtime/array.h"
 #include "runtime/asset_names.h"
 #include "runtime/builtin_variables.h"
@@ -24,11 +25,9 @@
 #include "runtime/script_calls.h"
 #include "runtime/script_table.h"
 #include "runtime/stack_trace.h"
+#include "runtime/value_text.h"
 #include "runtime/variable_global.h"
 #include "runtime/variable_names.h"
-#include "runtime/value_text.h"
-#include "runtime/with_instances.h"
-#include "collector_fixture.h"
 
 namespace brennik::test {
 

@@ -7,9 +7,6 @@
 #include "runtime/array.h"
 #include "runtime/builtin_variables.h"
 #include "runtime/instance.h"
-#include "runtime/instance_lists.h"
-#include "runtime/object_def.h"
-#include "runtime/pending_changes.h"
 #include "runtime/property.h"
 #include "runtime/rollback_checks.h"
 #include "runtime/struct_object.h"
@@ -17,6 +14,9 @@
 #include "runtime/variable_names.h"
 #include "script_fixture.h"
 #include "support/runtime_fixture.h"
+#include "world/instance_lists.h"
+#include "world/object_def.h"
+#include "world/pending_changes.h"
 
 namespace brennik::test {
 namespace {

@@ -10,10 +10,10 @@
 #include "runner/input/input_state.h"
 #include "runner/run_main.h"
 #include "runtime/instance.h"
-#include "runtime/instance_events.h"
-#include "runtime/instance_lists.h"
-#include "runtime/object_def.h"
 #include "runtime/runner_hooks.h"
+#include "world/instance_events.h"
+#include "world/instance_lists.h"
+#include "world/object_def.h"
 #include "world_fixture.h"
 
 namespace {

@@ -4,13 +4,13 @@
 #include "runner/step_phases.h"
 #include "runtime/code_object.h"
 #include "runtime/instance.h"
-#include "runtime/instance_events.h"
-#include "runtime/instance_lists.h"
-#include "runtime/object_def.h"
-#include "runtime/pending_changes.h"
 #include "runtime/script_table.h"
 #include "runtime/sprite.h"
+#include "world/instance_events.h"
+#include "world/instance_lists.h"
+#include "world/object_def.h"
 #include "world/object_event_lists.h"
+#include "world/pending_changes.h"
 #include "world/world_loaders.h"
 
 namespace brennik::test {

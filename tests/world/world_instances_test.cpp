@@ -16,14 +16,13 @@
 #include "runtime/gc.h"
 #include "runtime/gc_builtins.h"
 #include "runtime/instance.h"
-#include "runtime/instance_events.h"
-#include "runtime/instance_lists.h"
 #include "runtime/object_base.h"
-#include "runtime/object_def.h"
-#include "runtime/pending_changes.h"
 #include "runtime/runner_hooks.h"
-#include "runtime/with_instances.h"
 #include "world/instance_builtins.h"
+#include "world/instance_events.h"
+#include "world/instance_lists.h"
+#include "world/object_def.h"
+#include "world/pending_changes.h"
 #include "world_fixture.h"
 
 namespace {

@@ -4,8 +4,8 @@
 #include <gtest/gtest.h>
 
 #include "runtime/instance.h"
-#include "runtime/instance_lists.h"
-#include "runtime/object_def.h"
+#include "world/instance_lists.h"
+#include "world/object_def.h"
 #include "world/object_event_lists.h"
 #include "world_fixture.h"
 

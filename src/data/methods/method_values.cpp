@@ -10,8 +10,8 @@
 #include "runtime/gc.h"
 #include "runtime/gc_object_container.h"
 #include "runtime/instance.h"
-#include "runtime/instance_lists.h"
 #include "runtime/object_base.h"
+#include "runtime/runner_hooks.h"
 #include "runtime/script_calls.h"
 #include "runtime/script_lookup.h"
 #include "runtime/script_ref.h"
@@ -271,8 +271,8 @@ KVObjectBase* Method_ContextForId(int32_t id, CInstance* self, CInstance* other)
     if (id == INSTANCE_ID_GLOBAL) return GC_GlobalObject();
     if (id == INSTANCE_ID_SELF) return self;
     if (id == INSTANCE_ID_OTHER) return other;
-    CInstanceIterator instances(id, self, other);
-    return instances.Get();
+    const WorldHooks& world = Runtime_WorldHooks();
+    return world.firstNamed != nullptr ? world.firstNamed(id, self, other) : nullptr;
 }
 
 // --- Taking methods apart ---

@@ -14,8 +14,8 @@
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
 #include "runtime/instance.h"
-#include "runtime/object_def.h"
 #include "runtime/object_base.h"
+#include "runtime/runner_hooks.h"
 #include "runtime/script_ref.h"
 #include "runtime/script_table.h"
 #include "runtime/value_text.h"
@@ -183,7 +183,7 @@ BUILTIN(F_IsInstanceOf)
         break;
     case OBJECT_KIND_INSTANCE: {
         const CObjectDef* object = static_cast<const CInstance*>(x->obj)->m_pObject;
-        match = object != nullptr && object->m_name == name;
+        match = object != nullptr && std::string_view(Runtime_WorldHooks().objectName(object)) == name;
         break;
     }
     case OBJECT_KIND_PROPERTY_PAIR: match = SameName("accessor", name); break;

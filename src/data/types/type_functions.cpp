@@ -11,8 +11,9 @@
 #include "runtime/asset_names.h"
 #include "runtime/builtin_variables.h"
 #include "runtime/gc.h"
-#include "runtime/instance_lists.h"
+#include "runtime/instance.h"
 #include "runtime/object_base.h"
+#include "runtime/runner_hooks.h"
 #include "runtime/rvalue.h"
 
 namespace {
@@ -112,13 +113,21 @@ std::string String_FormatPlaceholders(std::string_view format, const std::vector
     return out;
 }
 
+namespace {
+int32_t LastInstanceId()
+{
+    const WorldHooks& world = Runtime_WorldHooks();
+    return world.lastId != nullptr ? world.lastId() : INSTANCE_ID_FIRST - 1;
+}
+}  // namespace
+
 bool Ref_IsValid(int32_t typeCode, int32_t index)
 {
     if (IsAssetType(typeCode)) return Asset_GetName(index, typeCode & 0x00FFFFFF) != nullptr;
     if (int32_t kind = DsKindOf(typeCode)) return Ds_Exists(kind, index);
     switch (typeCode) {
     case REFTYPE_INSTANCE:
-        return index == INSTANCE_ID_NOONE || (index >= INSTANCE_ID_FIRST && index <= Instance_GetLastId());
+        return index == INSTANCE_ID_NOONE || (index >= INSTANCE_ID_FIRST && index <= LastInstanceId());
     case REFTYPE_DBGREF:
     case REFTYPE_PARTICLE_SYSTEM_INSTANCE:
     case REFTYPE_PARTICLE_TYPE:

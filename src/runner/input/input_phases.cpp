@@ -1,7 +1,7 @@
 #include "runner/input/input_phases.h"
 
 #include "runner/input/input_state.h"
-#include "runtime/object_def.h"
+#include "world/object_def.h"
 
 namespace {
 

@@ -16,8 +16,8 @@
 #include "runner/window/main_window.h"
 #include "runner/window/window_procedure.h"
 #include "runtime/console.h"
-#include "runtime/instance_lists.h"
 #include "runtime/runner_hooks.h"
+#include "world/instance_lists.h"
 
 namespace {
 

@@ -13,9 +13,9 @@
 #include "runner/runner_test_support.h"
 #include "runner/window/window_procedure.h"
 #include "runtime/builtin_variables.h"
-#include "runtime/instance_lists.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/rvalue.h"
+#include "world/instance_lists.h"
 
 namespace {
 

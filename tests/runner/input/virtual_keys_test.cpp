@@ -19,8 +19,8 @@
 #include "runner/startup.h"
 #include "runner/window/window_procedure.h"
 #include "runtime/function_registry.h"
-#include "runtime/instance_lists.h"
 #include "runtime/runner_hooks.h"
+#include "world/instance_lists.h"
 #include "world/world_fixture.h"
 
 namespace {

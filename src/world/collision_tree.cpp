@@ -1,10 +1,10 @@
-#include "runtime/collision_tree.h"
+#include "world/collision_tree.h"
 
 #include <algorithm>
 
 #include "runtime/instance.h"
-#include "runtime/instance_lists.h"
-#include "runtime/object_def.h"
+#include "world/instance_lists.h"
+#include "world/object_def.h"
 
 namespace {
 RTree s_trees[COLLISION_SPACE_COUNT];
@@ -74,12 +74,7 @@ RTree* CollisionTree_Get(int32_t space)
     return &s_trees[space];
 }
 
-int32_t CollisionTree_SpaceOf(const CInstance* instance)
-{
-    if (instance->m_instFlags & INSTANCE_FLAG_UI_DISPLAY_SPACE) return 2;
-    if (instance->m_instFlags & INSTANCE_FLAG_UI_SPACE) return 1;
-    return 0;
-}
+int32_t CollisionTree_SpaceOf(const CInstance* instance) { return Instance_CollisionSpace(instance); }
 
 bool CollisionTree_KeepAll() { return s_keepAll; }
 void CollisionTree_SetKeepAll(bool keep) { s_keepAll = keep; }
@@ -103,33 +98,34 @@ std::vector<CInstance*> CollisionTree_DirtyList()
     return list;
 }
 
-void CInstance::MarkCollisionDirty()
+void CollisionTree_MarkDirty(CInstance* instance)
 {
-    const bool collides = (m_pObject != nullptr && m_pObject->TakesPartInCollisions()) ||
-                          (m_instFlags & INSTANCE_FLAG_SOLID) != 0;
+    const bool collides = (instance->m_pObject != nullptr && instance->m_pObject->TakesPartInCollisions()) ||
+                          (instance->m_instFlags & INSTANCE_FLAG_SOLID) != 0;
     if (!collides) return;
-    InstanceList_PushFront(&s_dirty, &m_listNodes[0]);
+    InstanceList_PushFront(&s_dirty, &instance->m_listNodes[0]);
 }
 
-void CInstance::RemoveFromCollisionTree()
+void CollisionTree_RemoveInstance(CInstance* instance)
 {
-    if (m_instFlags & INSTANCE_FLAG_IN_COLLISION_TREE) {
-        for (RTree& tree : s_trees) tree.Remove(this);
-        m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
+    if (instance->m_instFlags & INSTANCE_FLAG_IN_COLLISION_TREE) {
+        for (RTree& tree : s_trees) tree.Remove(instance);
+        instance->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
     }
-    InstanceList_Unlink(&m_listNodes[0]);
+    InstanceList_Unlink(&instance->m_listNodes[0]);
 }
 
-void CInstance::UpdateCollisionTree(const BoundingBox& /*oldBox*/)
+void CollisionTree_UpdateInstance(CInstance* instance)
 {
     // Every space is searched for the old entry, since the instance may have
     // changed space since it was filed.
-    if (m_instFlags & INSTANCE_FLAG_IN_COLLISION_TREE)
-        for (RTree& tree : s_trees) tree.Remove(this);
-    const float minimum[2] = {m_bbox.left, m_bbox.top};
-    const float maximum[2] = {m_bbox.right, m_bbox.bottom};
-    CollisionTree_Get(CollisionTree_SpaceOf(this))->Insert(this, minimum, maximum);
-    m_instFlags |= INSTANCE_FLAG_IN_COLLISION_TREE;
+    if (instance->m_instFlags & INSTANCE_FLAG_IN_COLLISION_TREE)
+        for (RTree& tree : s_trees) tree.Remove(instance);
+    const BoundingBox& box = instance->m_bbox;
+    const float minimum[2] = {box.left, box.top};
+    const float maximum[2] = {box.right, box.bottom};
+    CollisionTree_Get(CollisionTree_SpaceOf(instance))->Insert(instance, minimum, maximum);
+    instance->m_instFlags |= INSTANCE_FLAG_IN_COLLISION_TREE;
 }
 
 namespace {

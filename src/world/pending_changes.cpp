@@ -1,4 +1,4 @@
-#include "runtime/pending_changes.h"
+#include "world/pending_changes.h"
 
 #include <algorithm>
 

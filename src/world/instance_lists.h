@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "runtime/instance.h"
+
 class CInstance;
 class CPhysicsWorld;
 class CObjectDef;
@@ -163,16 +165,11 @@ void InstanceIdMap_Remove(int32_t id);
 int32_t InstanceIdMap_Count();
 // Every filed instance; the map is left empty (the caller owns them).
 std::vector<CInstance*> InstanceIdMap_TakeAll();
+// Deletes every instance of the id map and leaves it empty (shut-down).
+void InstanceIdMap_FreeAll();
 
 // --- Iteration ---
 
-// Special ids.
-constexpr int32_t INSTANCE_ID_SELF = -1;
-constexpr int32_t INSTANCE_ID_OTHER = -2;
-constexpr int32_t INSTANCE_ID_ALL = -3;
-constexpr int32_t INSTANCE_ID_NOONE = -4;
-constexpr int32_t INSTANCE_ID_GLOBAL = -5;
-constexpr int32_t INSTANCE_ID_FIRST = 100000;
 
 // The instances an id names. -1 self, -2 other and -5 the global instance
 // are returned as they are. -3 walks the current room's active list; an
@@ -209,3 +206,13 @@ private:
     // The activation-pending instances, in id order.
     std::vector<CInstance*> m_pending;
 };
+
+// --- Targets of variable access (the runtime reaches them through its hooks) ---
+
+// The first instance the iterator finds for the id.
+CInstance* Instance_FirstNamed(int32_t id, KVObjectBase* self, KVObjectBase* other);
+// The first live instance of -3 or an object index for a read; with
+// pendingFirst (an object that exists) the pending changes come first.
+CInstance* Instance_FirstOfTarget(int32_t target, bool pendingFirst);
+// Every live instance of -3 or an object index a write reaches, once each.
+void Instance_EveryOfTarget(int32_t target, bool withActivations, std::vector<CInstance*>* out);

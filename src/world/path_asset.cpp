@@ -1,4 +1,4 @@
-#include "runtime/path_asset.h"
+#include "world/path_asset.h"
 
 #include <cmath>
 #include <memory>

@@ -1,4 +1,5 @@
-#include "runtime/object_def.h"
+#include "world/object_def.h"
+#include "world/world_seams.h"
 
 #include <algorithm>
 #include <map>
@@ -156,6 +157,7 @@ void CObjectDef::ResolveCollisionEvents()
 
 CObjectDef* Object_Add(int32_t index, const char* name)
 {
+    World_InstallRuntimeSeams();
     auto& slot = s_objects[index];
     slot = std::make_unique<CObjectDef>(index, name);
     if (index >= s_objectCount) s_objectCount = index + 1;

@@ -1,12 +1,12 @@
-#include "runtime/instance_events.h"
+#include "world/instance_events.h"
 
 #include "runtime/code_object.h"
 #include "runtime/error.h"
 #include "runtime/instance.h"
-#include "runtime/instance_lists.h"
-#include "runtime/object_def.h"
-#include "runtime/pending_changes.h"
 #include "runtime/runner_hooks.h"
+#include "world/instance_lists.h"
+#include "world/object_def.h"
+#include "world/pending_changes.h"
 
 namespace {
 CurrentEvent s_current;

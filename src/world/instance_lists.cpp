@@ -1,18 +1,19 @@
-#include "runtime/instance_lists.h"
+#include "world/instance_lists.h"
+#include "world/world_seams.h"
 
 #include <algorithm>
 #include <memory>
 #include <unordered_map>
 
 #include "runtime/code_object.h"
-#include "runtime/collision_tree.h"
 #include "runtime/gc.h"
 #include "runtime/gc_object_container.h"
 #include "runtime/instance.h"
-#include "runtime/instance_events.h"
-#include "runtime/object_def.h"
-#include "runtime/pending_changes.h"
-#include "runtime/with_instances.h"
+#include "runtime/runner_hooks.h"
+#include "world/collision_tree.h"
+#include "world/instance_events.h"
+#include "world/object_def.h"
+#include "world/pending_changes.h"
 
 namespace {
 CRoom* s_currentRoom = nullptr;
@@ -362,6 +363,7 @@ RoomInstanceSource s_roomSource;
 
 void Room_SetCurrent(CRoom* room)
 {
+    World_InstallRuntimeSeams();
     s_currentRoom = room;
     // The room's lists become what with-blocks walk, unless a source of
     // another kind was installed on purpose.
@@ -417,7 +419,11 @@ void Instance_Destroy(CInstance* instance, bool performEvent)
 
 int32_t Instance_DestroyedCount() { return s_destroyedCount; }
 
-void Instance_SetLastId(int32_t id) { s_lastId = id; }
+void Instance_SetLastId(int32_t id)
+{
+    World_InstallRuntimeSeams();
+    s_lastId = id;
+}
 int32_t Instance_GetLastId() { return s_lastId; }
 
 // The id table holds the room's instances for the collector too: an instance
@@ -425,6 +431,7 @@ int32_t Instance_GetLastId() { return s_lastId; }
 // frees an instance that the room still runs.
 void Instance_AddToIdTable(CInstance* instance)
 {
+    World_InstallRuntimeSeams();
     if (instance == nullptr) return;
     s_ids[instance->m_id] = instance;
     GCObjectContainer_Add(instance);
@@ -572,4 +579,116 @@ void CInstanceIterator::Next()
         break;
     default: break;
     }
+}
+
+// --- Targets of variable access ---
+
+namespace {
+
+// Live for a look-up through -3 or an object index.
+bool Qualifies(const CInstance* instance) { return (instance->m_instFlags & INSTANCE_FLAGS_GONE) == 0; }
+
+bool Belongs(const CInstance* instance, int32_t objectIndex)
+{
+    const CObjectDef* object = instance->m_pObject;
+    return object != nullptr && (object->m_index == objectIndex || object->HasAncestor(objectIndex));
+}
+
+
+// Instances with a change of object, then those with a change of activation,
+// that qualify and belong to the object or a descendant.
+CInstance* FirstPending(int32_t objectIndex, bool withActivations)
+{
+    PendingChangeLists& pending = PendingChanges_Get();
+    for (CInstance* instance : pending.objectChanged)
+        if (Qualifies(instance) && Belongs(instance, objectIndex)) return instance;
+    if (withActivations)
+        for (CInstance* instance : pending.activationChanged)
+            if (Qualifies(instance) && Belongs(instance, objectIndex)) return instance;
+    return nullptr;
+}
+
+// The first live instance of the object's own list, else of a descendant.
+CInstance* FirstListed(const CObjectDef* object)
+{
+    if (object == nullptr) return nullptr;
+    for (CInstance* instance : object->m_ownInstances)
+        if (Qualifies(instance)) return instance;
+    // "object.variable" names the instances of derived objects as well.
+    for (CInstance* instance : object->m_instances)
+        if (Qualifies(instance)) return instance;
+    return nullptr;
+}
+
+CInstance* FirstOfObject(int32_t objectIndex)
+{
+    if (CInstance* listed = FirstListed(Object_FindByIndex(objectIndex))) return listed;
+    return FirstPending(objectIndex, true);
+}
+
+CInstance* FirstActive()
+{
+    CRoom* room = Room_Current();
+    if (room == nullptr) return nullptr;
+    for (CInstance* instance = room->m_pFirstActive; instance != nullptr; instance = instance->m_pNext)
+        if (Qualifies(instance)) return instance;
+    return nullptr;
+}
+
+// Every instance a write through -3 or an object index reaches, each once.
+void WriteTargets(int32_t target, bool withActivations, std::vector<CInstance*>& found)
+{
+    auto add = [&found](CInstance* instance) {
+        for (CInstance* seen : found)
+            if (seen == instance) return;
+        found.push_back(instance);
+    };
+    if (target == INSTANCE_ID_ALL) {
+        if (CRoom* room = Room_Current())
+            for (CInstance* instance = room->m_pFirstActive; instance != nullptr; instance = instance->m_pNext)
+                if (Qualifies(instance)) add(instance);
+        return;
+    }
+    if (const CObjectDef* object = Object_FindByIndex(target)) {
+        for (CInstance* instance : object->m_ownInstances)
+            if (Qualifies(instance)) add(instance);
+        for (CInstance* instance : object->m_instances)
+            if (Qualifies(instance)) add(instance);
+    }
+    PendingChangeLists& pending = PendingChanges_Get();
+    for (CInstance* instance : pending.objectChanged)
+        if (Qualifies(instance) && Belongs(instance, target)) add(instance);
+    if (withActivations)
+        for (CInstance* instance : pending.activationChanged)
+            if (Qualifies(instance) && Belongs(instance, target)) add(instance);
+}
+
+
+
+}  // namespace
+
+CInstance* Instance_FirstNamed(int32_t id, KVObjectBase* self, KVObjectBase* other)
+{
+    CInstanceIterator instances(id, self, other);
+    return instances.Get();
+}
+
+CInstance* Instance_FirstOfTarget(int32_t target, bool pendingFirst)
+{
+    if (target == INSTANCE_ID_ALL) return FirstActive();
+    if (!pendingFirst) return FirstOfObject(target);
+    const CObjectDef* object = Object_FindByIndex(target);
+    if (object == nullptr) return nullptr;
+    if (CInstance* pending = FirstPending(target, true)) return pending;
+    return FirstListed(object);
+}
+
+void Instance_EveryOfTarget(int32_t target, bool withActivations, std::vector<CInstance*>* out)
+{
+    WriteTargets(target, withActivations, *out);
+}
+
+void InstanceIdMap_FreeAll()
+{
+    for (CInstance* instance : InstanceIdMap_TakeAll()) delete instance;
 }

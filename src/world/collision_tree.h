@@ -1,10 +1,10 @@
 // The collision trees: one per collision space (room, UI layers, UI layers
 // with display coordinates), each holding the bounding boxes of the instances
 // in it, and the list of instances whose entry must be refreshed. This is the
-// least working form (a flat list searched in full) until the world subsystem
-// brings the R-tree; the names stay. The instance-side operations
-// (CInstance::MarkCollisionDirty, CInstance::RemoveFromCollisionTree,
-// CInstance::UpdateCollisionTree) live in collision_tree.cpp.
+// least working form (a flat list searched in full) until the R-tree comes;
+// the names stay. The instance record reaches the instance-side operations
+// (CollisionTree_MarkDirty, _RemoveInstance, _UpdateInstance) through the
+// runtime's world hooks.
 #pragma once
 
 #include <cstdint>
@@ -47,6 +47,13 @@ int32_t CollisionTree_SpaceOf(const CInstance* instance);
 // The engine switch that keeps every instance in the collision tree.
 bool CollisionTree_KeepAll();
 void CollisionTree_SetKeepAll(bool keep);
+// Queues the instance's entry for a refresh when it collides (solid, or its
+// object takes part in collisions), most recently marked first.
+void CollisionTree_MarkDirty(CInstance* instance);
+// Takes the instance's entry out of every tree and off the dirty list.
+void CollisionTree_RemoveInstance(CInstance* instance);
+// Files the instance's current box in the tree of its space.
+void CollisionTree_UpdateInstance(CInstance* instance);
 // Refreshes the boxes of the instances on the dirty list and empties it.
 void CollisionTree_FlushPending();
 // Empties the three trees and the dirty list.

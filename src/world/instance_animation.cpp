@@ -1,9 +1,9 @@
 // The sprite animation step of an instance, run once per step by the frame.
 #include "runtime/gc.h"
 #include "runtime/instance.h"
-#include "runtime/instance_events.h"
-#include "runtime/object_def.h"
 #include "runtime/sprite.h"
+#include "world/instance_events.h"
+#include "world/object_def.h"
 
 void CInstance::AnimateStep()
 {
