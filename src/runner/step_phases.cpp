@@ -11,6 +11,7 @@
 #include "runtime/instance_lists.h"
 #include "runtime/object_def.h"
 #include "runtime/object_event_lists.h"
+#include "runtime/rvalue.h"
 
 namespace {
 
@@ -180,7 +181,7 @@ void Timeline_PerformMoment(CInstance* instance, int32_t timelineIndex, int32_t 
     if (moment.code == nullptr) return;
     ErrorContext context;
     context.kind = ERROR_CONTEXT_TIMELINE;
-    context.number = static_cast<int32_t>(moment.time);
+    context.number = Real_ToIntClamped<int32_t>(moment.time);
     context.objectIndex = timelineIndex;
     ErrorContextScope scope(context);
     try {

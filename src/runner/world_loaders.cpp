@@ -9,6 +9,7 @@
 #include "runtime/instance_lists.h"
 #include "runtime/object_def.h"
 #include "runtime/object_event_lists.h"
+#include "runtime/rvalue.h"
 
 namespace {
 
@@ -158,8 +159,8 @@ void LoadRoom(const ChunkSpan& c, CRoom* room, uint32_t entry)
         room->m_physicsWorld = v.U32(entry + 60, "room physics") != 0;
         const float gx = v.F32(entry + 80, "room physics");
         const float gy = v.F32(entry + 84, "room physics");
-        room->m_physicsGravityX = std::isfinite(gx) ? static_cast<int32_t>(std::trunc(gx)) : 0;
-        room->m_physicsGravityY = std::isfinite(gy) ? static_cast<int32_t>(std::trunc(gy)) : 0;
+        room->m_physicsGravityX = Real_ToIntClamped<int32_t>(gx);
+        room->m_physicsGravityY = Real_ToIntClamped<int32_t>(gy);
         room->m_physicsPixToMeters = v.F32(entry + 88, "room physics");
     }
 
