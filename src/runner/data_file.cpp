@@ -13,6 +13,7 @@
 #include "runner/game_speed.h"
 #include "runner/name_binding.h"
 #include "runner/option_file.h"
+#include "runner/room_state.h"
 #include "runner/runner_state.h"
 #include "runner/texture_pages.h"
 #include "runner/timing.h"
@@ -412,6 +413,14 @@ LoadResult DataFile_RunSecondPass(uint8_t* data, uint32_t size)
                 ChunkSpan chunk{data, view, payload, length, Game_Header().newLayouts};
                 if (!ChunkLoaders_Dispatch(tag, chunk)) result = false;
             });
+            // The game starts in the first room of the order and steps
+            // through the rest: an index naming no room is a corrupt file,
+            // not a room to make up (nor an array to size by it).
+            for (int32_t room : Game_Header().roomOrder) {
+                if (Room_Exists(room)) continue;
+                view.SetChunk("GEN8");
+                view.Fail("room order");
+            }
         } catch (const DataFileLoadError& e) {
             loaded.loadingMarker = 0;
             return LoadResult{LoadOutcome::Fatal, LoadErrorText(e)};
