@@ -23,6 +23,7 @@
 #include "runtime/function_registry.h"
 #include "runtime/gc.h"
 #include "runtime/memory_manager.h"
+#include "runtime/printable_text.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/script_table.h"
 
@@ -54,12 +55,9 @@ struct PayloadReader {
 
 std::string TagText(uint32_t tag)
 {
-    char text[5];
+    char text[4];
     std::memcpy(text, &tag, 4);
-    text[4] = '\0';
-    for (int i = 0; i < 4; ++i)
-        if (static_cast<unsigned char>(text[i]) < 0x20 || static_cast<unsigned char>(text[i]) > 0x7E) text[i] = '?';
-    return text;
+    return Text_Printable(std::string_view(text, 4));
 }
 
 // Walks a container's chunks {tag, u32 length, payload} from byte 8 to the
@@ -155,8 +153,10 @@ std::string LoadErrorText(const DataFileLoadError& e)
 
 std::string BindingErrorText(const NameBindingFailure& f)
 {
+    // The name is the file's bytes: shown escaped.
+    const std::string name = Text_Printable(f.name ? f.name : "<null>");
     char text[1024];
-    std::snprintf(text, sizeof text, f.format, f.name);
+    std::snprintf(text, sizeof text, f.format, name.c_str());
     return text;
 }
 

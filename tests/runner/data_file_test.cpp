@@ -231,6 +231,21 @@ TEST_F(DataFileTest, AnUnknownFunctionNameIsFatal)
     EXPECT_EQ(result.fatalText, "Error on load\nUnable to find function no_such_builtin\n");
 }
 
+TEST_F(DataFileTest, TheFilesBytesInAnErrorTextAreEscaped)
+{
+    DataFileWriter writer = SmallGame();
+    writer.AddFunctionUse(0, "bad\x1b[2J\x01\xff\\name");
+    LoadResult result = Load(writer);
+    EXPECT_EQ(result.outcome, LoadOutcome::Fatal);
+    EXPECT_EQ(result.fatalText, "Error on load\nUnable to find function bad\\x1B[2J\\x01\\xFF\\\\name\n");
+
+    DataFileWriter tagged = SmallGame();
+    tagged.AddRawChunk(std::string("Q\nQ\x7f", 4), {1, 2, 3, 4});
+    ConsoleCapture console;
+    Load(tagged);
+    EXPECT_TRUE(console.Contains("unknown Chunk Q\\x0AQ\\x7F:")) << console.Text();
+}
+
 // The game starts in the first room of the order: an index that names no
 // room ends the load, however large (the running-room array was once sized by
 // it, or its successor overflowed).
