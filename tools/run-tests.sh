@@ -41,11 +41,15 @@ fuzzers=$(cd tests/fuzz && ls *_fuzz.cpp | sed 's/\.cpp$//')
 # shellcheck disable=SC2086
 cmake --build build-fuzz --target $fuzzers
 for fuzzer in $fuzzers; do
+  # Each run starts from a copy of the target's committed seed corpus (small
+  # files that reach its deeper loaders, and the inputs of faults found
+  # before); what it finds goes to the temporary copy, never into the tree.
   corpus=$(mktemp -d)
   dict=()
   name=${fuzzer%_fuzz}
   [ -f "tests/fuzz/$name.dict" ] && dict=(-dict="tests/fuzz/$name.dict")
-  # Memory errors, leaks and crashes fail the run.
+  [ -d "tests/fuzz/${name}_corpus" ] && cp "tests/fuzz/${name}_corpus"/* "$corpus"/
+  # Memory errors, leaks, undefined behaviour and crashes fail the run.
   "./build-fuzz/tests/fuzz/$fuzzer" "${dict[@]}" -runs=20000 -max_len=4096 "$corpus" 2>&1 | tail -n 1
   rm -rf "$corpus"
 done

@@ -14,6 +14,7 @@
 #include "runner/name_binding.h"
 #include "runner/option_file.h"
 #include "runner/pre_graphics_options.h"
+#include "runner/room_state.h"
 #include "runner/runner_state.h"
 #include "runner/timing.h"
 #include "runtime/compiled_code.h"
@@ -22,6 +23,7 @@
 #include "runtime/function_registry.h"
 #include "runtime/gc.h"
 #include "runtime/memory_manager.h"
+#include "runtime/printable_text.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/script_table.h"
 #include "world/world_seams.h"
@@ -93,12 +95,9 @@ bool IsContainer(const DataFileView& view)
 
 std::string TagText(uint32_t tag)
 {
-    char text[5];
+    char text[4];
     std::memcpy(text, &tag, 4);
-    text[4] = '\0';
-    for (int i = 0; i < 4; ++i)
-        if (static_cast<unsigned char>(text[i]) < 0x20 || static_cast<unsigned char>(text[i]) > 0x7E) text[i] = '?';
-    return text;
+    return Text_Printable(std::string_view(text, 4));
 }
 
 // Walks a container's chunks {tag, u32 length, payload} from byte 8 to the
@@ -182,8 +181,10 @@ std::string LoadErrorText(const DataFileLoadError& e)
 
 std::string BindingErrorText(const NameBindingFailure& f)
 {
+    // The name is the file's bytes: shown escaped.
+    const std::string name = Text_Printable(f.name ? f.name : "<null>");
     char text[1024];
-    std::snprintf(text, sizeof text, f.format, f.name);
+    std::snprintf(text, sizeof text, f.format, name.c_str());
     return text;
 }
 
@@ -440,6 +441,14 @@ LoadResult DataFile_RunSecondPass(uint8_t* data, uint32_t size)
                 ChunkSpan chunk{data, view, payload, length, Game_Header().newLayouts};
                 if (!ChunkLoaders_Dispatch(tag, chunk)) result = false;
             });
+            // The game starts in the first room of the order and steps
+            // through the rest: an index naming no room is a corrupt file,
+            // not a room to make up (nor an array to size by it).
+            for (int32_t room : Game_Header().roomOrder) {
+                if (Room_Exists(room)) continue;
+                view.SetChunk("GEN8");
+                view.Fail("room order");
+            }
         } catch (const DataFileLoadError& e) {
             loaded.loadingMarker = 0;
             return LoadResult{LoadOutcome::Fatal, LoadErrorText(e)};

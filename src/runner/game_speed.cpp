@@ -4,6 +4,7 @@
 
 #include "runner/timing.h"
 #include "runtime/runtime_settings.h"
+#include "runtime/rvalue.h"
 
 namespace {
 
@@ -55,7 +56,7 @@ void GameSpeed_Advance()
     GameSpeedClock& c = Clock();
     double speed = c.speed.load();
     int64_t last = c.lastStamp.load();
-    int64_t stamp = (speed > 0.0 && c.fixedStep.load()) ? last + static_cast<int64_t>(1000000.0 / speed)
+    int64_t stamp = (speed > 0.0 && c.fixedStep.load()) ? last + Real_ToIntClamped<int32_t>(1000000.0 / speed)
                                                          : Timing_GetMicroseconds();
     int64_t delta = stamp - last;
     c.lastDelta.store(delta);

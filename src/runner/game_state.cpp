@@ -142,6 +142,8 @@ bool ReadRunState(ITypedBuffer* b, SavedRunState* s)
     s->gameFrames = in.S32();
     s->drawingEnabled = in.S32() != 0;
     if (!in.Ok()) return false;
+    // A room the game is to go to must exist in this game.
+    if (s->pendingRoom >= 0 && !Room_Exists(s->pendingRoom)) return false;
     RunVariables& v = Run_Variables();
     v.gameId = s->gameId;
     Run_SetRoomState(s->pendingRoom);
@@ -224,7 +226,8 @@ bool ReadRooms(ITypedBuffer* b, int32_t currentIndex)
     const int32_t count = in.S32();
     const int32_t lastId = in.S32();
     const int32_t secondCounter = in.S32();
-    if (!in.Ok() || count < 0) return false;
+    // Running copies exist only of this game's rooms.
+    if (!in.Ok() || count < 0 || count > Room_Count()) return false;
     Instance_SetLastId(lastId);
     Game_Header().secondIdCounter = static_cast<uint32_t>(secondCounter);
     Run_SetRoomArrayLength(count);

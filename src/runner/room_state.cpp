@@ -347,6 +347,13 @@ void Run_RoomStart(int32_t index, bool gameStart)
     Run_SetRoomState(ROOM_STATE_NONE);
     if (gameStart) IO_Clear();
     if (index < 0) return;  // a game without rooms
+    if (!Room_Exists(index)) {
+        // Only a room that exists has a running copy: the array is never
+        // sized by an index that names none.
+        Run_SetRoomState(ROOM_STATE_END_AT_ONCE);
+        Error_Raise("Unexisting room number: %d", index);
+        return;
+    }
 
     if (index >= Run_RoomArrayLength()) Run_SetRoomArrayLength(index + 1);
     s_currentIndex = index;

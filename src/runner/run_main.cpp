@@ -29,6 +29,7 @@
 #include "runtime/instance.h"
 #include "runtime/memory_manager.h"
 #include "runtime/runner_hooks.h"
+#include "runtime/rvalue.h"
 #include "world/instance_events.h"
 #include "world/instance_lists.h"
 #include "world/object_def.h"
@@ -71,7 +72,7 @@ bool EndStage()
 }
 
 // The frame rate to hand back to the caller: the game speed.
-int32_t GameSpeedAsInt() { return static_cast<int32_t>(GameSpeed_GetSpeed()); }
+int32_t GameSpeedAsInt() { return Real_ToIntClamped<int32_t>(GameSpeed_GetSpeed()); }
 
 void CountFrame(int64_t now)
 {
@@ -137,7 +138,7 @@ int64_t Run_ApplyDisplayPacing(int64_t budget, int32_t targetFps, bool fixedStep
     if (!s_settings.verticalSync || !fixedStep || targetFps <= 0) return budget;
     // Nearest integer, an exact half rounding down.
     const double ratio = s_settings.refreshRate / static_cast<double>(targetFps);
-    const int32_t n = static_cast<int32_t>(std::ceil(ratio - 0.5));
+    const int32_t n = Real_ToIntClamped<int32_t>(std::ceil(ratio - 0.5));
     if (n < 5) {
         s_clock.swapInterval = std::max(s_clock.swapInterval, n);
         return 0;
@@ -167,7 +168,7 @@ int32_t Run_Frame()
 
         GameSpeed_Advance();
         if (GameSpeed_IsFixedStep()) {
-            s_clock.targetFps = static_cast<int32_t>(GameSpeed_GetFPS());
+            s_clock.targetFps = Real_ToIntClamped<int32_t>(GameSpeed_GetFPS());
             s_clock.fixedStep = true;
         } else {
             s_clock.targetFps = 60;

@@ -11,6 +11,7 @@
 #include "world/instance_lists.h"
 #include "world/object_def.h"
 #include "world/object_event_lists.h"
+#include "runtime/rvalue.h"
 
 namespace {
 

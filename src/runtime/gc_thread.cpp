@@ -11,6 +11,7 @@
 #include "runtime/console.h"
 #include "runtime/memory_manager.h"
 #include "runtime/runtime_settings.h"
+#include "runtime/rvalue.h"
 
 namespace {
 constexpr const char* kThreadFile = "Runtime/GCThread";
@@ -127,7 +128,7 @@ int64_t GC_ThreadMain(void* argument)
         int64_t deadline = start;
         const bool pending = RequestPending();
         if (!firstPass) {
-            int32_t fps = std::max(static_cast<int32_t>(s_frameRate.load(std::memory_order_relaxed)), 1);
+            int32_t fps = std::max(Real_ToIntClamped<int32_t>(s_frameRate.load(std::memory_order_relaxed)), 1);
             int64_t framePeriod = 1000000 / fps;
             int64_t period = pending ? std::min(start - previousStart, framePeriod) : framePeriod;
             deadline = start + std::min(period, kLongestSleep);

@@ -36,10 +36,7 @@ double Rounded(RValue* value) { return std::nearbyint(Input(value)); }
 // A real as an int32, saturating; NaN reads as 0.
 int32_t ToInt32(double value)
 {
-    if (std::isnan(value)) return 0;
-    if (value >= 2147483647.0) return INT32_MAX;
-    if (value <= -2147483648.0) return INT32_MIN;
-    return static_cast<int32_t>(value);
+    return Real_ToIntClamped<int32_t>(value);
 }
 
 bool Real(RValue* out, double value)

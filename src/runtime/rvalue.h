@@ -4,6 +4,8 @@
 #pragma once
 
 #include <cstdint>
+#include <limits>
+#include <type_traits>
 
 struct RValueString;
 struct RValueArray;
@@ -154,6 +156,24 @@ double RValue_ToReal(const RValue* v);
 // reals outside the range give the smallest int64.
 int32_t Real_ToInt32(double d);
 int64_t Real_ToInt64(double d);
+// Truncation toward zero of a real that a data file or a script hands to a
+// field of integer type Int: NaN gives 0, reals below or above the type's
+// range its smallest or largest value. Converting such a real directly is
+// undefined behaviour.
+template <typename Int>
+constexpr Int Real_ToIntClamped(double d)
+{
+    static_assert(std::is_integral_v<Int>, "an integer type");
+    using Limits = std::numeric_limits<Int>;
+    // Both ends are powers of two (or 0), so exact as doubles: the range of
+    // reals that truncate into Int is (low - 1, high).
+    constexpr double low = static_cast<double>(Limits::min());
+    constexpr double high = static_cast<double>(Limits::max() / 2 + 1) * 2.0;
+    if (d != d) return 0;
+    if (d <= low) return Limits::min();
+    if (d >= high) return Limits::max();
+    return static_cast<Int>(d);
+}
 inline bool RValue_AsBool(const RValue* v) { return RValue_ToBool(v); }
 inline bool RValue_IsTrue(const RValue* v) { return RValue_ToBool(v); }
 inline int32_t RValue_AsInt32(const RValue* v) { return RValue_ToInt32(v); }

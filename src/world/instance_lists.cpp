@@ -14,6 +14,7 @@
 #include "world/instance_events.h"
 #include "world/object_def.h"
 #include "world/pending_changes.h"
+#include "runtime/rvalue.h"
 
 namespace {
 CRoom* s_currentRoom = nullptr;
@@ -213,8 +214,8 @@ CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t o
 int32_t CRoom::AddPlacedInstance(float x, float y, int32_t objectIndex)
 {
     RoomPlacedInstance record;
-    record.x = static_cast<int32_t>(x);
-    record.y = static_cast<int32_t>(y);
+    record.x = Real_ToIntClamped<int32_t>(x);
+    record.y = Real_ToIntClamped<int32_t>(y);
     record.objectIndex = objectIndex;
     record.id = ++s_lastId;
     m_placedInstances.push_back(record);

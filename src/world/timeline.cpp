@@ -2,6 +2,7 @@
 
 #include <memory>
 
+#include "runtime/rvalue.h"
 #include "runtime/code_object.h"
 #include "runtime/error.h"
 #include "runtime/instance.h"
@@ -50,7 +51,7 @@ void Timeline_PerformMoment(CInstance* instance, int32_t timelineIndex, int32_t 
     if (moment.code == nullptr) return;
     ErrorContext context;
     context.kind = ERROR_CONTEXT_TIMELINE;
-    context.number = static_cast<int32_t>(moment.time);
+    context.number = Real_ToIntClamped<int32_t>(moment.time);
     context.objectIndex = timelineIndex;
     ErrorContextScope scope(context);
     try {

@@ -6,6 +6,7 @@
 #include "data/data_file/data_file_layout.h"
 #include "runtime/code_object.h"
 #include "runtime/error.h"
+#include "runtime/rvalue.h"
 #include "world/instance_lists.h"
 #include "world/object_def.h"
 #include "world/object_event_lists.h"
@@ -160,8 +161,8 @@ void LoadRoom(const ChunkSpan& c, CRoom* room, uint32_t entry)
         room->m_physicsWorld = v.U32(entry + L::Room::kPhysicsWorld, "room physics") != 0;
         const float gx = v.F32(entry + L::Room::kGravityX, "room physics");
         const float gy = v.F32(entry + L::Room::kGravityY, "room physics");
-        room->m_physicsGravityX = std::isfinite(gx) ? static_cast<int32_t>(std::trunc(gx)) : 0;
-        room->m_physicsGravityY = std::isfinite(gy) ? static_cast<int32_t>(std::trunc(gy)) : 0;
+        room->m_physicsGravityX = Real_ToIntClamped<int32_t>(gx);
+        room->m_physicsGravityY = Real_ToIntClamped<int32_t>(gy);
         room->m_physicsPixToMeters = v.F32(entry + L::Room::kPixToMeters, "room physics");
     }
 

@@ -113,6 +113,8 @@ TEST_F(DataFileTest, AnOlderHeaderTakesItsRoomOrderFromItsOwnPlaceAndHasNoSpeed)
     DataFileWriter writer = SmallGame();
     writer.header.version = 13;
     writer.header.roomOrder = {4, 2, 7};
+    while (writer.AddRoom({}) < 7) {
+    }
     GameSpeed_SetFPS(99.0);
     ASSERT_EQ(Load(writer).outcome, LoadOutcome::Ok);
     EXPECT_EQ(ReadU32(m_file, writer.Places().at("GEN8").payload + 124), 3u) << "the writer put the count at 124";
@@ -227,6 +229,38 @@ TEST_F(DataFileTest, AnUnknownFunctionNameIsFatal)
     LoadResult result = Load(writer);
     EXPECT_EQ(result.outcome, LoadOutcome::Fatal);
     EXPECT_EQ(result.fatalText, "Error on load\nUnable to find function no_such_builtin\n");
+}
+
+TEST_F(DataFileTest, TheFilesBytesInAnErrorTextAreEscaped)
+{
+    DataFileWriter writer = SmallGame();
+    writer.AddFunctionUse(0, "bad\x1b[2J\x01\xff\\name");
+    LoadResult result = Load(writer);
+    EXPECT_EQ(result.outcome, LoadOutcome::Fatal);
+    EXPECT_EQ(result.fatalText, "Error on load\nUnable to find function bad\\x1B[2J\\x01\\xFF\\\\name\n");
+
+    DataFileWriter tagged = SmallGame();
+    tagged.AddRawChunk(std::string("Q\nQ\x7f", 4), {1, 2, 3, 4});
+    ConsoleCapture console;
+    Load(tagged);
+    EXPECT_TRUE(console.Contains("unknown Chunk Q\\x0AQ\\x7F:")) << console.Text();
+}
+
+// The game starts in the first room of the order: an index that names no
+// room ends the load, however large (the running-room array was once sized by
+// it, or its successor overflowed).
+TEST_F(DataFileTest, ARoomOrderNamingNoRoomIsALoadError)
+{
+    for (int32_t room : {2, -1, 0x10000000, 0x7FFFFFFE, 0x7FFFFFFF}) {
+        SCOPED_TRACE(room);
+        DataFileWriter writer = SmallGame();
+        writer.header.roomOrder = {room, 0};
+        LoadResult result = Load(writer);
+        EXPECT_EQ(result.outcome, LoadOutcome::Fatal);
+        EXPECT_EQ(result.fatalText, "Error on load\nBad room order in chunk GEN8\n");
+        writer.header.roomOrder = {0, room};
+        EXPECT_EQ(Load(writer).fatalText, "Error on load\nBad room order in chunk GEN8\n");
+    }
 }
 
 TEST_F(DataFileTest, TheOptionFileIsClampedAndReadAsTheCommandLineAllows)

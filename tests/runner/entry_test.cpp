@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -46,12 +47,20 @@ protected:
         std::string out;
     };
     // Runs the executable in the temporary folder with its output captured.
-    Run Brennik(const std::vector<std::string>& args) { return Program(BRENNIK_EXECUTABLE, args); }
-    Run Program(const char* program, const std::vector<std::string>& args)
+    // addressSpace: a limit on the child's address space in bytes (0: none).
+    Run Brennik(const std::vector<std::string>& args, rlim_t addressSpace = 0)
+    {
+        return Program(BRENNIK_EXECUTABLE, args, addressSpace);
+    }
+    Run Program(const char* program, const std::vector<std::string>& args, rlim_t addressSpace = 0)
     {
         fs::path outFile = root / "stdout.txt";
         pid_t pid = fork();
         if (pid == 0) {
+            if (addressSpace != 0) {
+                const rlimit limit{addressSpace, addressSpace};
+                if (setrlimit(RLIMIT_AS, &limit) != 0) _exit(127);
+            }
             if (chdir(root.c_str()) != 0) _exit(127);
             FILE* out = std::freopen(outFile.c_str(), "w", stdout);
             if (out == nullptr) _exit(127);
@@ -201,6 +210,37 @@ TEST_F(EntryTest, FileArgumentsThatAreNotRegularFilesAreRefused)
     char byte;
     EXPECT_EQ(read(ends, &byte, 1), -1) << "nothing was written into the FIFO";
     close(ends);
+}
+
+// Mutated files whose room order names a room far past the last, or whose
+// room gravity no integer holds: the process ends by itself (no signal)
+// inside a 1 GiB address space, with the load error where the room is
+// missing and a normal end where only the gravity is out of range.
+TEST_F(EntryTest, ARoomOrderOrGravityOutOfRangeEndsWithinBoundedMemory)
+{
+    struct Case {
+        const char* name;
+        int32_t firstRoom;
+        float gravity;
+        int exitCode;
+    };
+    const Case cases[] = {
+        {"room_7FFFFFFF", 0x7FFFFFFF, 10.0f, 1},
+        {"room_7FFFFFFE", 0x7FFFFFFE, 10.0f, 1},
+        {"room_10000000", 0x10000000, 10.0f, 1},
+        {"gravity_4e31", 0, 4e31f, 0},
+        {"both", 0x7FFFFFFF, 4e31f, 1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        DataFileWriter writer = DataFile_DefaultGame();
+        writer.header.roomOrder = {c.firstRoom};
+        brennik::datafile::RoomEntry room{.name = "rm_physics", .physicsWorld = true, .gravityY = c.gravity};
+        writer.AddRoom(room);
+        Run run = Brennik({"-headless", "-game", Write(writer, std::string(c.name) + ".win")}, rlim_t{1} << 30);
+        EXPECT_EQ(run.exitCode, c.exitCode) << run.out;
+        EXPECT_EQ(run.out.find("Bad room order in chunk GEN8") != std::string::npos, c.exitCode == 1) << run.out;
+    }
 }
 
 TEST_F(EntryTest, ExitRunsTheNamedDataFileInASecondCycle)

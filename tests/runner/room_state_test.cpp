@@ -13,6 +13,7 @@
 #include "runner/run_main.h"
 #include "runner/runner_state.h"
 #include "runtime/builtin_variables.h"
+#include "runtime/error.h"
 #include "runtime/instance.h"
 #include "runtime/runner_hooks.h"
 #include "world/instance_events.h"
@@ -161,6 +162,24 @@ TEST_F(RoomStateTest, TheGameStartsInTheFirstRoomWithItsEventsInOrder)
     EXPECT_TRUE(console.Contains("Done ObjectLists\n"));
     EXPECT_TRUE(console.Contains("About to startroom\n"));
     EXPECT_TRUE(Run_RoomStarted());
+}
+
+// A room state that names no room (a saved game's, say) ends the game with
+// the unknown-room error; the running-room array is never sized by it.
+TEST_F(RoomStateTest, SwitchingToARoomThatDoesNotExistEndsTheGameAndGrowsNothing)
+{
+    BuildWorld();
+    Start();
+    for (int32_t room : {7, 0x10000000, 0x7FFFFFFE, 0x7FFFFFFF}) {
+        SCOPED_TRACE(room);
+        ErrorSuppressGuard quiet;
+        const int32_t length = Run_RoomArrayLength();
+        After(room);
+        EXPECT_EQ(Run_RoomArrayLength(), length);
+        EXPECT_EQ(Run_GetRoomState(), ROOM_STATE_END_AT_ONCE);
+        EXPECT_EQ(std::string(Error_LastText()), "Unexisting room number: " + std::to_string(room));
+        Run_SetRoomState(ROOM_STATE_NONE);
+    }
 }
 
 TEST_F(RoomStateTest, ARoomAskedForInTheFirstRoomsCreateIsEnteredBeforeTheFirstFrame)

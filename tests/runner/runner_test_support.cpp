@@ -98,6 +98,9 @@ datafile::DataFileWriter SmallGame()
     int32_t init = w.AddScript({"bsl_GlobalScript_init", "init", false, true});
     w.AddFunctionUse(init, "abs");
     w.AddVariableUse(init, "hp");
+    // The rooms the order names.
+    w.AddRoom({.name = "rm_first"});
+    w.AddRoom({.name = "rm_second"});
     return w;
 }
 

@@ -397,4 +397,45 @@ TEST_F(ValueConvertTest, StringConversionsFollowTheStrictSetting)
         RValue_ToBool);
 }
 
+// Reals from a data file or a script stored in integer fields: truncated,
+// NaN 0, and the ends of the range where a plain conversion would be
+// undefined.
+TEST(RealToIntClampedTest, TruncatesAndClampsToEachTypesRange)
+{
+    const double inf = std::numeric_limits<double>::infinity();
+    const double nan = std::numeric_limits<double>::quiet_NaN();
+    struct Case {
+        double real;
+        int32_t i32;
+        int64_t i64;
+        uint16_t u16;
+    };
+    const Case cases[] = {
+        {9.8, 9, 9, 9},
+        {-0.5, 0, 0, 0},
+        {-2.9, -2, -2, 0},
+        {nan, 0, 0, 0},
+        {2.3e20, INT32_MAX, INT64_MAX, UINT16_MAX},
+        {4e31, INT32_MAX, INT64_MAX, UINT16_MAX},
+        {-4e31, INT32_MIN, INT64_MIN, 0},
+        {inf, INT32_MAX, INT64_MAX, UINT16_MAX},
+        {-inf, INT32_MIN, INT64_MIN, 0},
+        {2147483647.9, INT32_MAX, 2147483647, UINT16_MAX},
+        {2147483648.0, INT32_MAX, 2147483648, UINT16_MAX},
+        {-2147483648.9, INT32_MIN, -2147483648, 0},
+        {-2147483649.0, INT32_MIN, -2147483649, 0},
+        {9223372036854775808.0, INT32_MAX, INT64_MAX, UINT16_MAX},
+        {-9223372036854775808.0, INT32_MIN, INT64_MIN, 0},
+        {65535.5, 65535, 65535, 65535},
+        {65536.0, 65536, 65536, UINT16_MAX},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.real);
+        EXPECT_EQ(Real_ToIntClamped<int32_t>(c.real), c.i32);
+        EXPECT_EQ(Real_ToIntClamped<int64_t>(c.real), c.i64);
+        EXPECT_EQ(Real_ToIntClamped<uint16_t>(c.real), c.u16);
+    }
+    EXPECT_EQ(Real_ToIntClamped<int32_t>(2.3e20f), INT32_MAX) << "floats widen exactly";
+}
+
 }  // namespace

@@ -3,6 +3,8 @@
 // loader refuses.
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "runtime/instance.h"
 #include "world/instance_lists.h"
 #include "world/object_def.h"
@@ -129,6 +131,21 @@ TEST_F(WorldObjectsTest, HeaderBit57AsksForCollisionPairs)
     ASSERT_TRUE(LoadWorld()) << m_loadError;
     EXPECT_EQ(CollisionPairs_Count(), 1);
     EXPECT_TRUE(CollisionPairs_Contains(1, 0));
+}
+
+// Whole-number gravity from any float the file holds: beyond the int32 range
+// it is clamped, NaN is 0.
+TEST_F(WorldObjectsTest, RoomGravityBeyondTheIntegerRangeIsClamped)
+{
+    m_writer.header.version = 15;
+    const float nan = std::numeric_limits<float>::quiet_NaN();
+    m_writer.AddRoom({.name = "r0", .physicsWorld = true, .gravityX = 2.3e20f, .gravityY = -4e31f});
+    m_writer.AddRoom({.name = "r1", .physicsWorld = true, .gravityX = nan, .gravityY = 4e31f});
+    ASSERT_TRUE(LoadWorld()) << m_loadError;
+    EXPECT_EQ(Room_Get(0)->m_physicsGravityX, INT32_MAX);
+    EXPECT_EQ(Room_Get(0)->m_physicsGravityY, INT32_MIN);
+    EXPECT_EQ(Room_Get(1)->m_physicsGravityX, 0);
+    EXPECT_EQ(Room_Get(1)->m_physicsGravityY, INT32_MAX);
 }
 
 TEST_F(WorldObjectsTest, RoomEntriesGiveViewsInstancesFlagsAndPhysics)

@@ -693,6 +693,10 @@ DataFileWriter DataFile_DefaultGame()
     w.AddTexture(4, 4, std::vector<uint8_t>(64, 0xFF));
     w.AddTexturePageEntry(0);
     w.AddEmptyAssetChunks();
+    // The room the order starts in: an empty one.
+    RoomEntry room;
+    room.name = "rm_main";
+    w.AddRoom(room);
     return w;
 }
 

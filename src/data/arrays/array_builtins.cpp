@@ -18,6 +18,7 @@
 #include "runtime/instance.h"
 #include "runtime/memory_manager.h"
 #include "runtime/runtime_settings.h"
+#include "runtime/rvalue.h"
 #include "runtime/value_ops.h"
 
 namespace {
@@ -382,7 +383,7 @@ BUILTIN(F_ArrayCopy)
     ArrayRange range = Array_SelectRange(sourceLength, offset, length, false);
     if (dest == nullptr || range.count == 0) return;
     if (destIndex < 0) destIndex = std::max(destIndex + dest->length, 0.0);
-    auto to = static_cast<int64_t>(std::trunc(destIndex));
+    const auto to = Real_ToIntClamped<int64_t>(destIndex);
     if (to + range.count > 0x7FFFFFFF) return;
     for (int32_t k = range.count - 1; k >= 0; --k) {
         // The source is read as it stands now: it may be the destination.

@@ -8,6 +8,7 @@
 #include "data/buffers/buffer.h"
 #include "runner/input/input_state.h"
 #include "runner/window/window_procedure.h"
+#include "runtime/rvalue.h"
 #include "runtime/value_stream.h"
 
 namespace {
@@ -32,7 +33,7 @@ bool ReadValue(ITypedBuffer* b, int32_t type, int32_t* out)
     RValue v;
     RValue_InitUndefined(&v);
     const bool ok = b->Read(type, &v) == BUFFER_OK;
-    *out = ok ? static_cast<int32_t>(RValue_ToReal(&v)) : 0;
+    *out = ok ? Real_ToIntClamped<int32_t>(RValue_ToReal(&v)) : 0;
     RValue_Release(&v);
     return ok;
 }
@@ -42,9 +43,7 @@ bool ReadValue(ITypedBuffer* b, int32_t type, int32_t* out)
 bool ToPixel(float value, int32_t* out)
 {
     if (std::isnan(value)) return false;
-    if (value <= -2147483648.0f) *out = INT32_MIN;
-    else if (value >= 2147483647.0f) *out = INT32_MAX;
-    else *out = static_cast<int32_t>(value);
+    *out = Real_ToIntClamped<int32_t>(value);
     return true;
 }
 

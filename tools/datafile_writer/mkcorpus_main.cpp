@@ -1,0 +1,74 @@
+// brennik-mkcorpus: writes the seed files of the data-file fuzz target.
+//
+//   brennik-mkcorpus DIR
+//
+// A few small games that reach the object, room, event and view loaders, and
+// the files of faults found before (kept as regression cases).
+#include <cstdio>
+#include <string>
+
+#include "datafile_writer.h"
+
+namespace {
+
+using namespace brennik::datafile;
+
+// Two objects (one the other's parent) with events that run code, and three
+// rooms: views and placed instances, a creation order, a physics world.
+DataFileWriter World()
+{
+    DataFileWriter w = DataFile_DefaultGame();
+    const int32_t create = w.AddScript({"bsl_Object_obj_a_Create_0", "", false, false});
+    const int32_t step = w.AddScript({"bsl_Object_obj_b_Step_0", "", false, false});
+    w.AddFunctionUse(create, "instance_create_depth");
+    w.AddVariableUse(step, "x");
+    const int32_t a = w.AddObject({.name = "obj_a", .depth = 10, .events = {{0, 0, create}, {2, 0, -1}}});
+    w.AddObject({.name = "obj_b", .solid = true, .parent = a, .events = {{3, 0, step}, {4, a, -1}}});
+    w.AddObjectGap();
+    RoomEntry views{.name = "rm_views", .width = 1024, .height = 768, .flags = 0x0003};
+    views.views = {RoomViewEntry{.enabled = true, .x = 16, .w = 320, .h = 240, .object = a}, RoomViewEntry{}};
+    views.instances = {PlacedInstanceEntry{.x = 32, .y = 48, .object = a, .id = 100001},
+                       PlacedInstanceEntry{.x = 64, .object = 1, .id = 100002, .xscale = -2.0f, .angle = 90.0f}};
+    w.AddRoom(views);
+    w.AddRoom({.name = "rm_order", .entryVersion = 4, .instances = {{.object = 1, .id = 100003}},
+               .creationOrder = {100003}});
+    w.AddRoom({.name = "rm_physics", .physicsWorld = true, .gravityX = -3.5f, .gravityY = 9.8f});
+    w.header.roomOrder = {1, 0, 2, 3};
+    w.header.lastInstanceId = 100003;
+    return w;
+}
+
+}  // namespace
+
+int main(int argc, char** argv)
+{
+    if (argc != 2) {
+        std::fprintf(stderr, "usage: %s DIR\n", argv[0]);
+        return 2;
+    }
+    const std::string dir = argv[1];
+    bool ok = true;
+    auto write = [&](const DataFileWriter& writer, const char* name) {
+        std::string error;
+        if (!writer.WriteFile(dir + "/" + name, &error)) {
+            std::fprintf(stderr, "%s: %s\n", name, error.c_str());
+            ok = false;
+        }
+    };
+    write(World(), "world.win");
+
+    DataFileWriter older = World();
+    older.header.version = 13;
+    write(older, "world_v13.win");
+
+    // A room gravity no int32 holds (was converted unchecked).
+    DataFileWriter gravity = World();
+    gravity.AddRoom({.name = "rm_heavy", .physicsWorld = true, .gravityX = 2.3e20f, .gravityY = 4e31f});
+    write(gravity, "gravity_out_of_range.win");
+
+    // A first room far past the last (sized the running-room array).
+    DataFileWriter order = World();
+    order.header.roomOrder = {0x7FFFFFFF, 0};
+    write(order, "room_order_out_of_range.win");
+    return ok ? 0 : 1;
+}
