@@ -201,7 +201,7 @@ TEST_F(ScriptApiTest, ScopesUnwindWhenAnExceptionLeavesThem)
         bsl::With with(inner, obj_coin);
         ASSERT_TRUE(with.Next());
         EXPECT_NE(inner.Self(), self);
-        bsl::Root root(inner.Self());
+        bsl::StoringInto target(inner.Self());
         Error_Raise("stop");
     } catch (const KVBSLException&) {
     }

@@ -101,7 +101,7 @@ void F_MethodCall(RValue* result, CInstance* self, CInstance* other, int argc, R
     std::vector<RValue> values;
     auto take = [&](int64_t index) {
         RValue copy;
-        RValue_CopyFrom(&copy, &array->items[index]);
+        RValue_CopyRef(&copy, &array->items[index]);
         values.push_back(copy);
     };
     if (count >= 0) {
