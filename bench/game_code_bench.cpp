@@ -3,10 +3,12 @@
 // the workload a bsl::Script, built-ins called through their name slots),
 // and as plain C++ doing the same work. Each iteration runs both, so the two
 // share the machine's state; the reported time is the game code's, and the
-// counters give the plain version's time and the ratio between them.
+// counters give the plain version's time and the ratio between them. Times
+// are the process's CPU time, so that other loads on a shared machine do not
+// land in either side of the ratio.
 #include <benchmark/benchmark.h>
 
-#include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <string>
@@ -60,17 +62,15 @@ void CollectGarbage()
     GC_Collect(GC_OLDEST_GENERATION);
 }
 
-using Clock = std::chrono::steady_clock;
-
-double Seconds(Clock::time_point start) { return std::chrono::duration<double>(Clock::now() - start).count(); }
+double CpuSeconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
 
 // Times one run. The work is called through std::function so that the
 // compiler cannot move a pure computation across the clock reads.
 [[gnu::noinline]] double Timed(const std::function<void()>& work)
 {
-    Clock::time_point start = Clock::now();
+    const double start = CpuSeconds();
     work();
-    return Seconds(start);
+    return CpuSeconds() - start;
 }
 
 // Runs the game code (timed for the benchmark) and the plain C++ version

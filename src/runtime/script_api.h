@@ -29,6 +29,7 @@
 #include <exception>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/compiled_code.h"
@@ -440,14 +441,30 @@ private:
 // --- Template bodies ---
 
 namespace detail {
+// The argument cells of a call. A Value the caller names is passed as its own
+// cell, as the engine passes its cells to compiled code: the callee reads its
+// arguments and copies what it keeps, so a counted copy for the call would
+// only be released again. Anything else (a number, a text, a temporary) is
+// made into a Value held here for the call.
 template <size_t N>
 struct Arguments {
-    std::array<Value, N> values;
+    std::array<Value, N> owned;
     std::array<RValue*, N> pointers;
     template <typename... A>
-    explicit Arguments(A&&... args) : values{Value(std::forward<A>(args))...}
+    explicit Arguments(A&&... args)
     {
-        for (size_t i = 0; i < N; ++i) pointers[i] = values[i].Raw();
+        [[maybe_unused]] size_t i = 0;
+        (Put(i++, std::forward<A>(args)), ...);
+    }
+    template <typename T>
+    void Put(size_t i, T&& argument)
+    {
+        if constexpr (std::is_lvalue_reference_v<T> && std::is_same_v<std::remove_cvref_t<T>, Value>) {
+            pointers[i] = const_cast<RValue*>(argument.Raw());
+        } else {
+            owned[i] = Value(std::forward<T>(argument));
+            pointers[i] = owned[i].Raw();
+        }
     }
     RValue** Pointers() { return N ? pointers.data() : nullptr; }
 };
