@@ -159,6 +159,7 @@ void RValue_SetRefValue(RValue* v, int32_t typeCode, int32_t index);
 //            when src is dst or lives inside dst's old payload.
 //   AddRef   only the payload of a counted src, with its reference; kind and
 //            flags of dst are left to the caller.
+
 // Takes the reference a copy of a counted value shares with it, recording
 // the store with the write barrier against `container` (the object the value
 // is stored into, or null for none).
