@@ -28,7 +28,7 @@ CInstance* AsInstance(CInstance* self)
 }
 
 // A setter's input as a real.
-double Input(RValue* value) { return RValue_AsReal(value); }
+double Input(RValue* value) { return RValue_ToReal(value); }
 
 // Rounded to the nearest integer, ties to even.
 double Rounded(RValue* value) { return std::nearbyint(Input(value)); }

@@ -25,7 +25,8 @@ void MemoryManager_GetStats(int64_t* used, int64_t* freeBytes, int64_t* peak);
 void MemoryManager_EnablePools();
 bool MemoryManager_PoolsEnabled();
 
-// The recursive "MemoryManagerMutex" that guards string-record counts.
+// The recursive "MemoryManagerMutex". String-record counts are atomic and
+// do not take it.
 void MemoryManager_InitLock();
 void MemoryManager_Lock();
 void MemoryManager_Unlock();

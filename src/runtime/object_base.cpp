@@ -455,29 +455,8 @@ void KVObjectBase::ClearWeakRefs()
 
 void Struct_CopyRef(KVObjectBase* owner, RValue* cell, const RValue* source)
 {
-    switch (RValue_Kind(source)) {
-    case VALUE_STRING:
-        if (source->str) {
-            MemoryManagerLockGuard lock;
-            ++source->str->count;
-        }
-        break;
-    case VALUE_ARRAY:
-        if (source->arr) {
-            if (g_ArrayCopyOnWrite) {
-                ++source->arr->count;
-                if (source->arr->owner == 0) source->arr->owner = g_CurrentOwnerToken;
-            }
-            GC_WriteBarrier(GC_PeekRoot(), source->arr->holder);
-        }
-        break;
-    case VALUE_OBJECT:
-        GC_WriteBarrier(owner, source->obj);
-        break;
-    default:
-        break;
-    }
     (void)cell;
+    RValue_CountReference(source, owner);
 }
 
 RValue* Struct_SetValueById(KVObjectBase* object, int32_t id, const RValue* value, uint32_t flags)

@@ -211,7 +211,8 @@ RValue* Struct_SetBool(KVObjectBase* object, const char* name, int32_t value, ui
 RValue* Struct_SetRefById(KVObjectBase* object, int32_t id, int64_t reference, uint32_t flags);
 RValue* Struct_SetRef(KVObjectBase* object, const char* name, int64_t reference, uint32_t flags);
 
-// Takes a counted reference for a value just copied into a member of `owner`.
+// Takes a counted reference for a value just copied into a member of `owner`
+// (RValue_CountReference with `owner` as the write barrier's container).
 void Struct_CopyRef(KVObjectBase* owner, RValue* cell, const RValue* source);
 
 // --- The object table ---

@@ -418,25 +418,7 @@ void RValue_InstanceOf(RValue* result, const RValue* left, const RValue* right)
 void ObjectRuntime_CopyRef(RValue* destination, const RValue* source)
 {
     destination->i64 = source->i64;
-    switch (RValue_Kind(source)) {
-    case VALUE_STRING:
-        if (source->str != nullptr) {
-            MemoryManagerLockGuard lock;
-            ++source->str->count;
-        }
-        break;
-    case VALUE_ARRAY:
-        if (source->arr != nullptr) {
-            if (g_ArrayCopyOnWrite) ++source->arr->count;
-            GC_WriteBarrier(GC_PeekRoot(), source->arr->holder);
-        }
-        break;
-    case VALUE_OBJECT:
-        GC_WriteBarrier(GC_PeekRoot(), source->obj);
-        break;
-    default:
-        break;
-    }
+    if (RValue_IsCounted(source)) RValue_CountReference(source, RValue_BarrierRoot());
 }
 
 void RValue_CopyInit(RValue* destination, const RValue* source)

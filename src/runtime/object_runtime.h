@@ -78,9 +78,9 @@ void RValue_InstanceOf(RValue* result, const RValue* left, const RValue* right);
 
 // Copies a value into uninitialised storage, taking a reference.
 void RValue_CopyInit(RValue* destination, const RValue* source);
-// Copies the source's payload into the destination and takes its
-// reference: a string's count, an array's count (write barrier with the top
-// of the root stack), an object's write barrier.
+// Copies the source's payload into the destination and takes its reference
+// as every counted copy does (RValue_CountReference against the top of the
+// root stack); kind and flags are the caller's.
 void ObjectRuntime_CopyRef(RValue* destination, const RValue* source);
 
 // --- Instances named by values ---

@@ -350,7 +350,7 @@ int32_t RValue_ToStringValue(RValue* out, const RValue* value)
 {
     // A counted copy aside: out may be the value itself.
     ScopedValue source;
-    RValue_CopyFrom(&source.value, value);
+    RValue_CopyRef(&source.value, value);
     const RValue* v = &source.value;
     RValue_Release(out);
     RValue_InitUnset(out);

@@ -53,45 +53,6 @@ KVObjectBase* BarrierContainer()
     return root ? root : GC_GlobalObject();
 }
 
-// Counts the reference that dst now shares with src (dst already holds src's payload).
-void CountReference(const RValue* src)
-{
-    switch (RValue_Kind(src)) {
-    case VALUE_STRING:
-        if (src->str) {
-            MemoryManagerLockGuard lock;
-            ++src->str->count;
-        }
-        break;
-    case VALUE_ARRAY:
-        if (src->arr) {
-            if (g_ArrayCopyOnWrite) {
-                ++src->arr->count;
-                if (src->arr->owner == 0) src->arr->owner = g_CurrentOwnerToken;
-            }
-            GC_WriteBarrier(GC_PeekRoot(), src->arr->holder);
-        }
-        break;
-    case VALUE_OBJECT:
-        GC_WriteBarrier(GC_PeekRoot(), src->obj);
-        break;
-    default:
-        break;
-    }
-}
-
-void CollectorNotice(const RValue* oldValue, const RValue* src)
-{
-    if (RValue_Kind(src) != VALUE_UNDEFINED) return;
-    uint32_t oldKind = RValue_Kind(oldValue);
-    if (oldKind >= 32 || !((KIND_COLLECTOR_NOTICE_MASK >> oldKind) & 1)) return;
-    if (oldKind == VALUE_ARRAY) {
-        if (oldValue->arr) GC_TouchGeneration(oldValue->arr->holder);
-    } else if (oldValue->obj) {
-        GC_TouchGeneration(oldValue->obj);
-    }
-}
-
 const struct {
     int32_t code;
     const char* name;
@@ -139,8 +100,8 @@ void RValueString::Release() { Delete(true); }
 
 void RValueString::Delete(bool freeRecord)
 {
-    MemoryManagerLockGuard lock;
-    if (--count > 0) return;
+    // The last holder frees: every earlier holder's writes happen before it.
+    if (count.fetch_sub(1, std::memory_order_acq_rel) - 1 > 0) return;
     if (!IsLiteral() && text) MemoryManager_Free(const_cast<char*>(text));
     text = nullptr;
     length = 0;
@@ -169,42 +130,6 @@ char* String_Duplicate(const char* text)
 
 // --- Initialise ---
 
-void RValue_InitUnset(RValue* v)
-{
-    v->i64 = 0;
-    v->kind = VALUE_UNSET;
-}
-
-void RValue_InitUndefined(RValue* v)
-{
-    v->i64 = 0;
-    v->flags = 0;
-    v->kind = VALUE_UNDEFINED;
-}
-
-void RValue_InitReal(RValue* v, double d)
-{
-    v->real = d;
-    v->flags = 0;
-    v->kind = VALUE_REAL;
-}
-
-void RValue_InitInt(RValue* v, int32_t i) { RValue_InitReal(v, static_cast<double>(i)); }
-
-void RValue_InitBool(RValue* v, int b)
-{
-    v->real = (b & 0xFF) ? 1.0 : 0.0;
-    v->flags = 0;
-    v->kind = VALUE_BOOL;
-}
-
-void RValue_InitObject(RValue* v, KVObjectBase* obj)
-{
-    v->obj = obj;
-    v->flags = 0;
-    v->kind = VALUE_OBJECT;
-}
-
 void RValue_InitString(RValue* v, const char* text)
 {
     v->str = NewOwnedString(text, text ? std::strlen(text) : 0);
@@ -219,16 +144,6 @@ void RValue_InitLiteral(RValue* v, const char* text)
     v->str = record;
     v->kind = VALUE_STRING;
 }
-
-void RValue_CopyFrom(RValue* dst, const RValue* src)
-{
-    dst->i64 = src->i64;
-    dst->flags = src->flags;
-    dst->kind = src->kind;
-    if (RValue_IsCounted(src)) CountReference(src);
-}
-
-void RValue_CopyTo(const RValue* src, RValue* dst) { RValue_CopyFrom(dst, src); }
 
 // --- Set ---
 
@@ -332,31 +247,51 @@ void RValue_SetRefValue(RValue* v, int32_t typeCode, int32_t index)
 
 // --- Copy and assign ---
 
+KVObjectBase* RValue_BarrierRoot() { return GC_PeekRoot(); }
+
+void RValue_CountReference(const RValue* src, KVObjectBase* container)
+{
+    switch (RValue_Kind(src)) {
+    case VALUE_STRING:
+        if (src->str) src->str->AddReference();
+        break;
+    case VALUE_ARRAY:
+        if (src->arr) {
+            if (g_ArrayCopyOnWrite) {
+                ++src->arr->count;
+                if (src->arr->owner == 0) src->arr->owner = g_CurrentOwnerToken;
+            }
+            GC_WriteBarrier(container, src->arr->holder);
+        }
+        break;
+    case VALUE_OBJECT:
+        GC_WriteBarrier(container, src->obj);
+        break;
+    default:
+        break;
+    }
+}
+
+void RValue_CollectorNotice(const RValue* oldValue, const RValue* src)
+{
+    if (RValue_Kind(src) != VALUE_UNDEFINED) return;
+    uint32_t oldKind = RValue_Kind(oldValue);
+    if (oldKind >= 32 || !((KIND_COLLECTOR_NOTICE_MASK >> oldKind) & 1)) return;
+    if (oldKind == VALUE_ARRAY) {
+        if (oldValue->arr) GC_TouchGeneration(oldValue->arr->holder);
+    } else if (oldValue->obj) {
+        GC_TouchGeneration(oldValue->obj);
+    }
+}
+
 void RValue_AddRef(RValue* dst, const RValue* src)
 {
     if (!RValue_IsCounted(src)) return;
     dst->ptr = src->ptr;
-    CountReference(src);
+    RValue_CountReference(src, GC_PeekRoot());
 }
 
-void RValue_CopyRef(RValue* dst, const RValue* src)
-{
-    dst->flags = src->flags;
-    dst->kind = src->kind;
-    dst->i64 = src->i64;
-    if (RValue_IsCounted(src)) CountReference(src);
-}
-
-void RValue_Copy(RValue* dst, const RValue* src)
-{
-    CollectorNotice(dst, src);
-    dst->flags = src->flags;
-    dst->kind = src->kind;
-    dst->i64 = src->i64;
-    if (RValue_IsCounted(src)) CountReference(src);
-}
-
-void RValue_Assign(RValue* dst, const RValue* src)
+void RValue_AssignGeneral(RValue* dst, const RValue* src)
 {
     if (dst == src) return;
     // src is another cell, so its own count keeps its payload alive while dst
@@ -365,14 +300,6 @@ void RValue_Assign(RValue* dst, const RValue* src)
     RValue aside = *src;
     RValue_Release(dst);
     RValue_Copy(dst, &aside);
-}
-
-void RValue_AssignConst(RValue* dst, const RValue* src) { RValue_Assign(dst, src); }
-
-void RValue_CopyAssign(RValue* dst, const RValue* src)
-{
-    RValue_Release(dst);
-    RValue_Copy(dst, src);
 }
 
 // --- Release ---

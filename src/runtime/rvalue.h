@@ -3,6 +3,7 @@
 // the small routines that initialise, copy, assign and release cells.
 #pragma once
 
+#include <atomic>
 #include <cstdint>
 #include <limits>
 #include <type_traits>
@@ -56,18 +57,23 @@ struct RValue {
 static_assert(sizeof(RValue) == 16, "RValue is a 16-byte cell");
 
 // A counted string record. Bit 31 of the length marks a literal whose text the
-// record does not own.
+// record does not own. The count changes atomically: records cross threads
+// (values handed to the collector thread, async events), and a lock for every
+// copy of a string would cost more than the copy. `capacity` is the size of
+// the text block when it was made with room to append (0: exactly length + 1).
 struct RValueString {
     const char* text;
-    int32_t count;
+    std::atomic<int32_t> count;
     uint32_t length;
+    uint32_t capacity;
 
     static constexpr uint32_t LITERAL_BIT = 0x80000000u;
     uint32_t Length() const { return length & ~LITERAL_BIT; }
     bool IsLiteral() const { return (length & LITERAL_BIT) != 0; }
+    void AddReference() { count.fetch_add(1, std::memory_order_relaxed); }
 
-    // One count off under the memory-manager lock; at zero the text (unless a
-    // literal) is freed and, with freeRecord, the record itself.
+    // One count off; at zero the text (unless a literal) is freed and, with
+    // freeRecord, the record itself.
     void Release();
     void Delete(bool freeRecord);
 };
@@ -92,16 +98,38 @@ inline int32_t RValue_Low32(const RValue* v)
 }
 
 // --- Initialise a cell without releasing its old content ---
-void RValue_InitUnset(RValue* v);
-void RValue_InitUndefined(RValue* v);
-void RValue_InitReal(RValue* v, double d);
-void RValue_InitInt(RValue* v, int32_t i);
-void RValue_InitBool(RValue* v, int b);
-void RValue_InitObject(RValue* v, KVObjectBase* obj);
+inline void RValue_InitUnset(RValue* v)
+{
+    v->i64 = 0;
+    v->kind = VALUE_UNSET;
+}
+inline void RValue_InitUndefined(RValue* v)
+{
+    v->i64 = 0;
+    v->flags = 0;
+    v->kind = VALUE_UNDEFINED;
+}
+inline void RValue_InitReal(RValue* v, double d)
+{
+    v->real = d;
+    v->flags = 0;
+    v->kind = VALUE_REAL;
+}
+inline void RValue_InitInt(RValue* v, int32_t i) { RValue_InitReal(v, static_cast<double>(i)); }
+inline void RValue_InitBool(RValue* v, int b)
+{
+    v->real = (b & 0xFF) ? 1.0 : 0.0;
+    v->flags = 0;
+    v->kind = VALUE_BOOL;
+}
+inline void RValue_InitObject(RValue* v, KVObjectBase* obj)
+{
+    v->obj = obj;
+    v->flags = 0;
+    v->kind = VALUE_OBJECT;
+}
 void RValue_InitString(RValue* v, const char* text);
 void RValue_InitLiteral(RValue* v, const char* text);
-void RValue_CopyFrom(RValue* dst, const RValue* src);
-void RValue_CopyTo(const RValue* src, RValue* dst);
 
 // --- Set a cell, releasing its old content first ---
 void RValue_SetReal(RValue* v, double d);
@@ -121,12 +149,59 @@ void RValue_SetRef(RValue* v, uint32_t constant);
 void RValue_SetRefValue(RValue* v, int32_t typeCode, int32_t index);
 
 // --- Copy and assign ---
+// Four verbs, one meaning each:
+//   CopyRef  dst is fresh storage: kind, flags and payload of src, with a
+//            counted reference (string count, array count and owner stamp,
+//            write barrier for an array's holder or an object, against the
+//            object on top of the collector's root stack).
+//   Copy     as CopyRef into a cell whose old content the caller has already
+//            released; storing undefined over an array or object tells the
+//            collector about the old referent.
+//   Assign   dst holds a value: released, then takes a Copy of src. Safe
+//            when src is dst or lives inside dst's old payload.
+//   AddRef   only the payload of a counted src, with its reference; kind and
+//            flags of dst are left to the caller.
+
+// Takes the reference a copy of a counted value shares with it, recording
+// the store with the write barrier against `container` (the object the value
+// is stored into, or null for none).
+void RValue_CountReference(const RValue* src, KVObjectBase* container);
+// The object on top of the collector's root stack: the container a copy
+// records its store against.
+KVObjectBase* RValue_BarrierRoot();
+void RValue_CollectorNotice(const RValue* oldValue, const RValue* src);
+
+inline bool RValue_IsCountedKind(uint32_t kind) { return ((KIND_RELEASE_MASK >> (kind & 31)) & 1) != 0; }
+
+inline void RValue_CopyRef(RValue* dst, const RValue* src)
+{
+    dst->flags = src->flags;
+    dst->kind = src->kind;
+    dst->i64 = src->i64;
+    if (RValue_IsCounted(src)) RValue_CountReference(src, RValue_BarrierRoot());
+}
+
+inline void RValue_Copy(RValue* dst, const RValue* src)
+{
+    if (RValue_Kind(src) == VALUE_UNDEFINED) RValue_CollectorNotice(dst, src);
+    RValue_CopyRef(dst, src);
+}
+
 void RValue_AddRef(RValue* dst, const RValue* src);
-void RValue_CopyRef(RValue* dst, const RValue* src);
-void RValue_Copy(RValue* dst, const RValue* src);
-void RValue_Assign(RValue* dst, const RValue* src);
-void RValue_AssignConst(RValue* dst, const RValue* src);
-void RValue_CopyAssign(RValue* dst, const RValue* src);
+void RValue_AssignGeneral(RValue* dst, const RValue* src);
+
+inline void RValue_Assign(RValue* dst, const RValue* src)
+{
+    // Neither side counted and nothing for the collector to hear: a plain copy.
+    const uint32_t sk = RValue_Kind(src);
+    if (!RValue_IsCounted(dst) && !RValue_IsCountedKind(sk) && sk != VALUE_UNDEFINED) {
+        dst->flags = src->flags;
+        dst->kind = src->kind;
+        dst->i64 = src->i64;
+        return;
+    }
+    RValue_AssignGeneral(dst, src);
+}
 
 // --- Release ---
 void RValue_FreePayload(RValue* v);
@@ -134,8 +209,6 @@ inline void RValue_Release(RValue* v)
 {
     if (RValue_IsCounted(v)) RValue_FreePayload(v);
 }
-inline void RValue_ReleaseTemp(RValue* v) { RValue_Release(v); }
-inline void RValue_ReleaseLocal(RValue* v) { RValue_Release(v); }
 
 // A value cell released when the scope ends (also when an error leaves it).
 struct ScopedValue {
@@ -147,10 +220,22 @@ struct ScopedValue {
 };
 
 // --- Conversions (value_convert.cpp) ---
-bool RValue_ToBool(const RValue* v);
+// Reals (and bools) convert inline; every other kind, with its errors, in
+// the general routine.
+bool RValue_ToBoolGeneral(const RValue* v);
+double RValue_ToRealGeneral(const RValue* v);
+inline bool RValue_ToBool(const RValue* v)
+{
+    const uint32_t kind = RValue_Kind(v);
+    if (kind == VALUE_REAL || kind == VALUE_BOOL) return v->real > 0.5;
+    return RValue_ToBoolGeneral(v);
+}
+inline double RValue_ToReal(const RValue* v)
+{
+    return RValue_Kind(v) == VALUE_REAL ? v->real : RValue_ToRealGeneral(v);
+}
 int32_t RValue_ToInt32(const RValue* v);
 int64_t RValue_ToInt64(const RValue* v);
-double RValue_ToReal(const RValue* v);
 // Truncation of a real toward zero. int32: NaN and reals outside the range
 // give the smallest int32. int64: NaN gives 0, the infinities saturate, other
 // reals outside the range give the smallest int64.
@@ -174,12 +259,6 @@ constexpr Int Real_ToIntClamped(double d)
     if (d >= high) return Limits::max();
     return static_cast<Int>(d);
 }
-inline bool RValue_AsBool(const RValue* v) { return RValue_ToBool(v); }
-inline bool RValue_IsTrue(const RValue* v) { return RValue_ToBool(v); }
-inline int32_t RValue_AsInt32(const RValue* v) { return RValue_ToInt32(v); }
-inline int64_t RValue_AsInt64(const RValue* v) { return RValue_ToInt64(v); }
-inline int64_t RValue_GetInt64(const RValue* v) { return RValue_ToInt64(v); }
-inline double RValue_AsReal(const RValue* v) { return RValue_Kind(v) == VALUE_REAL ? v->real : RValue_ToReal(v); }
 
 // Number text parsers: each returns success and writes what it read, also on
 // failure.

@@ -58,29 +58,7 @@ bool ByName(const NameSlot* a, const NameSlot* b) { return std::strcmp(a->name, 
 
 // --- Value ---
 
-Value::Value(const Value& other)
-{
-    RValue_InitUndefined(&m_value);
-    RValue_Copy(&m_value, &other.m_value);
-}
-
 Value::Value(const VarRef& variable) : Value(variable.Get()) {}
-
-Value& Value::operator=(const Value& other)
-{
-    RValue_Assign(&m_value, &other.m_value);
-    return *this;
-}
-
-Value& Value::operator=(Value&& other) noexcept
-{
-    if (this != &other) {
-        RValue_Release(&m_value);
-        m_value = other.m_value;
-        RValue_InitUndefined(&other.m_value);
-    }
-    return *this;
-}
 
 Value Value::Bool(bool b)
 {
@@ -100,13 +78,6 @@ Value Value::Int64(int64_t n)
 {
     Value v;
     RValue_SetInt64(v.Raw(), n);
-    return v;
-}
-
-Value Value::Of(const RValue* cell)
-{
-    Value v;
-    if (cell) RValue_Copy(v.Raw(), cell);
     return v;
 }
 
@@ -172,90 +143,6 @@ void Value::Push(const Value& element) { Array_Push(&m_value, element.Raw()); }
 VarRef Value::Member(const class Var& member) const { return VarRef(Obj(), member.Id()); }
 
 VarRef Value::Member(const char* name) const { return VarRef(Obj(), Variable_FindOrAddSlot(name)); }
-
-Value& Value::operator+=(const Value& right)
-{
-    RValue_AddAssign(&m_value, right.Raw());
-    return *this;
-}
-
-Value& Value::operator-=(const Value& right)
-{
-    RValue_SubAssign(&m_value, right.Raw());
-    return *this;
-}
-
-Value& Value::operator*=(const Value& right)
-{
-    RValue_MulAssign(&m_value, right.Raw());
-    return *this;
-}
-
-Value& Value::operator/=(const Value& right)
-{
-    RValue_DivAssign(&m_value, right.Raw());
-    return *this;
-}
-
-Value& Value::operator%=(const Value& right)
-{
-    RValue_ModAssign(&m_value, right.Raw());
-    return *this;
-}
-
-Value& Value::operator++()
-{
-    RValue_Increment(&m_value);
-    return *this;
-}
-
-Value& Value::operator--()
-{
-    RValue_Decrement(&m_value);
-    return *this;
-}
-
-Value operator+(const Value& left, const Value& right)
-{
-    Value result;
-    RValue_Add(result.Raw(), left.Raw(), right.Raw());
-    return result;
-}
-
-Value operator-(const Value& left, const Value& right)
-{
-    Value result;
-    RValue_Sub(result.Raw(), left.Raw(), right.Raw());
-    return result;
-}
-
-Value operator*(const Value& left, const Value& right)
-{
-    Value result;
-    RValue_Mul(result.Raw(), left.Raw(), right.Raw());
-    return result;
-}
-
-Value operator/(const Value& left, const Value& right)
-{
-    Value result;
-    RValue_Div(result.Raw(), left.Raw(), right.Raw());
-    return result;
-}
-
-Value operator%(const Value& left, const Value& right)
-{
-    Value result;
-    RValue_Mod(result.Raw(), left.Raw(), right.Raw());
-    return result;
-}
-
-bool operator==(const Value& left, const Value& right) { return RValue_Equal(left.Raw(), right.Raw()); }
-bool operator!=(const Value& left, const Value& right) { return RValue_NotEqual(left.Raw(), right.Raw()); }
-bool operator<(const Value& left, const Value& right) { return RValue_Less(left.Raw(), right.Raw()); }
-bool operator<=(const Value& left, const Value& right) { return RValue_LessEqual(left.Raw(), right.Raw()); }
-bool operator>(const Value& left, const Value& right) { return RValue_Greater(left.Raw(), right.Raw()); }
-bool operator>=(const Value& left, const Value& right) { return RValue_GreaterEqual(left.Raw(), right.Raw()); }
 
 // --- Name slots ---
 
@@ -422,7 +309,7 @@ void VarRef::Set(int32_t index, const Value& element)
         SetBuiltin(m_owner, m_id, index, element.Raw());
         return;
     }
-    Root root(m_owner);
+    StoringInto target(m_owner);
     Variable_AssignIndexed(m_owner->OwnVariable(m_id), element.Raw(), m_owner, index);
 }
 
@@ -439,9 +326,9 @@ VarRef StaticVar(KVObjectBase* statics, const Var& variable, const Value& initia
 
 // --- Scopes ---
 
-Root::Root(KVObjectBase* object) : m_uncaught(std::uncaught_exceptions()) { GC_PushRoot(object); }
+StoringInto::StoringInto(KVObjectBase* object) : m_uncaught(std::uncaught_exceptions()) { GC_PushRoot(object); }
 
-Root::~Root()
+StoringInto::~StoringInto()
 {
     if (std::uncaught_exceptions() > m_uncaught) GC_PopRootGuard();
     else GC_PopRoots(1);
@@ -465,18 +352,6 @@ Script::Script(const char* name, KVObjectBase* self, KVObjectBase* other, RValue
 {
     RValue_Release(m_result);
     RValue_InitUndefined(m_result);
-}
-
-Value Script::Arg(int32_t n) const
-{
-    if (n < 0 || n >= m_argc || m_args[n] == nullptr) return Value();
-    return Value::Of(m_args[n]);
-}
-
-RValue* Script::Return(const Value& value)
-{
-    RValue_Assign(m_result, value.Raw());
-    return m_result;
 }
 
 void Script::EnterConstructor(const Function& constructor)

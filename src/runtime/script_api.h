@@ -14,7 +14,8 @@
 //     file that uses it; RegisterGame hands them to the engine, whose loader
 //     resolves them once, before the first frame.
 //   - VarRef: a variable of self, of a struct or of the global struct.
-//   - With, Root: with-statements and collector roots as scopes.
+//   - With, StoringInto: with-statements, and the object that stores in a
+//     scope go into (the write barrier's container), as scopes.
 //
 // A Value held by C++ code is not a collector root: it keeps its object only
 // while the frame runs (the collector steps between frames). Objects that
@@ -28,12 +29,14 @@
 #include <exception>
 #include <initializer_list>
 #include <string>
+#include <type_traits>
 #include <utility>
 
 #include "runtime/compiled_code.h"
 #include "runtime/rvalue.h"
 #include "runtime/script_calls.h"
 #include "runtime/stack_trace.h"
+#include "runtime/value_ops.h"
 
 namespace bsl {
 
@@ -53,11 +56,23 @@ public:
     Value(bool) = delete;
     Value(const char* text) { RValue_InitString(&m_value, text); }
     Value(const std::string& text) { RValue_InitString(&m_value, text.c_str()); }
-    Value(const Value& other);
+    Value(const Value& other) { RValue_CopyRef(&m_value, &other.m_value); }
     Value(Value&& other) noexcept : m_value(other.m_value) { RValue_InitUndefined(&other.m_value); }
     Value(const VarRef& variable);
-    Value& operator=(const Value& other);
-    Value& operator=(Value&& other) noexcept;
+    Value& operator=(const Value& other)
+    {
+        RValue_Assign(&m_value, &other.m_value);
+        return *this;
+    }
+    Value& operator=(Value&& other) noexcept
+    {
+        if (this != &other) {
+            RValue_Release(&m_value);
+            m_value = other.m_value;
+            RValue_InitUndefined(&other.m_value);
+        }
+        return *this;
+    }
     ~Value() { RValue_Release(&m_value); }
 
     static Value Bool(bool b);
@@ -65,7 +80,12 @@ public:
     static Value Int64(int64_t n);
     static Value Undefined() { return Value(); }
     // A counted copy of a cell.
-    static Value Of(const RValue* cell);
+    static Value Of(const RValue* cell)
+    {
+        Value v;
+        if (cell) RValue_CopyRef(&v.m_value, cell);
+        return v;
+    }
     static Value Object(KVObjectBase* object);
     // {} : a new plain struct.
     static Value NewStruct();
@@ -107,29 +127,82 @@ public:
     VarRef Member(const char* name) const;
 
     // Compound assignments change the value in place.
-    Value& operator+=(const Value& right);
-    Value& operator-=(const Value& right);
-    Value& operator*=(const Value& right);
-    Value& operator/=(const Value& right);
-    Value& operator%=(const Value& right);
-    Value& operator++();
-    Value& operator--();
+    Value& operator+=(const Value& right)
+    {
+        RValue_AddAssign(&m_value, right.Raw());
+        return *this;
+    }
+    Value& operator-=(const Value& right)
+    {
+        RValue_SubAssign(&m_value, right.Raw());
+        return *this;
+    }
+    Value& operator*=(const Value& right)
+    {
+        RValue_MulAssign(&m_value, right.Raw());
+        return *this;
+    }
+    Value& operator/=(const Value& right)
+    {
+        RValue_DivAssign(&m_value, right.Raw());
+        return *this;
+    }
+    Value& operator%=(const Value& right)
+    {
+        RValue_ModAssign(&m_value, right.Raw());
+        return *this;
+    }
+    Value& operator++()
+    {
+        RValue_Increment(&m_value);
+        return *this;
+    }
+    Value& operator--()
+    {
+        RValue_Decrement(&m_value);
+        return *this;
+    }
 
 private:
     RValue m_value;
 };
 
-Value operator+(const Value& left, const Value& right);
-Value operator-(const Value& left, const Value& right);
-Value operator*(const Value& left, const Value& right);
-Value operator/(const Value& left, const Value& right);
-Value operator%(const Value& left, const Value& right);
-bool operator==(const Value& left, const Value& right);
-bool operator!=(const Value& left, const Value& right);
-bool operator<(const Value& left, const Value& right);
-bool operator<=(const Value& left, const Value& right);
-bool operator>(const Value& left, const Value& right);
-bool operator>=(const Value& left, const Value& right);
+inline Value operator+(const Value& left, const Value& right)
+{
+    Value result;
+    RValue_Add(result.Raw(), left.Raw(), right.Raw());
+    return result;
+}
+inline Value operator-(const Value& left, const Value& right)
+{
+    Value result;
+    RValue_Sub(result.Raw(), left.Raw(), right.Raw());
+    return result;
+}
+inline Value operator*(const Value& left, const Value& right)
+{
+    Value result;
+    RValue_Mul(result.Raw(), left.Raw(), right.Raw());
+    return result;
+}
+inline Value operator/(const Value& left, const Value& right)
+{
+    Value result;
+    RValue_Div(result.Raw(), left.Raw(), right.Raw());
+    return result;
+}
+inline Value operator%(const Value& left, const Value& right)
+{
+    Value result;
+    RValue_Mod(result.Raw(), left.Raw(), right.Raw());
+    return result;
+}
+inline bool operator==(const Value& left, const Value& right) { return RValue_Equal(left.Raw(), right.Raw()); }
+inline bool operator!=(const Value& left, const Value& right) { return RValue_NotEqual(left.Raw(), right.Raw()); }
+inline bool operator<(const Value& left, const Value& right) { return RValue_Less(left.Raw(), right.Raw()); }
+inline bool operator<=(const Value& left, const Value& right) { return RValue_LessEqual(left.Raw(), right.Raw()); }
+inline bool operator>(const Value& left, const Value& right) { return RValue_Greater(left.Raw(), right.Raw()); }
+inline bool operator>=(const Value& left, const Value& right) { return RValue_GreaterEqual(left.Raw(), right.Raw()); }
 
 // --- Name slots ---
 
@@ -249,13 +322,17 @@ VarRef StaticVar(KVObjectBase* statics, const Var& variable, const Value& initia
 
 // --- Scopes ---
 
-// Keeps an object on the collector's root stack for a scope.
-class Root {
+// Names the object that values stored during the scope go into: it sits on
+// top of the collector's root stack, and the write barrier of every copy in
+// the scope records the stored object against it. It does not keep the
+// object alive (the root stack is not a set of roots); a variable or the
+// root container does that.
+class StoringInto {
 public:
-    explicit Root(KVObjectBase* object);
-    ~Root();
-    Root(const Root&) = delete;
-    Root& operator=(const Root&) = delete;
+    explicit StoringInto(KVObjectBase* object);
+    ~StoringInto();
+    StoringInto(const StoringInto&) = delete;
+    StoringInto& operator=(const StoringInto&) = delete;
 
 private:
     int m_uncaught;
@@ -311,8 +388,27 @@ public:
 
     int32_t ArgCount() const { return m_argc; }
     // Argument n, undefined past the last.
-    Value Arg(int32_t n) const;
-    RValue* Return(const Value& value);
+    Value Arg(int32_t n) const
+    {
+        if (n < 0 || n >= m_argc || m_args[n] == nullptr) return Value();
+        return Value::Of(m_args[n]);
+    }
+    RValue* Return(const Value& value)
+    {
+        RValue_Assign(m_result, value.Raw());
+        return m_result;
+    }
+    // A temporary's number or string moves into the result without a counted
+    // copy; arrays, objects and undefined take the copy's collector steps.
+    RValue* Return(Value&& value)
+    {
+        const uint32_t kind = value.Kind();
+        if (kind == VALUE_ARRAY || kind == VALUE_OBJECT || kind == VALUE_UNDEFINED) return Return(value);
+        RValue_Release(m_result);
+        *m_result = *value.Raw();
+        RValue_InitUndefined(value.Raw());
+        return m_result;
+    }
     RValue* Return() { return m_result; }
     // The constructor guard: the first statement of a struct constructor.
     void EnterConstructor(const Function& constructor);
@@ -345,14 +441,30 @@ private:
 // --- Template bodies ---
 
 namespace detail {
+// The argument cells of a call. A Value the caller names is passed as its own
+// cell, as the engine passes its cells to compiled code: the callee reads its
+// arguments and copies what it keeps, so a counted copy for the call would
+// only be released again. Anything else (a number, a text, a temporary) is
+// made into a Value held here for the call.
 template <size_t N>
 struct Arguments {
-    std::array<Value, N> values;
+    std::array<Value, N> owned;
     std::array<RValue*, N> pointers;
     template <typename... A>
-    explicit Arguments(A&&... args) : values{Value(std::forward<A>(args))...}
+    explicit Arguments(A&&... args)
     {
-        for (size_t i = 0; i < N; ++i) pointers[i] = values[i].Raw();
+        [[maybe_unused]] size_t i = 0;
+        (Put(i++, std::forward<A>(args)), ...);
+    }
+    template <typename T>
+    void Put(size_t i, T&& argument)
+    {
+        if constexpr (std::is_lvalue_reference_v<T> && std::is_same_v<std::remove_cvref_t<T>, Value>) {
+            pointers[i] = const_cast<RValue*>(argument.Raw());
+        } else {
+            owned[i] = Value(std::forward<T>(argument));
+            pointers[i] = owned[i].Raw();
+        }
     }
     RValue** Pointers() { return N ? pointers.data() : nullptr; }
 };

@@ -14,6 +14,12 @@ KVObjectBase* Struct_CreatePlain(RValue* out)
     Object_SetDefaultHooks(object);
     object->m_prototype = prototype;
     GC_WriteBarrier(object, prototype);
-    RValue_SetObject(out, object);
+    // The struct is new, so it is in the youngest generation: storing it
+    // needs a remembered-set entry only when an older object on top of the
+    // root stack is taking it in, never for a local or a result cell.
+    RValue_Release(out);
+    out->obj = object;
+    out->kind = VALUE_OBJECT;
+    GC_WriteBarrier(GC_PeekRoot(), object);
     return object;
 }

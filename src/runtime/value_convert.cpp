@@ -188,7 +188,7 @@ bool String_ParseInt64(const char* text, int64_t* out)
     return !(g_StrictNumberText && *end != '\0');
 }
 
-bool RValue_ToBool(const RValue* v)
+bool RValue_ToBoolGeneral(const RValue* v)
 {
     uint32_t kind = RValue_Kind(v);
     switch (kind) {
@@ -302,7 +302,7 @@ int64_t RValue_ToInt64(const RValue* v)
     }
 }
 
-double RValue_ToReal(const RValue* v)
+double RValue_ToRealGeneral(const RValue* v)
 {
     switch (RValue_Kind(v)) {
     case VALUE_REAL:

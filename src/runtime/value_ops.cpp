@@ -1,5 +1,6 @@
 #include "runtime/value_ops.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -123,19 +124,10 @@ RValue Int32Value(int32_t i)
     return v;
 }
 
-RValue Int64Value(int64_t i)
-{
-    RValue v;
-    v.i64 = i;
-    v.flags = 0;
-    v.kind = VALUE_INT64;
-    return v;
-}
-
 RValue CountedCopy(const RValue* source)
 {
     RValue v;
-    RValue_CopyFrom(&v, source);
+    RValue_CopyRef(&v, source);
     return v;
 }
 
@@ -344,13 +336,13 @@ RValue* Step(RValue* v, int32_t delta, const char* op)
 
 // --- Compound assignments ---
 
-RValue* RValue_AddAssign(RValue* left, const RValue* right)
+RValue* RValue_AddAssignGeneral(RValue* left, const RValue* right)
 {
     const uint32_t rk = RValue_Kind(right);
     switch (RValue_Kind(left)) {
     case VALUE_REAL:
     case VALUE_BOOL:
-        StoreReal(left, left->real + RValue_AsReal(right));
+        StoreReal(left, left->real + RValue_ToReal(right));
         break;
     case VALUE_STRING:
         if (rk == VALUE_STRING) String_ConcatAssign(left, right);
@@ -372,17 +364,17 @@ RValue* RValue_AddAssign(RValue* left, const RValue* right)
     return left;
 }
 
-RValue* RValue_SubAssign(RValue* left, const RValue* right)
+RValue* RValue_SubAssignGeneral(RValue* left, const RValue* right)
 {
     const uint32_t rk = RValue_Kind(right);
     switch (RValue_Kind(left)) {
     case VALUE_REAL:
     case VALUE_BOOL:
-        StoreReal(left, left->real - RValue_AsReal(right));
+        StoreReal(left, left->real - RValue_ToReal(right));
         break;
     case VALUE_STRING: {
         double l = RValue_ToReal(left);
-        double r = RValue_AsReal(right);
+        double r = RValue_ToReal(right);
         RValue_SetReal(left, l - r);
         break;
     }
@@ -402,7 +394,7 @@ RValue* RValue_SubAssign(RValue* left, const RValue* right)
     return left;
 }
 
-RValue* RValue_MulAssign(RValue* left, const RValue* right)
+RValue* RValue_MulAssignGeneral(RValue* left, const RValue* right)
 {
     const uint32_t lk = RValue_Kind(left);
     const uint32_t rk = RValue_Kind(right);
@@ -413,17 +405,17 @@ RValue* RValue_MulAssign(RValue* left, const RValue* right)
     switch (lk) {
     case VALUE_REAL:
     case VALUE_BOOL:
-        StoreReal(left, left->real * RValue_AsReal(right));
+        StoreReal(left, left->real * RValue_ToReal(right));
         break;
     case VALUE_INT32:
         if (rk == VALUE_INT32) StoreInt32(left, WrapMul(RValue_Low32(left), RValue_Low32(right)));
         else if (rk == VALUE_INT64) StoreInt64(left, WrapMul(static_cast<int64_t>(RValue_Low32(left)), right->i64));
-        else StoreReal(left, RValue_Low32(left) * RValue_AsReal(right));
+        else StoreReal(left, RValue_Low32(left) * RValue_ToReal(right));
         break;
     case VALUE_INT64:
         if (rk == VALUE_INT32) StoreInt64(left, WrapMul(left->i64, static_cast<int64_t>(RValue_Low32(right))));
         else if (rk == VALUE_INT64) StoreInt64(left, WrapMul(left->i64, right->i64));
-        else StoreReal(left, static_cast<double>(left->i64) * RValue_AsReal(right));
+        else StoreReal(left, static_cast<double>(left->i64) * RValue_ToReal(right));
         break;
     default:
         RValue_TypeError("*=", left, right);
@@ -432,18 +424,18 @@ RValue* RValue_MulAssign(RValue* left, const RValue* right)
     return left;
 }
 
-RValue* RValue_DivAssign(RValue* left, const RValue* right)
+RValue* RValue_DivAssignGeneral(RValue* left, const RValue* right)
 {
     const uint32_t rk = RValue_Kind(right);
     switch (RValue_Kind(left)) {
     case VALUE_REAL:
     case VALUE_BOOL:
         if (rk == VALUE_PTR) RValue_TypeError("/=", left, right);
-        else StoreReal(left, left->real / RValue_AsReal(right));
+        else StoreReal(left, left->real / RValue_ToReal(right));
         break;
     case VALUE_STRING: {
         double l = RValue_ToReal(left);
-        double r = RValue_AsReal(right);
+        double r = RValue_ToReal(right);
         RValue_SetReal(left, l / r);
         break;
     }
@@ -458,7 +450,7 @@ RValue* RValue_DivAssign(RValue* left, const RValue* right)
         } else if (rk == VALUE_PTR) {
             RValue_TypeError("/=", left, right);
         } else {
-            StoreReal(left, RValue_Low32(left) / RValue_AsReal(right));
+            StoreReal(left, RValue_Low32(left) / RValue_ToReal(right));
         }
         break;
     case VALUE_INT64:
@@ -469,7 +461,7 @@ RValue* RValue_DivAssign(RValue* left, const RValue* right)
         } else if (rk == VALUE_PTR) {
             RValue_TypeError("/=", left, right);
         } else {
-            StoreReal(left, static_cast<double>(left->i64) / RValue_AsReal(right));
+            StoreReal(left, static_cast<double>(left->i64) / RValue_ToReal(right));
         }
         break;
     default:
@@ -479,7 +471,7 @@ RValue* RValue_DivAssign(RValue* left, const RValue* right)
     return left;
 }
 
-RValue* RValue_ModAssign(RValue* left, const RValue* right)
+RValue* RValue_ModAssignGeneral(RValue* left, const RValue* right)
 {
     const uint32_t lk = RValue_Kind(left);
     const uint32_t rk = RValue_Kind(right);
@@ -490,7 +482,7 @@ RValue* RValue_ModAssign(RValue* left, const RValue* right)
     // A real modulo by zero raises and, when the error returns, stores the
     // floating remainder (NaN).
     auto realDivisor = [right]() {
-        double divisor = RValue_AsReal(right);
+        double divisor = RValue_ToReal(right);
         if (divisor == 0.0) Error_Raise("unable to mod by 0");
         return divisor;
     };
@@ -587,32 +579,32 @@ RValue* RValue_AddAssignReal(RValue* left, double x)
     return left;
 }
 
-RValue* RValue_Increment(RValue* value) { return Step(value, 1, "++"); }
-RValue* RValue_Decrement(RValue* value) { return Step(value, -1, "--"); }
+RValue* RValue_IncrementGeneral(RValue* value) { return Step(value, 1, "++"); }
+RValue* RValue_DecrementGeneral(RValue* value) { return Step(value, -1, "--"); }
 
 // --- Two-operand forms ---
 
-RValue* RValue_Add(RValue* result, const RValue* left, const RValue* right)
+RValue* RValue_AddGeneral(RValue* result, const RValue* left, const RValue* right)
 {
     return ComputeInto(result, CountedCopy(left), [right](RValue* v) { RValue_AddAssign(v, right); });
 }
 
-RValue* RValue_Sub(RValue* result, const RValue* left, const RValue* right)
+RValue* RValue_SubGeneral(RValue* result, const RValue* left, const RValue* right)
 {
     return ComputeInto(result, CountedCopy(left), [right](RValue* v) { RValue_SubAssign(v, right); });
 }
 
-RValue* RValue_Mul(RValue* result, const RValue* left, const RValue* right)
+RValue* RValue_MulGeneral(RValue* result, const RValue* left, const RValue* right)
 {
     return ComputeInto(result, CountedCopy(left), [right](RValue* v) { RValue_MulAssign(v, right); });
 }
 
-RValue* RValue_Div(RValue* result, const RValue* left, const RValue* right)
+RValue* RValue_DivGeneral(RValue* result, const RValue* left, const RValue* right)
 {
     return ComputeInto(result, CountedCopy(left), [right](RValue* v) { RValue_DivAssign(v, right); });
 }
 
-RValue* RValue_Mod(RValue* result, const RValue* left, const RValue* right)
+RValue* RValue_ModGeneral(RValue* result, const RValue* left, const RValue* right)
 {
     return ComputeInto(result, CountedCopy(left), [right](RValue* v) { RValue_ModAssign(v, right); });
 }
@@ -695,7 +687,7 @@ RValue* RValue_IntDivInt(RValue* result, const RValue* value, int32_t n)
         break;
     }
     default: {
-        int64_t quotient = Real_ToInt64(RValue_AsReal(value));
+        int64_t quotient = Real_ToInt64(RValue_ToReal(value));
         if (n == 0) Error_Raise("divide by zero");
         else quotient = WrapQuot(quotient, static_cast<int64_t>(n));
         StoreReal(result, static_cast<double>(quotient));
@@ -865,142 +857,55 @@ int32_t RValue_Compare(const RValue* left, const RValue* right, double epsilon, 
     }
 }
 
+// --- Strings ---
+
 namespace {
 
-// A value against a constant: an int or real constant compares as a real, an
-// int64 constant as an int64.
-int32_t CompareToReal(const RValue* left, double x, double epsilon, bool ordering)
+// The record of a string that this cell alone holds and whose text it owns:
+// such a text may grow in place.
+RValueString* SoleOwnedRecord(const RValue* v)
 {
-    RValue constant = RealValue(x);
-    return RValue_Compare(left, &constant, epsilon, ordering);
+    if (RValue_Kind(v) != VALUE_STRING || v->str == nullptr) return nullptr;
+    RValueString* record = v->str;
+    if (record->IsLiteral() || record->text == nullptr) return nullptr;
+    if (record->count.load(std::memory_order_relaxed) != 1) return nullptr;
+    return record;
 }
-
-int32_t CompareRealTo(double x, const RValue* right, double epsilon)
-{
-    RValue constant = RealValue(x);
-    return RValue_Compare(&constant, right, epsilon, true);
-}
-
-int32_t CompareToInt64(const RValue* left, int64_t n, double epsilon, bool ordering)
-{
-    RValue constant = Int64Value(n);
-    return RValue_Compare(left, &constant, epsilon, ordering);
-}
-
-bool AtMost(int32_t c) { return c == COMPARE_LESS || c == COMPARE_EQUAL; }
-bool AtLeast(int32_t c) { return c == COMPARE_EQUAL || c == COMPARE_GREATER; }
 
 }  // namespace
-
-bool RValue_Equal(const RValue* left, const RValue* right, double epsilon)
-{
-    return RValue_Compare(left, right, epsilon, false) == COMPARE_EQUAL;
-}
-
-bool RValue_EqualInt(const RValue* left, int32_t n, double epsilon)
-{
-    return CompareToReal(left, n, epsilon, false) == COMPARE_EQUAL;
-}
-
-bool RValue_EqualInt64(const RValue* left, int64_t n, double epsilon)
-{
-    return CompareToInt64(left, n, epsilon, false) == COMPARE_EQUAL;
-}
-
-bool RValue_NotEqual(const RValue* left, const RValue* right, double epsilon)
-{
-    return RValue_Compare(left, right, epsilon, false) != COMPARE_EQUAL;
-}
-
-bool RValue_NotEqualInt(const RValue* left, int32_t n, double epsilon)
-{
-    return CompareToReal(left, n, epsilon, false) != COMPARE_EQUAL;
-}
-
-bool RValue_NotEqualZero64(const RValue* left, double epsilon)
-{
-    return CompareToInt64(left, 0, epsilon, false) != COMPARE_EQUAL;
-}
-
-bool RValue_Less(const RValue* left, const RValue* right, double epsilon)
-{
-    return RValue_Compare(left, right, epsilon, true) == COMPARE_LESS;
-}
-
-bool RValue_LessInt(const RValue* left, int32_t n, double epsilon)
-{
-    return CompareToReal(left, n, epsilon, true) == COMPARE_LESS;
-}
-
-bool RValue_IntLess(int32_t n, const RValue* right, double epsilon)
-{
-    return CompareRealTo(n, right, epsilon) == COMPARE_LESS;
-}
-
-bool RValue_LessEqual(const RValue* left, const RValue* right, double epsilon)
-{
-    return AtMost(RValue_Compare(left, right, epsilon, true));
-}
-
-bool RValue_LessEqualInt(const RValue* left, int32_t n, double epsilon)
-{
-    return AtMost(CompareToReal(left, n, epsilon, true));
-}
-
-bool RValue_RealLessEqual(double x, const RValue* right, double epsilon)
-{
-    return AtMost(CompareRealTo(x, right, epsilon));
-}
-
-bool RValue_Greater(const RValue* left, const RValue* right, double epsilon)
-{
-    return RValue_Compare(left, right, epsilon, true) == COMPARE_GREATER;
-}
-
-bool RValue_GreaterInt(const RValue* left, int32_t n, double epsilon)
-{
-    return CompareToReal(left, n, epsilon, true) == COMPARE_GREATER;
-}
-
-bool RValue_GreaterInt64(const RValue* left, int64_t n, double epsilon)
-{
-    return CompareToInt64(left, n, epsilon, true) == COMPARE_GREATER;
-}
-
-bool RValue_IntGreater(int32_t n, const RValue* right, double epsilon)
-{
-    return CompareRealTo(n, right, epsilon) == COMPARE_GREATER;
-}
-
-bool RValue_GreaterEqual(const RValue* left, const RValue* right, double epsilon)
-{
-    return AtLeast(RValue_Compare(left, right, epsilon, true));
-}
-
-bool RValue_GreaterEqualInt(const RValue* left, int32_t n, double epsilon)
-{
-    return AtLeast(CompareToReal(left, n, epsilon, true));
-}
-
-bool RValue_GreaterEqualReal(const RValue* left, double x, double epsilon)
-{
-    return AtLeast(CompareToReal(left, x, epsilon, true));
-}
-
-// --- Strings ---
 
 void String_ConcatAssign(RValue* left, const RValue* right)
 {
     TextView l = TextOf(left);
     TextView r = TextOf(right);
     const uint64_t length = static_cast<uint64_t>(l.length) + r.length;
-    char* text = AllocText(length);
+    RValueString* sole = SoleOwnedRecord(left);
+    if (sole != nullptr && length < sole->capacity) {
+        // Appending to a string nobody else sees: into the block's spare room.
+        // right may be the same cell; its text ends where the append begins.
+        char* text = const_cast<char*>(sole->text);
+        std::memmove(text + l.length, r.text, r.length);
+        text[length] = '\0';
+        sole->length = static_cast<uint32_t>(length);
+        left->kind = VALUE_STRING;
+        return;
+    }
+    if (length > kMaxStringLength) {
+        MemoryManager_RaiseAllocationFailed(length + 1);
+        return;
+    }
+    // A string that keeps growing (s += x) gets room for half as much again,
+    // so appends cost amortised constant time; a shared one gets its size.
+    uint64_t capacity = length + 1;
+    if (sole != nullptr) capacity = std::min<uint64_t>(capacity + capacity / 2, kMaxStringLength + 1);
+    auto* text = static_cast<char*>(Code_Alloc(static_cast<size_t>(capacity)));
     if (!text) return;
     std::memcpy(text, l.text, l.length);
     std::memcpy(text + l.length, r.text, r.length);
     text[length] = '\0';
     RValueString* record = RValueString_Adopt(text, static_cast<uint32_t>(length));
     if (!record) return;
+    if (sole != nullptr) record->capacity = static_cast<uint32_t>(capacity);
     // The new text is complete before the old record goes, so left and right
     // may be the same cell.
     RValue old = *left;
@@ -1050,7 +955,7 @@ void ArgArray_Init(ArgArray* array, int32_t count, int32_t minimum, const RValue
     auto* cells = reinterpret_cast<RValue*>(pointers + total);
     for (int32_t i = 0; i < total; ++i) {
         RValue_InitUndefined(&cells[i]);
-        if (i < count && values[i]) RValue_CopyFrom(&cells[i], values[i]);
+        if (i < count && values[i]) RValue_CopyRef(&cells[i], values[i]);
         pointers[i] = &cells[i];
     }
     array->count = total;

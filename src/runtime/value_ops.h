@@ -14,28 +14,240 @@
 // its remainder by -1 is 0.
 #pragma once
 
+#include <cmath>
 #include <cstdint>
 
 #include "runtime/runtime_settings.h"
 #include "runtime/rvalue.h"
 
+// Each operator below is inline: when both operands are reals (and, where
+// the general rules give the same result, both int32 or both int64) it works
+// on the cell directly; every other pair of kinds goes to the general routine
+// (the *General forms), which holds every rule and every error text. The
+// result of a fast path is what the general routine gives: the flags of the
+// left operand, the kind of the result.
+
+// --- General routines ---
+RValue* RValue_AddAssignGeneral(RValue* left, const RValue* right);
+RValue* RValue_SubAssignGeneral(RValue* left, const RValue* right);
+RValue* RValue_MulAssignGeneral(RValue* left, const RValue* right);
+RValue* RValue_DivAssignGeneral(RValue* left, const RValue* right);
+RValue* RValue_ModAssignGeneral(RValue* left, const RValue* right);
+RValue* RValue_IncrementGeneral(RValue* value);
+RValue* RValue_DecrementGeneral(RValue* value);
+RValue* RValue_AddGeneral(RValue* result, const RValue* left, const RValue* right);
+RValue* RValue_SubGeneral(RValue* result, const RValue* left, const RValue* right);
+RValue* RValue_MulGeneral(RValue* result, const RValue* left, const RValue* right);
+RValue* RValue_DivGeneral(RValue* result, const RValue* left, const RValue* right);
+RValue* RValue_ModGeneral(RValue* result, const RValue* left, const RValue* right);
+
+// --- Three-way comparison ---
+constexpr int32_t COMPARE_LESS = -1;
+constexpr int32_t COMPARE_EQUAL = 0;
+constexpr int32_t COMPARE_GREATER = 1;  // also "simply different"
+constexpr int32_t COMPARE_UNORDERED = -2;
+
+// ordering: false for equality tests (no conversion errors, arrays compare
+// silently), true for the ordering operators.
+int32_t RValue_Compare(const RValue* left, const RValue* right, double epsilon, bool ordering);
+
+namespace value_fast {
+
+inline bool BothReal(const RValue* left, const RValue* right)
+{
+    return (RValue_Kind(left) | RValue_Kind(right)) == VALUE_REAL;
+}
+inline bool BothKind(const RValue* left, const RValue* right, uint32_t kind)
+{
+    return RValue_Kind(left) == kind && RValue_Kind(right) == kind;
+}
+
+inline RValue* PutReal(RValue* cell, double d, uint32_t flags)
+{
+    cell->real = d;
+    cell->flags = flags;
+    cell->kind = VALUE_REAL;
+    return cell;
+}
+inline RValue* PutInt32(RValue* cell, int32_t i, uint32_t flags)
+{
+    cell->i64 = 0;
+    cell->i32 = i;
+    cell->flags = flags;
+    cell->kind = VALUE_INT32;
+    return cell;
+}
+inline RValue* PutInt64(RValue* cell, int64_t i, uint32_t flags)
+{
+    cell->i64 = i;
+    cell->flags = flags;
+    cell->kind = VALUE_INT64;
+    return cell;
+}
+
+// Two's-complement wrap-around, as the general routines compute it.
+inline int32_t Add32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
+inline int32_t Sub32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
+inline int32_t Mul32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
+inline int64_t Add64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
+inline int64_t Sub64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)); }
+inline int64_t Mul64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
+
+template <typename T>
+inline int32_t Sign3(T a, T b)
+{
+    return (a > b) - (a < b);
+}
+
+// Two reals: a difference within epsilon is equal, NaN is unordered, and two
+// infinities of the same sign are equal.
+inline int32_t CompareReals(double left, double right, double epsilon)
+{
+    double d = left - right;
+    if (d != d) {
+        if (!(std::isinf(left) && std::isinf(right))) return COMPARE_UNORDERED;
+        d = 0.0;
+    }
+    if (std::fabs(d) <= epsilon) return COMPARE_EQUAL;
+    return d < 0 ? COMPARE_LESS : COMPARE_GREATER;
+}
+
+inline int32_t Compare(const RValue* left, const RValue* right, double epsilon, bool ordering)
+{
+    if (BothReal(left, right)) return CompareReals(left->real, right->real, epsilon);
+    if (BothKind(left, right, VALUE_INT32)) return Sign3(RValue_Low32(left), RValue_Low32(right));
+    if (BothKind(left, right, VALUE_INT64)) return Sign3(left->i64, right->i64);
+    return RValue_Compare(left, right, epsilon, ordering);
+}
+
+inline RValue RealConstant(double x)
+{
+    RValue v;
+    v.real = x;
+    v.flags = 0;
+    v.kind = VALUE_REAL;
+    return v;
+}
+inline RValue Int32Constant(int32_t n)
+{
+    RValue v;
+    v.i64 = 0;
+    v.i32 = n;
+    v.flags = 0;
+    v.kind = VALUE_INT32;
+    return v;
+}
+inline RValue Int64Constant(int64_t n)
+{
+    RValue v;
+    v.i64 = n;
+    v.flags = 0;
+    v.kind = VALUE_INT64;
+    return v;
+}
+
+inline bool AtMost(int32_t c) { return c == COMPARE_LESS || c == COMPARE_EQUAL; }
+inline bool AtLeast(int32_t c) { return c == COMPARE_EQUAL || c == COMPARE_GREATER; }
+
+}  // namespace value_fast
+
 // --- Compound assignments ---
-RValue* RValue_AddAssign(RValue* left, const RValue* right);
+inline RValue* RValue_AddAssign(RValue* left, const RValue* right)
+{
+    using namespace value_fast;
+    if (BothReal(left, right)) return PutReal(left, left->real + right->real, left->flags);
+    if (BothKind(left, right, VALUE_INT32))
+        return PutInt32(left, Add32(RValue_Low32(left), RValue_Low32(right)), left->flags);
+    if (BothKind(left, right, VALUE_INT64)) return PutInt64(left, Add64(left->i64, right->i64), left->flags);
+    return RValue_AddAssignGeneral(left, right);
+}
+inline RValue* RValue_SubAssign(RValue* left, const RValue* right)
+{
+    using namespace value_fast;
+    if (BothReal(left, right)) return PutReal(left, left->real - right->real, left->flags);
+    if (BothKind(left, right, VALUE_INT32))
+        return PutInt32(left, Sub32(RValue_Low32(left), RValue_Low32(right)), left->flags);
+    if (BothKind(left, right, VALUE_INT64)) return PutInt64(left, Sub64(left->i64, right->i64), left->flags);
+    return RValue_SubAssignGeneral(left, right);
+}
+inline RValue* RValue_MulAssign(RValue* left, const RValue* right)
+{
+    using namespace value_fast;
+    if (BothReal(left, right)) return PutReal(left, left->real * right->real, left->flags);
+    if (BothKind(left, right, VALUE_INT32))
+        return PutInt32(left, Mul32(RValue_Low32(left), RValue_Low32(right)), left->flags);
+    if (BothKind(left, right, VALUE_INT64)) return PutInt64(left, Mul64(left->i64, right->i64), left->flags);
+    return RValue_MulAssignGeneral(left, right);
+}
+// Integer division and every modulo by zero raise errors: only reals (and a
+// real modulo by a non-zero real) take the fast path.
+inline RValue* RValue_DivAssign(RValue* left, const RValue* right)
+{
+    using namespace value_fast;
+    if (BothReal(left, right)) return PutReal(left, left->real / right->real, left->flags);
+    return RValue_DivAssignGeneral(left, right);
+}
+inline RValue* RValue_ModAssign(RValue* left, const RValue* right)
+{
+    using namespace value_fast;
+    if (BothReal(left, right) && right->real != 0.0)
+        return PutReal(left, std::fmod(left->real, right->real), left->flags);
+    return RValue_ModAssignGeneral(left, right);
+}
 RValue* RValue_AddAssignInt(RValue* left, int32_t n);
 RValue* RValue_AddAssignReal(RValue* left, double x);
-RValue* RValue_SubAssign(RValue* left, const RValue* right);
-RValue* RValue_MulAssign(RValue* left, const RValue* right);
-RValue* RValue_DivAssign(RValue* left, const RValue* right);
-RValue* RValue_ModAssign(RValue* left, const RValue* right);
-RValue* RValue_Increment(RValue* value);
-RValue* RValue_Decrement(RValue* value);
+inline RValue* RValue_Increment(RValue* value)
+{
+    if (RValue_Kind(value) == VALUE_REAL) return value_fast::PutReal(value, value->real + 1, value->flags);
+    return RValue_IncrementGeneral(value);
+}
+inline RValue* RValue_Decrement(RValue* value)
+{
+    if (RValue_Kind(value) == VALUE_REAL) return value_fast::PutReal(value, value->real - 1, value->flags);
+    return RValue_DecrementGeneral(value);
+}
 
 // --- Two-operand forms: result = left op right ---
-RValue* RValue_Add(RValue* result, const RValue* left, const RValue* right);
-RValue* RValue_Sub(RValue* result, const RValue* left, const RValue* right);
-RValue* RValue_Mul(RValue* result, const RValue* left, const RValue* right);
-RValue* RValue_Div(RValue* result, const RValue* left, const RValue* right);
-RValue* RValue_Mod(RValue* result, const RValue* left, const RValue* right);
+inline RValue* RValue_Add(RValue* result, const RValue* left, const RValue* right)
+{
+    using namespace value_fast;
+    if (BothReal(left, right)) return PutReal(result, left->real + right->real, left->flags);
+    if (BothKind(left, right, VALUE_INT32))
+        return PutInt32(result, Add32(RValue_Low32(left), RValue_Low32(right)), left->flags);
+    if (BothKind(left, right, VALUE_INT64)) return PutInt64(result, Add64(left->i64, right->i64), left->flags);
+    return RValue_AddGeneral(result, left, right);
+}
+inline RValue* RValue_Sub(RValue* result, const RValue* left, const RValue* right)
+{
+    using namespace value_fast;
+    if (BothReal(left, right)) return PutReal(result, left->real - right->real, left->flags);
+    if (BothKind(left, right, VALUE_INT32))
+        return PutInt32(result, Sub32(RValue_Low32(left), RValue_Low32(right)), left->flags);
+    if (BothKind(left, right, VALUE_INT64)) return PutInt64(result, Sub64(left->i64, right->i64), left->flags);
+    return RValue_SubGeneral(result, left, right);
+}
+inline RValue* RValue_Mul(RValue* result, const RValue* left, const RValue* right)
+{
+    using namespace value_fast;
+    if (BothReal(left, right)) return PutReal(result, left->real * right->real, left->flags);
+    if (BothKind(left, right, VALUE_INT32))
+        return PutInt32(result, Mul32(RValue_Low32(left), RValue_Low32(right)), left->flags);
+    if (BothKind(left, right, VALUE_INT64)) return PutInt64(result, Mul64(left->i64, right->i64), left->flags);
+    return RValue_MulGeneral(result, left, right);
+}
+inline RValue* RValue_Div(RValue* result, const RValue* left, const RValue* right)
+{
+    using namespace value_fast;
+    if (BothReal(left, right)) return PutReal(result, left->real / right->real, left->flags);
+    return RValue_DivGeneral(result, left, right);
+}
+inline RValue* RValue_Mod(RValue* result, const RValue* left, const RValue* right)
+{
+    using namespace value_fast;
+    if (BothReal(left, right) && right->real != 0.0)
+        return PutReal(result, std::fmod(left->real, right->real), left->flags);
+    return RValue_ModGeneral(result, left, right);
+}
 // value op int constant (the constant as an int32 value)
 RValue* RValue_AddInt(RValue* result, const RValue* left, int32_t n);
 RValue* RValue_SubInt(RValue* result, const RValue* left, int32_t n);
@@ -57,35 +269,97 @@ RValue* RValue_RealMul(RValue* result, double x, const RValue* right);
 RValue* RValue_IntDivInt(RValue* result, const RValue* value, int32_t n);
 
 // --- Comparison ---
-// Three-way comparison results.
-constexpr int32_t COMPARE_LESS = -1;
-constexpr int32_t COMPARE_EQUAL = 0;
-constexpr int32_t COMPARE_GREATER = 1;  // also "simply different"
-constexpr int32_t COMPARE_UNORDERED = -2;
-
-// ordering: false for equality tests (no conversion errors, arrays compare
-// silently), true for the ordering operators.
-int32_t RValue_Compare(const RValue* left, const RValue* right, double epsilon, bool ordering);
-
-bool RValue_Equal(const RValue* left, const RValue* right, double epsilon = g_CompareEpsilon);
-bool RValue_EqualInt(const RValue* left, int32_t n, double epsilon = g_CompareEpsilon);
-bool RValue_EqualInt64(const RValue* left, int64_t n, double epsilon = g_CompareEpsilon);
-bool RValue_NotEqual(const RValue* left, const RValue* right, double epsilon = g_CompareEpsilon);
-bool RValue_NotEqualInt(const RValue* left, int32_t n, double epsilon = g_CompareEpsilon);
-bool RValue_NotEqualZero64(const RValue* left, double epsilon = g_CompareEpsilon);
-bool RValue_Less(const RValue* left, const RValue* right, double epsilon = g_CompareEpsilon);
-bool RValue_LessInt(const RValue* left, int32_t n, double epsilon = g_CompareEpsilon);
-bool RValue_IntLess(int32_t n, const RValue* right, double epsilon = g_CompareEpsilon);
-bool RValue_LessEqual(const RValue* left, const RValue* right, double epsilon = g_CompareEpsilon);
-bool RValue_LessEqualInt(const RValue* left, int32_t n, double epsilon = g_CompareEpsilon);
-bool RValue_RealLessEqual(double x, const RValue* right, double epsilon = g_CompareEpsilon);
-bool RValue_Greater(const RValue* left, const RValue* right, double epsilon = g_CompareEpsilon);
-bool RValue_GreaterInt(const RValue* left, int32_t n, double epsilon = g_CompareEpsilon);
-bool RValue_GreaterInt64(const RValue* left, int64_t n, double epsilon = g_CompareEpsilon);
-bool RValue_IntGreater(int32_t n, const RValue* right, double epsilon = g_CompareEpsilon);
-bool RValue_GreaterEqual(const RValue* left, const RValue* right, double epsilon = g_CompareEpsilon);
-bool RValue_GreaterEqualInt(const RValue* left, int32_t n, double epsilon = g_CompareEpsilon);
-bool RValue_GreaterEqualReal(const RValue* left, double x, double epsilon = g_CompareEpsilon);
+// A value against a constant: an int or real constant compares as a real, an
+// int64 constant as an int64.
+inline bool RValue_Equal(const RValue* left, const RValue* right, double epsilon = g_CompareEpsilon)
+{
+    return value_fast::Compare(left, right, epsilon, false) == COMPARE_EQUAL;
+}
+inline bool RValue_NotEqual(const RValue* left, const RValue* right, double epsilon = g_CompareEpsilon)
+{
+    return value_fast::Compare(left, right, epsilon, false) != COMPARE_EQUAL;
+}
+inline bool RValue_Less(const RValue* left, const RValue* right, double epsilon = g_CompareEpsilon)
+{
+    return value_fast::Compare(left, right, epsilon, true) == COMPARE_LESS;
+}
+inline bool RValue_LessEqual(const RValue* left, const RValue* right, double epsilon = g_CompareEpsilon)
+{
+    return value_fast::AtMost(value_fast::Compare(left, right, epsilon, true));
+}
+inline bool RValue_Greater(const RValue* left, const RValue* right, double epsilon = g_CompareEpsilon)
+{
+    return value_fast::Compare(left, right, epsilon, true) == COMPARE_GREATER;
+}
+inline bool RValue_GreaterEqual(const RValue* left, const RValue* right, double epsilon = g_CompareEpsilon)
+{
+    return value_fast::AtLeast(value_fast::Compare(left, right, epsilon, true));
+}
+inline bool RValue_EqualInt(const RValue* left, int32_t n, double epsilon = g_CompareEpsilon)
+{
+    RValue c = value_fast::RealConstant(n);
+    return RValue_Equal(left, &c, epsilon);
+}
+inline bool RValue_EqualInt64(const RValue* left, int64_t n, double epsilon = g_CompareEpsilon)
+{
+    RValue c = value_fast::Int64Constant(n);
+    return RValue_Equal(left, &c, epsilon);
+}
+inline bool RValue_NotEqualInt(const RValue* left, int32_t n, double epsilon = g_CompareEpsilon)
+{
+    RValue c = value_fast::RealConstant(n);
+    return RValue_NotEqual(left, &c, epsilon);
+}
+inline bool RValue_NotEqualZero64(const RValue* left, double epsilon = g_CompareEpsilon)
+{
+    RValue c = value_fast::Int64Constant(0);
+    return RValue_NotEqual(left, &c, epsilon);
+}
+inline bool RValue_LessInt(const RValue* left, int32_t n, double epsilon = g_CompareEpsilon)
+{
+    RValue c = value_fast::RealConstant(n);
+    return RValue_Less(left, &c, epsilon);
+}
+inline bool RValue_IntLess(int32_t n, const RValue* right, double epsilon = g_CompareEpsilon)
+{
+    RValue c = value_fast::RealConstant(n);
+    return RValue_Less(&c, right, epsilon);
+}
+inline bool RValue_LessEqualInt(const RValue* left, int32_t n, double epsilon = g_CompareEpsilon)
+{
+    RValue c = value_fast::RealConstant(n);
+    return RValue_LessEqual(left, &c, epsilon);
+}
+inline bool RValue_RealLessEqual(double x, const RValue* right, double epsilon = g_CompareEpsilon)
+{
+    RValue c = value_fast::RealConstant(x);
+    return RValue_LessEqual(&c, right, epsilon);
+}
+inline bool RValue_GreaterInt(const RValue* left, int32_t n, double epsilon = g_CompareEpsilon)
+{
+    RValue c = value_fast::RealConstant(n);
+    return RValue_Greater(left, &c, epsilon);
+}
+inline bool RValue_GreaterInt64(const RValue* left, int64_t n, double epsilon = g_CompareEpsilon)
+{
+    RValue c = value_fast::Int64Constant(n);
+    return RValue_Greater(left, &c, epsilon);
+}
+inline bool RValue_IntGreater(int32_t n, const RValue* right, double epsilon = g_CompareEpsilon)
+{
+    RValue c = value_fast::RealConstant(n);
+    return RValue_Greater(&c, right, epsilon);
+}
+inline bool RValue_GreaterEqualInt(const RValue* left, int32_t n, double epsilon = g_CompareEpsilon)
+{
+    RValue c = value_fast::RealConstant(n);
+    return RValue_GreaterEqual(left, &c, epsilon);
+}
+inline bool RValue_GreaterEqualReal(const RValue* left, double x, double epsilon = g_CompareEpsilon)
+{
+    RValue c = value_fast::RealConstant(x);
+    return RValue_GreaterEqual(left, &c, epsilon);
+}
 
 // --- Strings ---
 // left = left text + right text (a new record; the old one is released).

@@ -9,6 +9,8 @@
 #include "runtime/gc.h"
 #include "runtime/script_call_builtins.h"
 #include "runtime/script_api.h"
+#include "runtime/struct_object.h"
+#include "runtime/variable_names.h"
 #include "script_fixture.h"
 #include "scripts/sample_scripts.h"
 #include "support/runtime_fixture.h"
@@ -201,7 +203,7 @@ TEST_F(ScriptApiTest, ScopesUnwindWhenAnExceptionLeavesThem)
         bsl::With with(inner, obj_coin);
         ASSERT_TRUE(with.Next());
         EXPECT_NE(inner.Self(), self);
-        bsl::Root root(inner.Self());
+        bsl::StoringInto target(inner.Self());
         Error_Raise("stop");
     } catch (const KVBSLException&) {
     }
@@ -209,6 +211,33 @@ TEST_F(ScriptApiTest, ScopesUnwindWhenAnExceptionLeavesThem)
     EXPECT_STREQ(StackTrace_Current()->name, "bsl_Script_outer");
     EXPECT_EQ(GC_PeekRoot(), nullptr);
     EXPECT_EQ(outer.Self(), self);
+}
+
+// A new struct is in the youngest generation: held in a local it needs no
+// remembered-set entry; made straight into a member of an older struct (that
+// struct naming where stores go) it gets one, or a collection of the young
+// generation would free it.
+TEST_F(ScriptApiTest, NewStructsAreRememberedOnlyWhenAnOlderObjectTakesThemIn)
+{
+    bsl::Value local = bsl::Value::NewStruct();
+    EXPECT_EQ(local.Obj()->m_flags & OBJECT_FLAG_REMEMBERED, 0u);
+
+    KVObjectBase* old = NewStruct();
+    Keep(old);
+    GC_Collect(2);
+    ASSERT_GT(old->m_generation, 0);
+    RValue* member = nullptr;
+    {
+        bsl::StoringInto target(old);
+        member = old->GetOrAddVariable(Variable_FindOrAddSlot("child"));
+        Struct_CreatePlain(member);
+    }
+    KVObjectBase* child = member->obj;
+    EXPECT_NE(child->m_flags & OBJECT_FLAG_REMEMBERED, 0u);
+    CWeakRef* watch = Watch(child);
+    GC_Collect(0);
+    EXPECT_FALSE(Collected(watch));
+    GCObjectContainer_Remove(old);
 }
 
 TEST_F(ScriptApiTest, ValuesUseTheRuntimesOperators)

@@ -267,7 +267,7 @@ TEST_F(ValueOpsTest, ConstantFormsAndSteps)
         return [start, step](RValue* result) {
             Value v = Make(start);
             step(v.get());
-            RValue_CopyFrom(result, v.get());
+            RValue_CopyRef(result, v.get());
         };
     };
 
@@ -374,6 +374,52 @@ TEST_F(ValueOpsTest, ConcatAssignReplacesTheRecordAndReleasesTheOldOne)
     EXPECT_STREQ(left->str->text, "abcdabcd");
     EXPECT_EQ(left->str->Length(), 8u);
     EXPECT_EQ(left->str->count, 1);
+}
+
+// s += x on a string with one holder appends into the room its text block
+// was given; a string that another value shares is never written.
+TEST_F(ValueOpsTest, ConcatAssignAppendsInPlaceOnlyForTheSoleHolder)
+{
+    Value text = Value::String("ab");
+    Value piece = Value::String("cd");
+    String_ConcatAssign(text.get(), piece.get());  // the first append makes a block with room
+    RValueString* grown = text->str;
+    EXPECT_GT(grown->capacity, grown->Length() + 1);
+    String_ConcatAssign(text.get(), piece.get());
+    EXPECT_EQ(text->str, grown);
+    EXPECT_STREQ(text->str->text, "abcdcd");
+    EXPECT_EQ(text->str->Length(), 6u);
+
+    // A second holder: the append makes a new record, the sharer keeps its text.
+    Value sharer = text;
+    String_ConcatAssign(text.get(), piece.get());
+    EXPECT_NE(text->str, grown);
+    EXPECT_STREQ(text->str->text, "abcdcdcd");
+    EXPECT_STREQ(sharer->str->text, "abcdcd");
+    EXPECT_EQ(sharer->str->count, 1);
+
+    // Appending a value to itself in place reads the text before it grows.
+    Value twice = Value::String("xy");
+    String_ConcatAssign(twice.get(), piece.get());
+    String_ConcatAssign(twice.get(), twice.get());
+    EXPECT_STREQ(twice->str->text, "xycdxycd");
+
+    // A literal's text is not the record's to write.
+    Value literal;
+    RValue_InitLiteral(literal.get(), "lit");
+    String_ConcatAssign(literal.get(), piece.get());
+    EXPECT_STREQ(literal->str->text, "litcd");
+    EXPECT_FALSE(literal->str->IsLiteral());
+
+    // Many appends: one text, the right length.
+    Value many = Value::String("");
+    std::string expected;
+    for (int i = 0; i < 1000; ++i) {
+        String_ConcatAssign(many.get(), piece.get());
+        expected += "cd";
+    }
+    EXPECT_EQ(many->str->Length(), 2000u);
+    EXPECT_EQ(std::string(many->str->text), expected);
 }
 
 TEST_F(ValueOpsTest, ConcatTreatsNullRecordsAndTextsAsEmpty)
@@ -608,6 +654,122 @@ TEST_F(ValueOpsTest, ComparisonsUseTheProcessEpsilon)
     Runtime_SetEpsilon(0.001);
     EXPECT_TRUE(RValue_Equal(one.get(), near.get()));
     EXPECT_FALSE(RValue_Less(one.get(), near.get()));
+}
+
+// ---------------------------------------------------------------------------
+// The inline operators take a fast path for two reals, two int32 or two int64
+// values and hand every other pair to the general routine. Over every pair of
+// a grid of kinds and edge values, both must give the same cell (kind word,
+// flags, payload), the same comparison and the same raised text.
+
+std::string CellText(const RValue* v)
+{
+    std::string text = "kind " + std::to_string(v->kind) + " flags " + std::to_string(v->flags);
+    if (RValue_Kind(v) == VALUE_STRING) return text + " text " + (v->str && v->str->text ? v->str->text : "<null>");
+    if (RValue_Kind(v) == VALUE_REAL && std::isnan(v->real)) return text + " NaN";
+    return text + " bits " + std::to_string(v->i64);
+}
+
+TEST_F(ValueOpsTest, FastPathsAgreeWithTheGeneralOperators)
+{
+    const Operand grid[] = {
+        R(0), R(-0.0), R(1.5), R(2), R(-7.5), R(1.0 + 1e-12), R(kNaN), R(kInf), R(-kInf), R(1e308),
+        I32(0), I32(2), I32(-7), I32(INT32_MAX), I32(INT32_MIN), I32(-1),
+        I64(0), I64(3), I64(-1), I64(INT64_MAX), I64(INT64_MIN),
+        S("12"), S("ab"), S(""), U(), B(true),
+    };
+    using Compound = RValue* (*)(RValue*, const RValue*);
+    using TwoOperand = RValue* (*)(RValue*, const RValue*, const RValue*);
+    const struct {
+        const char* name;
+        Compound fast;
+        Compound general;
+        TwoOperand fastTwo;
+        TwoOperand generalTwo;
+    } arithmetic[] = {
+        {"+", RValue_AddAssign, RValue_AddAssignGeneral, RValue_Add, RValue_AddGeneral},
+        {"-", RValue_SubAssign, RValue_SubAssignGeneral, RValue_Sub, RValue_SubGeneral},
+        {"*", RValue_MulAssign, RValue_MulAssignGeneral, RValue_Mul, RValue_MulGeneral},
+        {"/", RValue_DivAssign, RValue_DivAssignGeneral, RValue_Div, RValue_DivGeneral},
+        {"%", RValue_ModAssign, RValue_ModAssignGeneral, RValue_Mod, RValue_ModGeneral},
+    };
+    using Test = bool (*)(const RValue*, const RValue*, double);
+    const struct {
+        const char* name;
+        Test fast;
+        bool ordering;
+        bool (*fromThreeWay)(int32_t);
+    } comparisons[] = {
+        {"==", RValue_Equal, false, [](int32_t c) { return c == COMPARE_EQUAL; }},
+        {"!=", RValue_NotEqual, false, [](int32_t c) { return c != COMPARE_EQUAL; }},
+        {"<", RValue_Less, true, [](int32_t c) { return c == COMPARE_LESS; }},
+        {"<=", RValue_LessEqual, true, [](int32_t c) { return c == COMPARE_LESS || c == COMPARE_EQUAL; }},
+        {">", RValue_Greater, true, [](int32_t c) { return c == COMPARE_GREATER; }},
+        {">=", RValue_GreaterEqual, true, [](int32_t c) { return c == COMPARE_EQUAL || c == COMPARE_GREATER; }},
+    };
+
+    for (const Operand& l : grid) {
+        for (const Operand& r : grid) {
+            Value left = Make(l);
+            left->flags = 0x5;  // a fast path keeps the left cell's flags as the general one does
+            Value right = Make(r);
+            const std::string pair = Describe(left.get()) + ", " + Describe(right.get());
+
+            for (const auto& op : arithmetic) {
+                const std::string where = pair + " " + op.name;
+                Value fastCell = Make(l);
+                Value generalCell = Make(l);
+                fastCell->flags = generalCell->flags = 0x5;
+                std::string fastRaised = RaisedMessage([&] { op.fast(fastCell.get(), right.get()); });
+                std::string generalRaised = RaisedMessage([&] { op.general(generalCell.get(), right.get()); });
+                EXPECT_EQ(fastRaised, generalRaised) << where << " (compound)";
+                EXPECT_EQ(CellText(fastCell.get()), CellText(generalCell.get())) << where << " (compound)";
+
+                Value fastResult;
+                Value generalResult;
+                fastRaised = RaisedMessage([&] { op.fastTwo(fastResult.get(), left.get(), right.get()); });
+                generalRaised = RaisedMessage([&] { op.generalTwo(generalResult.get(), left.get(), right.get()); });
+                EXPECT_EQ(fastRaised, generalRaised) << where << " (two-operand)";
+                EXPECT_EQ(CellText(fastResult.get()), CellText(generalResult.get())) << where << " (two-operand)";
+            }
+
+            for (double epsilon : {g_CompareEpsilon, 0.0, 0.5}) {
+                for (const auto& cmp : comparisons) {
+                    const std::string where = pair + " " + cmp.name + " eps " + std::to_string(epsilon);
+                    bool fast = false;
+                    bool general = false;
+                    std::string fastRaised = RaisedMessage([&] { fast = cmp.fast(left.get(), right.get(), epsilon); });
+                    std::string generalRaised = RaisedMessage([&] {
+                        general = cmp.fromThreeWay(RValue_Compare(left.get(), right.get(), epsilon, cmp.ordering));
+                    });
+                    EXPECT_EQ(fastRaised, generalRaised) << where;
+                    if (fastRaised.empty()) {
+                        EXPECT_EQ(fast, general) << where;
+                    }
+                }
+            }
+        }
+
+        // Steps and the truth test, on the same grid.
+        for (bool up : {true, false}) {
+            Value fastCell = Make(l);
+            Value generalCell = Make(l);
+            fastCell->flags = generalCell->flags = 0x5;
+            std::string fastRaised =
+                RaisedMessage([&] { up ? RValue_Increment(fastCell.get()) : RValue_Decrement(fastCell.get()); });
+            std::string generalRaised = RaisedMessage(
+                [&] { up ? RValue_IncrementGeneral(generalCell.get()) : RValue_DecrementGeneral(generalCell.get()); });
+            EXPECT_EQ(fastRaised, generalRaised) << Describe(fastCell.get());
+            EXPECT_EQ(CellText(fastCell.get()), CellText(generalCell.get())) << (up ? "++" : "--");
+        }
+        Value cell = Make(l);
+        bool fast = false;
+        bool general = false;
+        std::string fastRaised = RaisedMessage([&] { fast = RValue_ToBool(cell.get()); });
+        std::string generalRaised = RaisedMessage([&] { general = RValue_ToBoolGeneral(cell.get()); });
+        EXPECT_EQ(fastRaised, generalRaised) << Describe(cell.get());
+        EXPECT_EQ(fast, general) << Describe(cell.get());
+    }
 }
 
 // ---------------------------------------------------------------------------

@@ -227,7 +227,7 @@ BUILTIN(F_ArrayUniqueExt)
     // Counted copies first: writing back overwrites cells that later
     // first occurrences may still be read from.
     std::vector<RValue> copies(unique.size());
-    for (size_t i = 0; i < unique.size(); ++i) RValue_CopyFrom(&copies[i], unique[i]);
+    for (size_t i = 0; i < unique.size(); ++i) RValue_CopyRef(&copies[i], unique[i]);
     for (size_t i = 0; i < copies.size(); ++i) {
         Array_StoreElement(array, range.start + static_cast<int32_t>(i) * range.step, &copies[i]);
         RValue_Release(&copies[i]);

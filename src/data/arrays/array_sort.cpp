@@ -118,8 +118,8 @@ int32_t ArraySort_CallComparator(const RValue* a, const RValue* b)
     CInstance* self = context->self;
     CInstance* other = context->other;
     RValue values[2];
-    RValue_CopyFrom(&values[0], a);
-    RValue_CopyFrom(&values[1], b);
+    RValue_CopyRef(&values[0], a);
+    RValue_CopyRef(&values[1], b);
     RValue returned;
     RValue_InitUndefined(&returned);
     auto release = [&] {

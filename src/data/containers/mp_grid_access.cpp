@@ -12,7 +12,7 @@ const MpGridAccess* s_access = nullptr;
 bool IsBlocked(const RValue* cell, int32_t x, int32_t y, const RValue* callable, CInstance* self)
 {
     if (callable == nullptr) {
-        double d = RValue_AsReal(cell);
+        double d = RValue_ToReal(cell);
         return d != 0.0;  // true for NaN as well
     }
     RValue args[3];

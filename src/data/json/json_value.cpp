@@ -143,7 +143,7 @@ void RunFilter(const RValue* callable, const char* key, RValue* value, bool clea
     } args;
     RValue_InitString(&args.cells[0], key ? key : "");
     RValue_InitUndefined(&args.cells[1]);
-    RValue_CopyFrom(&args.cells[1], value);
+    RValue_CopyRef(&args.cells[1], value);
     if (clearFirst) RValue_SetUndefined(value);
     ScopedValue result;
     Method_CallAsSelf(GC_GlobalObject(), &result.value, callable, 2, args.cells);
@@ -195,7 +195,7 @@ json_object* RefToJson(const RValue* value)
 void AddElement(json_object* out, int32_t index, const RValue* item)
 {
     ScopedValue element;
-    RValue_CopyFrom(&element.value, item);
+    RValue_CopyRef(&element.value, item);
     char key[16];
     std::snprintf(key, sizeof key, "%d", index);
     json_object_array_add(out, JSON_FromRValue(key, &element.value));
@@ -398,7 +398,7 @@ json_object* JSON_FromRValue(const char* key, const RValue* value)
         return ValueToJson(value);
     }
     ScopedValue filtered;
-    RValue_CopyFrom(&filtered.value, value);
+    RValue_CopyRef(&filtered.value, value);
     RunFilter(callable, key, &filtered.value, false);
     DsMutexGuard lock;
     return ValueToJson(&filtered.value);
@@ -443,8 +443,8 @@ json_object* DsMap_ToJSON(const CDS_Map* map)
     map->ForEach([&](const DsMapEntry& entry) {
         RValue key;
         RValue value;
-        RValue_CopyFrom(&key, &entry.key);
-        RValue_CopyFrom(&value, &entry.value);
+        RValue_CopyRef(&key, &entry.key);
+        RValue_CopyRef(&value, &entry.value);
         entries.cells.push_back(key);
         entries.cells.push_back(value);
     });

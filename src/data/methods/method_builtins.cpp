@@ -101,7 +101,7 @@ BUILTIN(F_MethodCall)
     std::vector<RValue> values;
     auto take = [&](int64_t index) {
         RValue copy;
-        RValue_CopyFrom(&copy, &array->items[index]);
+        RValue_CopyRef(&copy, &array->items[index]);
         values.push_back(copy);
     };
     if (count >= 0) {
