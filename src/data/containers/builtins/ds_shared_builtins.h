@@ -15,32 +15,26 @@
 
 // What the templates need of a container kind: its reference type, its
 // argument reader and its table's create and destroy.
+template <int32_t RefType, typename T, T* (*ArgReader)(RValue*, int), int32_t (*Creator)(),
+          bool (*Destroyer)(int32_t)>
+struct DsKindEntry {
+    static constexpr int32_t kRefType = RefType;
+    static T* Arg(RValue* args, int n) { return ArgReader(args, n); }
+    static int32_t Create() { return Creator(); }
+    static bool Destroy(int32_t index) { return Destroyer(index); }
+};
+
 template <typename T>
 struct DsBuiltinKind;
-
 template <>
-struct DsBuiltinKind<CDS_Queue> {
-    static constexpr int32_t kRefType = REFTYPE_DS_QUEUE;
-    static CDS_Queue* Arg(RValue* args, int n) { return DsArg_Queue(args, n); }
-    static int32_t Create() { return DsQueue_Create(); }
-    static bool Destroy(int32_t index) { return DsQueue_Destroy(index); }
-};
-
+struct DsBuiltinKind<CDS_Queue>
+    : DsKindEntry<REFTYPE_DS_QUEUE, CDS_Queue, DsArg_Queue, DsQueue_Create, DsQueue_Destroy> {};
 template <>
-struct DsBuiltinKind<CDS_Stack> {
-    static constexpr int32_t kRefType = REFTYPE_DS_STACK;
-    static CDS_Stack* Arg(RValue* args, int n) { return DsArg_Stack(args, n); }
-    static int32_t Create() { return DsStack_Create(); }
-    static bool Destroy(int32_t index) { return DsStack_Destroy(index); }
-};
-
+struct DsBuiltinKind<CDS_Stack>
+    : DsKindEntry<REFTYPE_DS_STACK, CDS_Stack, DsArg_Stack, DsStack_Create, DsStack_Destroy> {};
 template <>
-struct DsBuiltinKind<CDS_Priority> {
-    static constexpr int32_t kRefType = REFTYPE_DS_PRIORITY;
-    static CDS_Priority* Arg(RValue* args, int n) { return DsArg_Priority(args, n); }
-    static int32_t Create() { return DsPriority_Create(); }
-    static bool Destroy(int32_t index) { return DsPriority_Destroy(index); }
-};
+struct DsBuiltinKind<CDS_Priority>
+    : DsKindEntry<REFTYPE_DS_PRIORITY, CDS_Priority, DsArg_Priority, DsPriority_Create, DsPriority_Destroy> {};
 
 template <typename T>
 BUILTIN(DsCreate)
@@ -51,7 +45,8 @@ BUILTIN(DsCreate)
 template <typename T>
 BUILTIN(DsDestroy)
 {
-    if (DsBuiltinKind<T>::Arg(args, 0)) DsBuiltinKind<T>::Destroy(Arg_GetRef(args, 0, DsBuiltinKind<T>::kRefType, true));
+    using Kind = DsBuiltinKind<T>;
+    if (Kind::Arg(args, 0)) Kind::Destroy(Arg_GetRef(args, 0, Kind::kRefType, true));
 }
 
 template <typename T>
