@@ -17,7 +17,7 @@
 #include "runtime/runtime_settings.h"
 #include "runtime/script_calls.h"
 #include "runtime/script_table.h"
-#include "world/instance_builtins.h"
+#include "world/instance_operations.h"
 #include "world/instance_lists.h"
 #include "world/object_event_lists.h"
 #include "world/world_loaders.h"

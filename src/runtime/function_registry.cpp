@@ -88,10 +88,8 @@ RValue* CallRow(const BuiltinFunctionRow& row, CInstance* self, CInstance* other
                 RValue** args)
 {
     if (argc < 0) argc = 0;
-    // Plain copies: the built-in does not own its arguments. A built-in of a
-    // fixed count reads that many whatever the caller passed (a method value
-    // can be called with fewer), so the missing ones read undefined.
-    const int32_t slots = std::max({argc, row.argumentCount, 1});
+    // Plain copies: the built-in does not own its arguments.
+    const int32_t slots = Function_ArgumentSlots(argc, row.argumentCount);
     auto* values = static_cast<RValue*>(alloca(sizeof(RValue) * static_cast<size_t>(slots)));
     for (int32_t i = 0; i < argc; ++i) std::memcpy(&values[i], args[i], sizeof(RValue));
     for (int32_t i = argc; i < slots; ++i) RValue_InitUndefined(&values[i]);
@@ -209,6 +207,20 @@ RValue* Function_CallBuiltin(CInstance* self, CInstance* other, RValue* result, 
         return result;
     }
     return CallRow(s_rows[index], self, other, result, argc, args);
+}
+
+void Function_CallPadded(BuiltinFunction function, int32_t argumentCount, CInstance* self, CInstance* other,
+                         RValue* result, int32_t argc, RValue* values)
+{
+    if (argc < 0) argc = 0;
+    const int32_t slots = Function_ArgumentSlots(argc, argumentCount);
+    if (argc < slots) {
+        auto* padded = static_cast<RValue*>(alloca(sizeof(RValue) * static_cast<size_t>(slots)));
+        if (argc > 0) std::memcpy(padded, values, sizeof(RValue) * static_cast<size_t>(argc));
+        for (int32_t i = argc; i < slots; ++i) RValue_InitUndefined(&padded[i]);
+        values = padded;
+    }
+    function(result, self, other, argc, values);
 }
 
 RValue* Function_CallBuiltinNamed(CInstance* self, CInstance* other, RValue* result, int32_t argc, int32_t index,

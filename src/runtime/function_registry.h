@@ -31,6 +31,21 @@ void Function_Replace(const char* name, BuiltinFunction function);
 // Frees the rows and forgets every name, so that a new start-up cycle
 // registers from scratch.
 void Function_Clear();
+// The argument slots a built-in receives for argc values: a built-in of a
+// fixed count reads that many whatever the caller passed (a method value can
+// be called with fewer), so every call pads the list with undefined to the
+// count, and to at least one slot. This is the only padding: a built-in reads
+// its first `argumentCount` arguments (and argument 0) without checking argc.
+constexpr int32_t Function_ArgumentSlots(int32_t argc, int32_t argumentCount)
+{
+    int32_t slots = argc > argumentCount ? argc : argumentCount;
+    return slots > 1 ? slots : 1;
+}
+// Calls a built-in with contiguous borrowed values, padded to the slots of
+// its registered count (-1: any number) when the caller passed fewer. The
+// result is not reset: the caller owns it.
+void Function_CallPadded(BuiltinFunction function, int32_t argumentCount, CInstance* self, CInstance* other,
+                         RValue* result, int32_t argc, RValue* values);
 // Calls the built-in at a row position with copies of the pointed-to values.
 // The result is reset to undefined first. An index that names no row (a name
 // slot that did not resolve) raises "unknown built-in function (index %d)".

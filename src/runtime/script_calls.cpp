@@ -228,9 +228,8 @@ bool Method_SetFromFunctionIndex(RValue* value, int32_t index)
     if (!Function_IndexIsValid(index)) return false;
     if (index >= 0 && index < Function_Count()) {
         Method_NewEmpty(value);
-        BuiltinFunction function = nullptr;
-        Function_GetDetails(index, nullptr, &function, nullptr);
-        static_cast<CScriptRef*>(value->obj)->m_builtinFunction = function;
+        auto* method = static_cast<CScriptRef*>(value->obj);
+        Function_GetDetails(index, nullptr, &method->m_builtinFunction, &method->m_builtinArgumentCount);
         return true;
     }
     if (index > FUNCTION_INDEX_EXTENSION_BASE) {
@@ -330,8 +329,9 @@ int32_t Method_Invoke(KVObjectBase* self, KVObjectBase* other, RValue* result, C
     if (method->m_builtinFunction != nullptr) {
         GCRootScope root(self);
         // Self is any object here; built-ins that need an instance check its kind.
-        method->m_builtinFunction(result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other),
-                                  count, values);
+        Function_CallPadded(method->m_builtinFunction, method->m_builtinArgumentCount,
+                            reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other), result, count,
+                            values);
     } else if (method->m_compiledFunction != nullptr) {
         std::vector<RValue*> pointers = Pointers(count, values);
         GCRootScope root(self);
@@ -361,8 +361,10 @@ void String_FormatDirect(KVObjectBase* self, KVObjectBase* other, RValue* result
         return;
     }
     BuiltinFunction function = nullptr;
-    Function_GetDetails(index, nullptr, &function, nullptr);
-    function(result, reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other), argc, values.data());
+    int32_t argumentCount = -1;
+    Function_GetDetails(index, nullptr, &function, &argumentCount);
+    Function_CallPadded(function, argumentCount, reinterpret_cast<CInstance*>(self),
+                        reinterpret_cast<CInstance*>(other), result, argc, values.data());
 }
 
 // --- With-blocks ---

@@ -25,6 +25,7 @@ public:
 
     void* m_bytecodeFunction = nullptr;  // the script record of a bytecode function
     BuiltinFunction m_builtinFunction = nullptr;
+    int32_t m_builtinArgumentCount = -1;  // the built-in's registered count, which calls pad to
     CompiledScriptFunction m_compiledFunction = nullptr;
     RValue m_scope;      // enclosing scope object, unset when none
     RValue m_boundSelf;  // the object the method is bound to, unset when unbound

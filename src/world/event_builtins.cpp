@@ -86,7 +86,7 @@ BUILTIN(F_ExtensionExists)
 }
 
 #define BRENNIK_EXTENSION_QUERY(function, name)                                                        \
-    void function(RValue* result, CInstance*, CInstance*, int argc, RValue* args)                      \
+    BUILTIN(function)                                                                                  \
     {                                                                                                  \
         RValue_SetUndefined(result);                                                                   \
         if (!ExtensionArgs(argc, 1, name "() - requires one argument to be passed in")) return;        \

@@ -21,15 +21,23 @@
 
 namespace brennik::test {
 
+// The argument count a built-in is registered with: its row in the function
+// table when the test registered it, else its row in the data modules'
+// registration (read once, into a table of its own). A function in neither
+// fails the test.
+int32_t RegisteredArgumentCount(BuiltinFunction function);
+
 // Calls a built-in the way the dispatcher does: borrowed copies of the
-// arguments and a fresh undefined result.
+// arguments, padded with undefined to the built-in's registered count, and a
+// fresh undefined result.
 inline Value CallBuiltin(BuiltinFunction function, std::vector<Value> args, CInstance* self = nullptr,
                          CInstance* other = nullptr)
 {
     std::vector<RValue> raw;
     for (Value& value : args) raw.push_back(*value.get());
     Value result;
-    function(result.get(), self, other, static_cast<int>(raw.size()), raw.data());
+    Function_CallPadded(function, RegisteredArgumentCount(function), self, other, result.get(),
+                        static_cast<int32_t>(raw.size()), raw.data());
     return result;
 }
 

@@ -29,7 +29,7 @@
 #include "datafile_writer.h"
 #include "runner/chunk_loaders.h"
 #include "runner/entry.h"
-#include "world/instance_builtins.h"
+#include "world/instance_operations.h"
 #include "runner/window/main_window.h"
 #include "runner/run_main.h"
 #include "runtime/console.h"

@@ -7,6 +7,8 @@
 #include "runtime/console.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
+#include "runtime/script_calls.h"
+#include "runtime/script_ref.h"
 #include "support/runtime_fixture.h"
 
 using brennik::test::RaisedMessage;
@@ -227,6 +229,14 @@ TEST_F(FunctionRegistryTest, AFixedCountBuiltinCalledWithFewerArgumentsReadsUnde
     EXPECT_EQ(s_kinds, (std::vector<uint32_t>{VALUE_REAL, VALUE_UNDEFINED, VALUE_UNDEFINED}));
     Function_CallBuiltin(nullptr, nullptr, result.get(), 0, Find("reads_three"), nullptr);
     EXPECT_EQ(s_kinds, (std::vector<uint32_t>{VALUE_UNDEFINED, VALUE_UNDEFINED, VALUE_UNDEFINED}));
+
+    // The same through a method value of the row, which calls the function
+    // without the row.
+    Value method;
+    ASSERT_TRUE(Method_SetFromFunctionIndex(method.get(), Find("reads_three")));
+    Value second = Value::Real(2.0);
+    Method_Invoke(nullptr, nullptr, result.get(), static_cast<CScriptRef*>(method->obj), 1, second.get());
+    EXPECT_EQ(s_kinds, (std::vector<uint32_t>{VALUE_REAL, VALUE_UNDEFINED, VALUE_UNDEFINED}));
 }
 
 TEST_F(FunctionRegistryTest, TheRunningBuiltinIsRestoredAfterNestedCallsAndErrors)

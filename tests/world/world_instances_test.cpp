@@ -19,6 +19,7 @@
 #include "runtime/object_base.h"
 #include "runtime/runner_hooks.h"
 #include "world/instance_builtins.h"
+#include "world/instance_operations.h"
 #include "world/instance_events.h"
 #include "world/instance_lists.h"
 #include "world/object_def.h"

@@ -13,6 +13,7 @@
 #include "world/collision_tree.h"
 #include "world/event_builtins.h"
 #include "world/instance_builtins.h"
+#include "world/instance_operations.h"
 #include "world/instance_events.h"
 #include "world/instance_lists.h"
 #include "world/object_def.h"

@@ -9,7 +9,6 @@
 #include "data/arrays/array_functions.h"
 #include "data/arrays/array_higher_order_builtins.h"
 #include "data/arrays/array_search_builtins.h"
-#include "data/types/padded_args.h"
 #include "runtime/array.h"
 #include "runtime/builtin_args.h"
 #include "runtime/error.h"
@@ -193,17 +192,15 @@ bool ArraysEqual(const RValueArray* a, const RValueArray* b, std::vector<Compare
 
 BUILTIN(F_ArrayLength)
 {
-    PaddedArgs<1> a(argc, args);
-    RValue_SetReal(result, IsArrayWithRecord(&a[0]) ? a[0].arr->length : 0);
+    RValue_SetReal(result, IsArrayWithRecord(&args[0]) ? args[0].arr->length : 0);
 }
 
 BUILTIN(F_ArrayLength2D)
 {
-    PaddedArgs<2> a(argc, args);
-    int32_t row = KVGI32(a.get(), 1);
+    int32_t row = KVGI32(args, 1);
     double length = 0;
-    if (row >= 0 && IsArrayWithRecord(&a[0]) && row < a[0].arr->length) {
-        const RValue* element = &a[0].arr->items[row];
+    if (row >= 0 && IsArrayWithRecord(&args[0]) && row < args[0].arr->length) {
+        const RValue* element = &args[0].arr->items[row];
         if (IsArrayWithRecord(element)) length = element->arr->length;
     }
     RValue_SetReal(result, length);
@@ -216,19 +213,17 @@ BUILTIN(F_ArrayHeight2D)
 
 BUILTIN(F_ArrayFirst)
 {
-    PaddedArgs<1> a(argc, args);
     RValue_SetUndefined(result);
     RValueArray* array = nullptr;
-    if (!Array_ReadArgument(a.get(), 0, false, &array)) return;
+    if (!Array_ReadArgument(args, 0, false, &array)) return;
     if (array != nullptr && array->length > 0) RValue_Assign(result, &array->items[0]);
 }
 
 BUILTIN(F_ArrayLast)
 {
-    PaddedArgs<1> a(argc, args);
     RValue_SetUndefined(result);
     RValueArray* array = nullptr;
-    if (!Array_ReadArgument(a.get(), 0, false, &array)) return;
+    if (!Array_ReadArgument(args, 0, false, &array)) return;
     if (array != nullptr && array->length > 0) RValue_Assign(result, &array->items[array->length - 1]);
 }
 
@@ -238,8 +233,7 @@ namespace {
 void Get(RValue* result, int argc, RValue* args, bool compiledForm)
 {
     RValue_SetUndefined(result);
-    PaddedArgs<2> a(argc, args);
-    RValue* cell = compiledForm ? Follow(&a[0]) : &a[0];
+    RValue* cell = compiledForm ? Follow(&args[0]) : &args[0];
     if (RValue_Kind(cell) != VALUE_ARRAY) {
         Error_Raise("array_get :: argument 0 is not an array %d(%08x)", static_cast<int>(cell->kind), cell->kind);
         return;
@@ -248,7 +242,7 @@ void Get(RValue* result, int argc, RValue* args, bool compiledForm)
         Error_Raise("array_get :: takes 2 arguments");
         return;
     }
-    int32_t index = KVGI32(a.get(), 1) & 0x7FFFFFFF;
+    int32_t index = KVGI32(args, 1) & 0x7FFFFFFF;
     RValueArray* array = cell->arr;
     if (index >= array->length) {
         Error_Raise("array_get :: Index [%d] out of range [%d]", index, array->length);
@@ -348,9 +342,8 @@ BUILTIN(F_ArraySet2DPost)
 
 BUILTIN(F_ArraySetOwner)
 {
-    PaddedArgs<1> a(argc, args);
     RValue_SetUndefined(result);
-    g_CurrentOwnerToken = KVGI64(a.get(), 0);
+    g_CurrentOwnerToken = KVGI64(args, 0);
 }
 
 // --- Creating, copying, comparing ---
@@ -436,19 +429,17 @@ BUILTIN(F_ArrayEquals)
 
 BUILTIN(F_ArrayResize)
 {
-    PaddedArgs<2> a(argc, args);
     RValue_SetUndefined(result);
     RValueArray* array = nullptr;
-    if (!Array_ReadArgument(a.get(), 0, true, &array)) return;
-    Array_Resize(array, KVGI32(a.get(), 1));
+    if (!Array_ReadArgument(args, 0, true, &array)) return;
+    Array_Resize(array, KVGI32(args, 1));
 }
 
 BUILTIN(F_ArrayPush)
 {
     RValue_SetUndefined(result);
-    PaddedArgs<1> a(argc, args);
     RValueArray* array = nullptr;
-    if (!Array_ReadArgument(a.get(), 0, true, &array) || array == nullptr) return;
+    if (!Array_ReadArgument(args, 0, true, &array) || array == nullptr) return;
     array->flags |= ARRAY_FLAG_GROW_BY_HALF;
     OwnerTokenScope token(array->owner);
     int32_t length = array->length;
@@ -458,9 +449,8 @@ BUILTIN(F_ArrayPush)
 BUILTIN(F_ArrayPop)
 {
     RValue_SetUndefined(result);
-    PaddedArgs<1> a(argc, args);
     RValueArray* array = nullptr;
-    if (!Array_ReadArgument(a.get(), 0, true, &array) || array == nullptr || array->length == 0) return;
+    if (!Array_ReadArgument(args, 0, true, &array) || array == nullptr || array->length == 0) return;
     RValue* last = &array->items[array->length - 1];
     RValue_Assign(result, last);
     RValue_Release(last);
@@ -471,9 +461,8 @@ BUILTIN(F_ArrayPop)
 BUILTIN(F_ArrayShift)
 {
     RValue_SetUndefined(result);
-    PaddedArgs<1> a(argc, args);
     RValueArray* array = nullptr;
-    if (!Array_ReadArgument(a.get(), 0, true, &array) || array == nullptr || array->length == 0) return;
+    if (!Array_ReadArgument(args, 0, true, &array) || array == nullptr || array->length == 0) return;
     RValue_Assign(result, &array->items[0]);
     RValue_Release(&array->items[0]);
     std::memmove(static_cast<void*>(&array->items[0]), &array->items[1],

@@ -22,8 +22,7 @@ bool Equal(const RValue* a, const RValue* b) { return RValue_Compare(a, b, g_Com
 bool Select(const char* name, int argc, RValue* args, bool writable, int rangeArg, RValueArray** array,
             ArrayRange* range)
 {
-    PaddedArgs<1> a(argc, args);
-    if (!Array_ReadArgument(a.get(), 0, writable, array)) return false;
+    if (!Array_ReadArgument(args, 0, writable, array)) return false;
     *range = Array_RangeFromArgs(*array ? (*array)->length : 0, argc, args, rangeArg);
     if (!range->inBounds) {
         Array_WarnBounds(name);
@@ -187,14 +186,13 @@ BUILTIN(F_ArrayShuffleExt)
 BUILTIN(F_ArraySort)
 {
     RValue_SetUndefined(result);
-    PaddedArgs<2> a(argc, args);
     RValueArray* array = nullptr;
-    if (!Array_ReadArgument(a.get(), 0, true, &array)) return;
-    if (a[1].kind == VALUE_BOOL) {
-        Array_SortElements(array, a[1].real != 0.0 ? Array_CompareAscending : Array_CompareDescending);
+    if (!Array_ReadArgument(args, 0, true, &array)) return;
+    if (args[1].kind == VALUE_BOOL) {
+        Array_SortElements(array, args[1].real != 0.0 ? Array_CompareAscending : Array_CompareDescending);
         return;
     }
-    const RValue* function = Arg_GetCallable(a.get(), 1, self, other);
+    const RValue* function = Arg_GetCallable(args, 1, self, other);
     if (function == nullptr) return;
     ArraySort_PushContext(function, self, other);
     try {

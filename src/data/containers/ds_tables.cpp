@@ -30,6 +30,12 @@ struct DsTable {
 
     T* At(int32_t index) const { return (index >= 0 && index < used) ? slots[index] : nullptr; }
 
+    T** Slots(int32_t* usedOut) const
+    {
+        if (usedOut) *usedOut = used;
+        return slots;
+    }
+
     int32_t Alloc(T* container)
     {
         for (int32_t i = firstFree; i < used; ++i) {
@@ -70,6 +76,15 @@ struct DsTable {
         T* container = At(index);
         if (container) Empty(index);
         return container;
+    }
+
+    // Deletes the container of the index (kinds without nested structures);
+    // false when the slot held none.
+    bool Delete(int32_t index)
+    {
+        T* container = Take(index);
+        delete container;
+        return container != nullptr;
     }
 
     void Empty(int32_t index)
@@ -144,41 +159,12 @@ void DsMutex_Unlock() { Mutex_Unlock(DsMutex()); }
 
 // --- Tables ---
 
-CDS_Map** DsMap_GetTable(int32_t* used)
-{
-    if (used) *used = s_maps.used;
-    return s_maps.slots;
-}
-
-CDS_List** DsList_GetTable(int32_t* used)
-{
-    if (used) *used = s_lists.used;
-    return s_lists.slots;
-}
-
-CDS_Grid** DsGrid_GetTable(int32_t* used)
-{
-    if (used) *used = s_grids.used;
-    return s_grids.slots;
-}
-
-CDS_Queue** DsQueue_GetTable(int32_t* used)
-{
-    if (used) *used = s_queues.used;
-    return s_queues.slots;
-}
-
-CDS_Stack** DsStack_GetTable(int32_t* used)
-{
-    if (used) *used = s_stacks.used;
-    return s_stacks.slots;
-}
-
-CDS_Priority** DsPriority_GetTable(int32_t* used)
-{
-    if (used) *used = s_priorities.used;
-    return s_priorities.slots;
-}
+CDS_Map** DsMap_GetTable(int32_t* used) { return s_maps.Slots(used); }
+CDS_List** DsList_GetTable(int32_t* used) { return s_lists.Slots(used); }
+CDS_Grid** DsGrid_GetTable(int32_t* used) { return s_grids.Slots(used); }
+CDS_Queue** DsQueue_GetTable(int32_t* used) { return s_queues.Slots(used); }
+CDS_Stack** DsStack_GetTable(int32_t* used) { return s_stacks.Slots(used); }
+CDS_Priority** DsPriority_GetTable(int32_t* used) { return s_priorities.Slots(used); }
 
 // --- Filing ---
 
@@ -292,26 +278,9 @@ bool DsGrid_Destroy(int32_t index)
     return true;
 }
 
-bool DsQueue_Destroy(int32_t index)
-{
-    CDS_Queue* queue = s_queues.Take(index);
-    delete queue;
-    return queue != nullptr;
-}
-
-bool DsStack_Destroy(int32_t index)
-{
-    CDS_Stack* stack = s_stacks.Take(index);
-    delete stack;
-    return stack != nullptr;
-}
-
-bool DsPriority_Destroy(int32_t index)
-{
-    CDS_Priority* priority = s_priorities.Take(index);
-    delete priority;
-    return priority != nullptr;
-}
+bool DsQueue_Destroy(int32_t index) { return s_queues.Delete(index); }
+bool DsStack_Destroy(int32_t index) { return s_stacks.Delete(index); }
+bool DsPriority_Destroy(int32_t index) { return s_priorities.Delete(index); }
 
 void Ds_FreeAll()
 {

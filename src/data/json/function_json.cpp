@@ -8,7 +8,6 @@
 #include "data/containers/ds_map.h"
 #include "data/containers/ds_tables.h"
 #include "data/json/json_value.h"
-#include "data/types/padded_args.h"
 #include "runtime/builtin_args.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
@@ -35,9 +34,7 @@ int32_t MapWithDefault(const RValue* value)
 
 BUILTIN(F_JsonEncode)
 {
-    // A missing argument reads as undefined, so its reader raises its error.
-    PaddedArgs<1> padded(argc, args);
-    int32_t index = KVGI32(padded.get(), 0);
+    int32_t index = KVGI32(args, 0);
     bool pretty = argc > 1 ? KVGB(args, 1) : false;
     JsonStateScope scope;
     JsonConversionState state = JSON_GetState();
@@ -56,8 +53,7 @@ BUILTIN(F_JsonEncode)
 
 BUILTIN(F_JsonDecode)
 {
-    PaddedArgs<1> padded(argc, args);
-    RValue* argument = padded.get();
+    RValue* argument = args;
     int32_t index = -1;
     if (RValue_Kind(argument) == VALUE_STRING && argument->str && argument->str->text) {
         const char* text = argument->str->text;

@@ -8,7 +8,6 @@
 #include "data/maths/random.h"
 #include "data/methods/weak_ref_builtins.h"
 #include "data/strings/string_builtins.h"
-#include "data/types/padded_args.h"
 #include "data/types/type_builtins.h"
 #include "runtime/builtin_args.h"
 #include "runtime/error.h"
@@ -17,22 +16,20 @@
 
 namespace {
 
-// The readers of the fixed-count built-ins, over the argument list padded to
-// the N arguments the built-in reads: a missing argument reads as undefined,
-// so its reader raises its type error with the right argument number instead
-// of reading past the list.
-template <int N>
+// The readers of the fixed-count built-ins. The call pads the list to the
+// registered count, so a missing argument reads as undefined and its reader
+// raises its type error with the right argument number.
 class Args {
 public:
-    Args(int argc, RValue* args) : m_args(argc, args) {}
+    explicit Args(RValue* args) : m_args(args) {}
 
-    double Real(int n) { return KVGR(m_args.get(), n); }
-    float Float(int n) { return KVGF(m_args.get(), n); }
-    int64_t Int64(int n) { return KVGI64(m_args.get(), n); }
-    uint32_t U32(int n) { return KVGU32(m_args.get(), n); }
+    double Real(int n) { return KVGR(m_args, n); }
+    float Float(int n) { return KVGF(m_args, n); }
+    int64_t Int64(int n) { return KVGI64(m_args, n); }
+    uint32_t U32(int n) { return KVGU32(m_args, n); }
 
 private:
-    PaddedArgs<N> m_args;
+    RValue* m_args;
 };
 
 // Scratch space for the variadic built-ins: on the stack for the usual few
@@ -98,13 +95,13 @@ double RadToDeg(double x) { return x * 180.0 / MATH_PI; }
 
 BUILTIN(F_Random)
 {
-    Args<1> a(argc, args);
+    Args a(args);
     RValue_SetReal(result, Math_Random(a.Real(0)));
 }
 
 BUILTIN(F_RandomRange)
 {
-    Args<2> a(argc, args);
+    Args a(args);
     double lo = a.Real(0);
     double hi = a.Real(1);
     RValue_SetReal(result, Math_RandomRange(lo, hi));
@@ -112,13 +109,13 @@ BUILTIN(F_RandomRange)
 
 BUILTIN(F_IRandom)
 {
-    Args<1> a(argc, args);
+    Args a(args);
     RValue_SetReal(result, static_cast<double>(Math_IRandomInt(a.Int64(0))));
 }
 
 BUILTIN(F_IRandomRange)
 {
-    Args<2> a(argc, args);
+    Args a(args);
     int64_t lo = a.Int64(0);
     int64_t hi = a.Int64(1);
     RValue_SetReal(result, static_cast<double>(Math_IRandomRangeInt(lo, hi)));
@@ -127,7 +124,7 @@ BUILTIN(F_IRandomRange)
 BUILTIN(F_RandomSetSeed)
 {
     CheckSeedWritable();
-    Args<1> a(argc, args);
+    Args a(args);
     uint32_t seed = a.U32(0);
     if (argc == 1) Random_SetSeed(seed);
     else Random_SetSeedMasked(seed);
@@ -146,9 +143,9 @@ BUILTIN(F_Randomize)
 // --- Rounding, powers, logarithms ---
 
 #define MATH_UNARY(name, expression)          \
-    BUILTIN(name)                        \
+    BUILTIN(name)                             \
     {                                         \
-        Args<1> a(argc, args);                \
+        Args a(args);                         \
         double x = a.Real(0);                 \
         RValue_SetReal(result, (expression)); \
     }
@@ -177,7 +174,7 @@ MATH_UNARY(F_RadToDeg, RadToDeg(x))
 
 BUILTIN(F_Sqrt)
 {
-    Args<1> a(argc, args);
+    Args a(args);
     double x = a.Real(0);
     if (std::isnan(x)) {
         Error_Raise("Cannot apply sqrt to NaN");
@@ -192,7 +189,7 @@ BUILTIN(F_Sqrt)
 
 BUILTIN(F_Power)
 {
-    Args<2> a(argc, args);
+    Args a(args);
     double x = a.Real(0);
     double n = a.Real(1);
     RValue_SetReal(result, std::pow(x, n));
@@ -200,7 +197,7 @@ BUILTIN(F_Power)
 
 BUILTIN(F_LogN)
 {
-    Args<2> a(argc, args);
+    Args a(args);
     double n = a.Real(0);
     double x = a.Real(1);
     RValue_SetReal(result, std::log(x) / std::log(n));
@@ -210,35 +207,35 @@ BUILTIN(F_LogN)
 
 BUILTIN(F_ArcSin)
 {
-    Args<1> a(argc, args);
+    Args a(args);
     double x = a.Float(0);
     if (ArcArgument(&x, kArcSinError)) RValue_SetReal(result, std::asin(x));
 }
 
 BUILTIN(F_ArcCos)
 {
-    Args<1> a(argc, args);
+    Args a(args);
     double x = a.Real(0);
     if (ArcArgument(&x, kArcCosError)) RValue_SetReal(result, std::acos(x));
 }
 
 BUILTIN(F_DArcSin)
 {
-    Args<1> a(argc, args);
+    Args a(args);
     double x = a.Real(0);
     if (ArcArgument(&x, kArcSinError)) RValue_SetReal(result, RadToDeg(std::asin(x)));
 }
 
 BUILTIN(F_DArcCos)
 {
-    Args<1> a(argc, args);
+    Args a(args);
     double x = a.Real(0);
     if (ArcArgument(&x, kArcCosError)) RValue_SetReal(result, RadToDeg(std::acos(x)));
 }
 
 BUILTIN(F_ArcTan2)
 {
-    Args<2> a(argc, args);
+    Args a(args);
     double y = a.Real(0);
     double x = a.Real(1);
     RValue_SetReal(result, std::atan2(y, x));
@@ -246,7 +243,7 @@ BUILTIN(F_ArcTan2)
 
 BUILTIN(F_DArcTan2)
 {
-    Args<2> a(argc, args);
+    Args a(args);
     double y = a.Real(0);
     double x = a.Real(1);
     RValue_SetReal(result, RadToDeg(std::atan2(y, x)));
@@ -296,7 +293,7 @@ BUILTIN(F_Choose)
 
 BUILTIN(F_Clamp)
 {
-    Args<3> a(argc, args);
+    Args a(args);
     double x = a.Real(0);
     double lo = a.Real(1);
     double hi = a.Real(2);
@@ -305,7 +302,7 @@ BUILTIN(F_Clamp)
 
 BUILTIN(F_Lerp)
 {
-    Args<3> a(argc, args);
+    Args a(args);
     double from = a.Real(0);
     double to = a.Real(1);
     double t = a.Real(2);
@@ -316,35 +313,35 @@ BUILTIN(F_Lerp)
 
 BUILTIN(F_PointDistance)
 {
-    Args<4> a(argc, args);
+    Args a(args);
     float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
     RValue_SetReal(result, Math_PointDistance(x1, y1, x2, y2));
 }
 
 BUILTIN(F_PointDirection)
 {
-    Args<4> a(argc, args);
+    Args a(args);
     float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
     RValue_SetReal(result, Math_PointDirection(x1, y1, x2, y2));
 }
 
 BUILTIN(F_LengthDirX)
 {
-    Args<2> a(argc, args);
+    Args a(args);
     float len = a.Float(0), dir = a.Float(1);
     RValue_SetReal(result, Math_LengthDirX(len, dir));
 }
 
 BUILTIN(F_LengthDirY)
 {
-    Args<2> a(argc, args);
+    Args a(args);
     float len = a.Float(0), dir = a.Float(1);
     RValue_SetReal(result, Math_LengthDirY(len, dir));
 }
 
 BUILTIN(F_PointDistance3D)
 {
-    Args<6> a(argc, args);
+    Args a(args);
     float x1 = a.Float(0), y1 = a.Float(1), z1 = a.Float(2);
     float x2 = a.Float(3), y2 = a.Float(4), z2 = a.Float(5);
     RValue_SetReal(result, Math_PointDistance3D(x1, y1, z1, x2, y2, z2));
@@ -352,21 +349,21 @@ BUILTIN(F_PointDistance3D)
 
 BUILTIN(F_DotProduct)
 {
-    Args<4> a(argc, args);
+    Args a(args);
     double x1 = a.Real(0), y1 = a.Real(1), x2 = a.Real(2), y2 = a.Real(3);
     RValue_SetReal(result, x1 * x2 + y1 * y2);
 }
 
 BUILTIN(F_DotProductNormalised)
 {
-    Args<4> a(argc, args);
+    Args a(args);
     float x1 = a.Float(0), y1 = a.Float(1), x2 = a.Float(2), y2 = a.Float(3);
     RValue_SetReal(result, Math_DotProductNormalised(x1, y1, x2, y2));
 }
 
 BUILTIN(F_DotProduct3D)
 {
-    Args<6> a(argc, args);
+    Args a(args);
     double x1 = a.Real(0), y1 = a.Real(1), z1 = a.Real(2);
     double x2 = a.Real(3), y2 = a.Real(4), z2 = a.Real(5);
     RValue_SetReal(result, x1 * x2 + y1 * y2 + z1 * z2);
@@ -374,7 +371,7 @@ BUILTIN(F_DotProduct3D)
 
 BUILTIN(F_DotProduct3DNormalised)
 {
-    Args<6> a(argc, args);
+    Args a(args);
     float x1 = a.Float(0), y1 = a.Float(1), z1 = a.Float(2);
     float x2 = a.Float(3), y2 = a.Float(4), z2 = a.Float(5);
     RValue_SetReal(result, Math_DotProductNormalised3D(x1, y1, z1, x2, y2, z2));
@@ -382,7 +379,7 @@ BUILTIN(F_DotProduct3DNormalised)
 
 BUILTIN(F_MathSetEpsilon)
 {
-    Args<1> a(argc, args);
+    Args a(args);
     Runtime_SetEpsilon(a.Real(0));
 }
 
@@ -390,7 +387,7 @@ BUILTIN(F_MathGetEpsilon) { RValue_SetReal(result, Runtime_GetEpsilon()); }
 
 BUILTIN(F_AngleDifference)
 {
-    Args<2> a(argc, args);
+    Args a(args);
     float from = a.Float(0), to = a.Float(1);
     RValue_SetReal(result, Math_AngleDifference(from, to));
 }

@@ -5,7 +5,6 @@
 
 #include "data/methods/callable_call.h"
 #include "data/methods/method_values.h"
-#include "data/types/padded_args.h"
 #include "runtime/array.h"
 #include "runtime/builtin_args.h"
 #include "runtime/error.h"
@@ -30,15 +29,14 @@ const CScriptRef* MethodOf(const RValue* value)
 
 BUILTIN(F_MethodBind)
 {
-    PaddedArgs<2> a(argc, args);
     RValue_SetUndefined(result);
     Method_PreparePrototype();
     KVObjectBase* context = nullptr;
-    const RValue* target = &a[0];
+    const RValue* target = &args[0];
     if (RValue_Kind(target) == VALUE_OBJECT) {
         context = target->obj;
     } else if (RValue_Kind(target) != VALUE_UNDEFINED) {
-        int32_t id = KVGI32(a.get(), 0);
+        int32_t id = KVGI32(args, 0);
         if (id != kIdNone) {
             context = Method_ContextForId(id, self, other);
             if (context == nullptr) {
@@ -47,28 +45,26 @@ BUILTIN(F_MethodBind)
             }
         }
     }
-    const RValue* function = &a[1];
+    const RValue* function = &args[1];
     if (RValue_Kind(function) == VALUE_OBJECT) {
         if (MethodOf(function) != nullptr) Method_Rebind(result, function, context);
         return;
     }
-    Method_FromFunctionIndex(result, KVGI32(a.get(), 1), context);
+    Method_FromFunctionIndex(result, KVGI32(args, 1), context);
 }
 
 BUILTIN(F_MethodGetIndex)
 {
-    PaddedArgs<1> a(argc, args);
     RValue_SetUndefined(result);
-    const CScriptRef* method = MethodOf(&a[0]);
+    const CScriptRef* method = MethodOf(&args[0]);
     if (method == nullptr) return;
     RValue_SetRefValue(result, REFTYPE_SCRIPT, Method_GetFunctionIndex(method));
 }
 
 BUILTIN(F_MethodGetSelf)
 {
-    PaddedArgs<1> a(argc, args);
     RValue_SetUndefined(result);
-    const CScriptRef* method = MethodOf(&a[0]);
+    const CScriptRef* method = MethodOf(&args[0]);
     if (method == nullptr || RValue_Kind(&method->m_boundSelf) != VALUE_OBJECT || method->m_boundSelf.obj == nullptr)
         return;
     KVObjectBase* bound = method->m_boundSelf.obj;

@@ -125,43 +125,37 @@ void Split(RValue* result, int argc, RValue* args, const std::vector<std::string
 
 BUILTIN(F_StringLength)
 {
-    PaddedArgs<1> a(argc, args);
-    RValue_SetReal(result, String_CharCount(Text(a.get(), 0)));
+    RValue_SetReal(result, String_CharCount(Text(args, 0)));
 }
 
 BUILTIN(F_StringByteLength)
 {
-    PaddedArgs<1> a(argc, args);
-    RValue_SetReal(result, static_cast<double>(Text(a.get(), 0).size()));
+    RValue_SetReal(result, static_cast<double>(Text(args, 0).size()));
 }
 
 BUILTIN(F_StringCharAt)
 {
-    PaddedArgs<2> a(argc, args);
-    std::string_view text = Text(a.get(), 0);
-    SetText(result, String_CharAt(text, KVGI32(a.get(), 1)));
+    std::string_view text = Text(args, 0);
+    SetText(result, String_CharAt(text, KVGI32(args, 1)));
 }
 
 BUILTIN(F_StringOrdAt)
 {
-    PaddedArgs<2> a(argc, args);
-    std::string_view text = Text(a.get(), 0);
-    RValue_SetReal(result, static_cast<double>(String_OrdAt(text, KVGI32(a.get(), 1))));
+    std::string_view text = Text(args, 0);
+    RValue_SetReal(result, static_cast<double>(String_OrdAt(text, KVGI32(args, 1))));
 }
 
 BUILTIN(F_StringByteAt)
 {
-    PaddedArgs<2> a(argc, args);
-    std::string_view text = Text(a.get(), 0);
-    RValue_SetReal(result, String_ByteAt(text, KVGI32(a.get(), 1)));
+    std::string_view text = Text(args, 0);
+    RValue_SetReal(result, String_ByteAt(text, KVGI32(args, 1)));
 }
 
 BUILTIN(F_StringSetByteAt)
 {
-    PaddedArgs<3> a(argc, args);
-    std::string text(Text(a.get(), 0));
-    int32_t pos = KVGI32(a.get(), 1);
-    int32_t value = KVGI32(a.get(), 2);
+    std::string text(Text(args, 0));
+    int32_t pos = KVGI32(args, 1);
+    int32_t value = KVGI32(args, 2);
     bool inside = String_SetByteAt(&text, pos, value);
     // The copy is the result whether or not the byte was in the text.
     SetText(result, text);
@@ -170,41 +164,36 @@ BUILTIN(F_StringSetByteAt)
 
 BUILTIN(F_Chr)
 {
-    PaddedArgs<1> a(argc, args);
-    int32_t codePoint = KVGI32(a.get(), 0);
+    int32_t codePoint = KVGI32(args, 0);
     SetText(result, codePoint == 0 ? std::string() : String_FromCodePoint(static_cast<uint32_t>(codePoint)));
 }
 
 BUILTIN(F_AnsiChar)
 {
-    PaddedArgs<1> a(argc, args);
-    char byte = static_cast<char>(KVGI32(a.get(), 0) & 0xFF);
+    char byte = static_cast<char>(KVGI32(args, 0) & 0xFF);
     SetText(result, byte == 0 ? std::string_view() : std::string_view(&byte, 1));
 }
 
 BUILTIN(F_Ord)
 {
-    PaddedArgs<1> a(argc, args);
-    RValue_SetReal(result, String_DecodeAt(Text(a.get(), 0), 0));
+    RValue_SetReal(result, String_DecodeAt(Text(args, 0), 0));
 }
 
 // --- Cutting and joining ---
 
 BUILTIN(F_StringCopy)
 {
-    PaddedArgs<3> a(argc, args);
-    std::string_view text = Text(a.get(), 0);
-    int32_t pos = KVGI32(a.get(), 1);
-    int32_t count = KVGI32(a.get(), 2);
+    std::string_view text = Text(args, 0);
+    int32_t pos = KVGI32(args, 1);
+    int32_t count = KVGI32(args, 2);
     SetText(result, String_Copy(text, pos, count));
 }
 
 BUILTIN(F_StringDelete)
 {
-    PaddedArgs<3> a(argc, args);
-    std::string_view text = Text(a.get(), 0);
-    int32_t pos = KVGI32(a.get(), 1);
-    int32_t count = KVGI32(a.get(), 2);
+    std::string_view text = Text(args, 0);
+    int32_t pos = KVGI32(args, 1);
+    int32_t count = KVGI32(args, 2);
     std::string out;
     if (String_Delete(text, pos, count, &out)) {
         SetText(result, out);
@@ -216,17 +205,15 @@ BUILTIN(F_StringDelete)
 
 BUILTIN(F_StringInsert)
 {
-    PaddedArgs<3> a(argc, args);
-    std::string_view insert = Text(a.get(), 0);
-    std::string_view text = Text(a.get(), 1);
-    SetText(result, String_Insert(insert, text, KVGI32(a.get(), 2)));
+    std::string_view insert = Text(args, 0);
+    std::string_view text = Text(args, 1);
+    SetText(result, String_Insert(insert, text, KVGI32(args, 2)));
 }
 
 BUILTIN(F_StringRepeat)
 {
-    PaddedArgs<2> a(argc, args);
-    std::string_view text = Text(a.get(), 0);
-    SetText(result, String_Repeat(text, KVGI32(a.get(), 1)));
+    std::string_view text = Text(args, 0);
+    SetText(result, String_Repeat(text, KVGI32(args, 1)));
 }
 
 BUILTIN(F_StringConcat)
@@ -298,70 +285,61 @@ BUILTIN(F_StringJoinExt)
 
 BUILTIN(F_StringPos)
 {
-    PaddedArgs<2> a(argc, args);
-    std::string_view needle = Text(a.get(), 0);
-    RValue_SetReal(result, String_Pos(needle, Text(a.get(), 1)));
+    std::string_view needle = Text(args, 0);
+    RValue_SetReal(result, String_Pos(needle, Text(args, 1)));
 }
 
 BUILTIN(F_StringPosExt)
 {
-    PaddedArgs<3> a(argc, args);
-    std::string_view needle = Text(a.get(), 0);
-    std::string_view text = Text(a.get(), 1);
-    RValue_SetReal(result, String_PosExt(needle, text, KVGI32(a.get(), 2)));
+    std::string_view needle = Text(args, 0);
+    std::string_view text = Text(args, 1);
+    RValue_SetReal(result, String_PosExt(needle, text, KVGI32(args, 2)));
 }
 
 BUILTIN(F_StringLastPos)
 {
-    PaddedArgs<2> a(argc, args);
-    std::string_view needle = Text(a.get(), 0);
-    RValue_SetReal(result, String_LastPos(needle, Text(a.get(), 1)));
+    std::string_view needle = Text(args, 0);
+    RValue_SetReal(result, String_LastPos(needle, Text(args, 1)));
 }
 
 BUILTIN(F_StringLastPosExt)
 {
-    PaddedArgs<3> a(argc, args);
-    std::string_view needle = Text(a.get(), 0);
-    std::string_view text = Text(a.get(), 1);
-    RValue_SetReal(result, String_LastPosExt(needle, text, KVGI32(a.get(), 2)));
+    std::string_view needle = Text(args, 0);
+    std::string_view text = Text(args, 1);
+    RValue_SetReal(result, String_LastPosExt(needle, text, KVGI32(args, 2)));
 }
 
 BUILTIN(F_StringCount)
 {
-    PaddedArgs<2> a(argc, args);
-    std::string_view needle = Text(a.get(), 0);
-    RValue_SetReal(result, String_Count(needle, Text(a.get(), 1)));
+    std::string_view needle = Text(args, 0);
+    RValue_SetReal(result, String_Count(needle, Text(args, 1)));
 }
 
 BUILTIN(F_StringStartsWith)
 {
-    PaddedArgs<2> a(argc, args);
-    std::string_view text = Text(a.get(), 0);
-    RValue_SetBool(result, String_StartsWith(text, Text(a.get(), 1)));
+    std::string_view text = Text(args, 0);
+    RValue_SetBool(result, String_StartsWith(text, Text(args, 1)));
 }
 
 BUILTIN(F_StringEndsWith)
 {
-    PaddedArgs<2> a(argc, args);
-    std::string_view text = Text(a.get(), 0);
-    RValue_SetBool(result, String_EndsWith(text, Text(a.get(), 1)));
+    std::string_view text = Text(args, 0);
+    RValue_SetBool(result, String_EndsWith(text, Text(args, 1)));
 }
 
 BUILTIN(F_StringReplace)
 {
-    PaddedArgs<3> a(argc, args);
-    std::string_view text = Text(a.get(), 0);
-    std::string_view needle = Text(a.get(), 1);
-    std::string_view replacement = Text(a.get(), 2);
+    std::string_view text = Text(args, 0);
+    std::string_view needle = Text(args, 1);
+    std::string_view replacement = Text(args, 2);
     SetText(result, String_Replace(text, needle, replacement, false));
 }
 
 BUILTIN(F_StringReplaceAll)
 {
-    PaddedArgs<3> a(argc, args);
-    std::string_view text = Text(a.get(), 0);
-    std::string_view needle = Text(a.get(), 1);
-    std::string_view replacement = Text(a.get(), 2);
+    std::string_view text = Text(args, 0);
+    std::string_view needle = Text(args, 1);
+    std::string_view replacement = Text(args, 2);
     SetText(result, String_Replace(text, needle, replacement, true));
 }
 
@@ -369,68 +347,60 @@ BUILTIN(F_StringReplaceAll)
 
 BUILTIN(F_StringLower)
 {
-    PaddedArgs<1> a(argc, args);
-    SetText(result, String_Lower(Text(a.get(), 0)));
+    SetText(result, String_Lower(Text(args, 0)));
 }
 
 BUILTIN(F_StringUpper)
 {
-    PaddedArgs<1> a(argc, args);
-    SetText(result, String_Upper(Text(a.get(), 0)));
+    SetText(result, String_Upper(Text(args, 0)));
 }
 
 BUILTIN(F_StringLetters)
 {
-    PaddedArgs<1> a(argc, args);
-    SetText(result, String_Filter(Text(a.get(), 0), StringClass::Letters));
+    SetText(result, String_Filter(Text(args, 0), StringClass::Letters));
 }
 
 BUILTIN(F_StringDigits)
 {
-    PaddedArgs<1> a(argc, args);
-    SetText(result, String_Filter(Text(a.get(), 0), StringClass::Digits));
+    SetText(result, String_Filter(Text(args, 0), StringClass::Digits));
 }
 
 BUILTIN(F_StringLettersDigits)
 {
-    PaddedArgs<1> a(argc, args);
-    SetText(result, String_Filter(Text(a.get(), 0), StringClass::LettersDigits));
+    SetText(result, String_Filter(Text(args, 0), StringClass::LettersDigits));
 }
 
 BUILTIN(F_StringHashToNewline)
 {
-    PaddedArgs<1> a(argc, args);
-    SetText(result, String_HashToNewline(Text(a.get(), 0)));
+    SetText(result, String_HashToNewline(Text(args, 0)));
 }
 
 BUILTIN(F_StringFormatNumber)
 {
-    PaddedArgs<3> a(argc, args);
-    if (a[0].kind == VALUE_STRING) {
-        SetText(result, RValue_TextOrEmpty(&a[0]));
+    if (args[0].kind == VALUE_STRING) {
+        SetText(result, RValue_TextOrEmpty(&args[0]));
         return;
     }
-    double value = KVGR(a.get(), 0);
-    int32_t total = KVGI32(a.get(), 1);
-    int32_t decimals = KVGI32(a.get(), 2);
+    double value = KVGR(args, 0);
+    int32_t total = KVGI32(args, 1);
+    int32_t decimals = KVGI32(args, 2);
     SetText(result, String_FormatNumber(value, total, decimals));
 }
 
 BUILTIN(F_StringExt)
 {
-    PaddedArgs<2> a(argc, args);
-    if (RValue_Kind(&a[0]) != VALUE_STRING) {
+    if (RValue_Kind(&args[0]) != VALUE_STRING) {
         Error_Raise("string_ext :: argument 0 is not a string");
         return;
     }
-    if (RValue_Kind(&a[1]) != VALUE_ARRAY) {
+    if (RValue_Kind(&args[1]) != VALUE_ARRAY) {
         Error_Raise("string_ext :: argument 1 is not an array");
         return;
     }
-    RValueArray* array = a[1].arr;
+    RValueArray* array = args[1].arr;
     std::vector<std::string_view> texts;
     for (int32_t i = 0; array != nullptr && i < array->length; ++i) texts.push_back(ElementText(&array->items[i]));
-    SetText(result, String_FormatPlaceholders(RValue_TextOrEmpty(&a[0]), texts, true));
+    SetText(result, String_FormatPlaceholders(RValue_TextOrEmpty(&args[0]), texts, true));
 }
 
 // --- Splitting and trimming ---

@@ -8,7 +8,6 @@
 
 #include "data/methods/method_builtins.h"
 #include "data/methods/method_values.h"
-#include "data/types/padded_args.h"
 #include "data/types/type_functions.h"
 #include "runtime/builtin_args.h"
 #include "runtime/error.h"
@@ -83,16 +82,15 @@ void Format(RValue* result, int argc, RValue* args, bool escape)
         RValue_SetString(result, "");
         return;
     }
-    PaddedArgs<1> a(argc, args);
-    if (!WholeKindIs(&a[0], VALUE_STRING)) {
+    if (!WholeKindIs(&args[0], VALUE_STRING)) {
         TextBuilder text{};
-        text.AppendValue(&a[0]);
+        text.AppendValue(&args[0]);
         RValue_SetStringN(result, text.Text(), static_cast<uint32_t>(text.length));
         text.Free();
         return;
     }
     if (argc <= 1) {
-        RValue_Assign(result, &a[0]);
+        RValue_Assign(result, &args[0]);
         return;
     }
     std::vector<std::string_view> texts;
@@ -104,12 +102,11 @@ void Format(RValue* result, int argc, RValue* args, bool escape)
 
 }  // namespace
 
-#define KIND_TEST(name, test)               \
-    BUILTIN(name)                      \
-    {                                       \
-        PaddedArgs<1> a(argc, args);        \
-        const RValue* v = &a[0];            \
-        RValue_SetBool(result, (test));     \
+#define KIND_TEST(name, test)           \
+    BUILTIN(name)                       \
+    {                                   \
+        const RValue* v = &args[0];     \
+        RValue_SetBool(result, (test)); \
     }
 
 KIND_TEST(F_IsBool, WholeKindIs(v, VALUE_BOOL))
@@ -133,8 +130,7 @@ KIND_TEST(F_IsInfinity, std::isinf(QuietReal(v)))
 
 BUILTIN(F_IsNaN)
 {
-    PaddedArgs<1> a(argc, args);
-    const RValue* v = &a[0];
+    const RValue* v = &args[0];
     bool nan;
     switch (v->kind) {
     case VALUE_STRING: nan = StringIsNaN(v); break;
@@ -148,12 +144,11 @@ BUILTIN(F_IsNaN)
 
 BUILTIN(F_TypeOf)
 {
-    PaddedArgs<1> a(argc, args);
-    if (RValue_Kind(&a[0]) == VALUE_UNSET) {
+    if (RValue_Kind(&args[0]) == VALUE_UNSET) {
         Error_Raise("typeof : argument is unset");
         return;
     }
-    RValue_SetString(result, RValue_KindName(&a[0]));
+    RValue_SetString(result, RValue_KindName(&args[0]));
 }
 
 BUILTIN(F_InstanceOf)
@@ -169,11 +164,10 @@ BUILTIN(F_InstanceOf)
 
 BUILTIN(F_IsInstanceOf)
 {
-    PaddedArgs<2> a(argc, args);
     RValue_SetBool(result, false);
-    const char* name = FunctionNameOf(a.get(), 1);
+    const char* name = FunctionNameOf(args, 1);
     if (name == nullptr) return;
-    const RValue* x = &a[0];
+    const RValue* x = &args[0];
     if (RValue_Kind(x) != VALUE_OBJECT || x->obj == nullptr) return;
     bool match = false;
     switch (x->obj->Kind()) {
@@ -198,27 +192,23 @@ BUILTIN(F_IsInstanceOf)
 
 BUILTIN(F_Real)
 {
-    PaddedArgs<1> a(argc, args);
-    double d = RValue_Kind(&a[0]) == VALUE_REAL ? a[0].real : RValue_ToReal(&a[0]);
+    double d = RValue_Kind(&args[0]) == VALUE_REAL ? args[0].real : RValue_ToReal(&args[0]);
     RValue_SetReal(result, d);
 }
 
 BUILTIN(F_Bool)
 {
-    PaddedArgs<1> a(argc, args);
-    RValue_SetBool(result, RValue_ToBool(&a[0]) ? 1 : 0);
+    RValue_SetBool(result, RValue_ToBool(&args[0]) ? 1 : 0);
 }
 
 BUILTIN(F_Int64)
 {
-    PaddedArgs<1> a(argc, args);
-    RValue_SetInt64(result, RValue_ToInt64(&a[0]));
+    RValue_SetInt64(result, RValue_ToInt64(&args[0]));
 }
 
 BUILTIN(F_Ptr)
 {
-    PaddedArgs<1> a(argc, args);
-    int64_t pointer = Arg_GetPtrValue(&a[0]);
+    int64_t pointer = Arg_GetPtrValue(&args[0]);
     RValue_SetUndefined(result);
     result->i64 = pointer;
     result->flags = 0;
@@ -231,8 +221,7 @@ BUILTIN(F_StringTemplate) { Format(result, argc, args, false); }
 
 BUILTIN(F_HandleParse)
 {
-    PaddedArgs<1> a(argc, args);
-    const char* text = KVGS(a.get(), 0);
+    const char* text = KVGS(args, 0);
     RValue_SetUndefined(result);
     int32_t typeCode = 0;
     int32_t index = 0;
