@@ -25,7 +25,7 @@ struct ManagerState {
     int32_t depth;
 };
 
-// Zero at process start, like every static record.
+// Zero at process start, then given its defaults (below).
 ManagerState s_state{};
 
 uint32_t DefaultRender(int32_t id)
@@ -88,6 +88,11 @@ void RestoreLevel(const StateLevel& level)
         for (int32_t id = 0; id < SAMPLER_STATE_COUNT; ++id)
             RenderStateManager::SetSamplerState(stage, id, level.sampler[stage][id]);
 }
+
+// The defaults hold from process start, before any device exists.
+struct InitAtStart {
+    InitAtStart() { RenderStateManager::Init(); }
+} s_initAtStart;
 
 }  // namespace
 

@@ -11,6 +11,7 @@ namespace {
 
 constexpr float kDegToRad = 0.017453292f;
 constexpr float kTwoPi = 6.2831855f;
+constexpr double kPi = 3.14159265358979323846;
 
 View2D s_view2D = {-1.0f, -1.0f, -1.0f, -1.0f, -1.0f};
 CullRect s_cullRect = {};
@@ -48,7 +49,7 @@ void GR_SetCullRect(float x, float y, float width, float height, float angle)
         s_cullRect = {x - 0.999f, y - 0.999f, x + width + 0.999f, y + height + 0.999f};
         return;
     }
-    const double radians = static_cast<double>(angle) * M_PI / 180.0;
+    const double radians = static_cast<double>(angle) * kPi / 180.0;
     const float s = static_cast<float>(std::fabs(std::sin(radians)));
     const float c = static_cast<float>(std::fabs(std::cos(radians)));
     const float w = c * width + s * height;
