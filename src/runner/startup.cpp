@@ -11,6 +11,7 @@
 #include "data/files/file_roots.h"
 #include "data/maths/function_math.h"
 #include "data/methods/method_values.h"
+#include "graphics/function_gpu.h"
 #include "graphics/graphics_device.h"
 #include "net/async/async_events.h"
 #include "net/sockets/network_builtins.h"
@@ -95,6 +96,7 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Instance_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Event_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Input_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_GPU, &Function_GPU_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Game_Init);
 }
 
