@@ -19,7 +19,7 @@ int32_t LengthOf(const RValueArray* array) { return array ? Array_Length(array) 
 // The first `count` elements as floats (non-numbers converted as a real is).
 void ReadFloats(RValueArray* array, float* out, int32_t count)
 {
-    for (int32_t i = 0; i < count; ++i) out[i] = static_cast<float>(RValue_AsReal(Array_ElementAt(array, i)));
+    for (int32_t i = 0; i < count; ++i) out[i] = static_cast<float>(RValue_ToReal(Array_ElementAt(array, i)));
 }
 
 // A matrix argument: an array of exactly 16 elements.

@@ -16,7 +16,7 @@ std::vector<double> NumbersOf(const Value& v)
 {
     std::vector<double> out;
     if (v.kind() != VALUE_ARRAY) return out;
-    for (int32_t i = 0; i < Array_Length(v->arr); ++i) out.push_back(RValue_AsReal(Array_ElementAt(v->arr, i)));
+    for (int32_t i = 0; i < Array_Length(v->arr); ++i) out.push_back(RValue_ToReal(Array_ElementAt(v->arr, i)));
     return out;
 }
 

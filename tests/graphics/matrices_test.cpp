@@ -27,7 +27,7 @@ std::vector<double> NumbersOf(const Value& v)
     std::vector<double> out;
     if (v.kind() != VALUE_ARRAY) return out;
     RValueArray* array = v->arr;
-    for (int32_t i = 0; i < Array_Length(array); ++i) out.push_back(RValue_AsReal(Array_ElementAt(array, i)));
+    for (int32_t i = 0; i < Array_Length(array); ++i) out.push_back(RValue_ToReal(Array_ElementAt(array, i)));
     return out;
 }
 
