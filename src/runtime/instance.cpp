@@ -13,7 +13,6 @@
 #include "runtime/physics_object.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/skeleton_instance.h"
-#include "runtime/sprite.h"
 #include "runtime/value_stream.h"
 #include "runtime/variable_map.h"
 
@@ -246,7 +245,7 @@ void CInstance::UpdateCollisionTree(const BoundingBox& /*oldBox*/)
 
 void CInstance::SetPosition(float x, float y)
 {
-    const CSprite* sprite = Sprite_Lookup(m_spriteIndex);
+    const SpriteView* sprite = Runtime_Sprite(m_spriteIndex);
     const bool skeletal = sprite != nullptr && sprite->IsSkeletal();
     if (x == m_x && y == m_y && !skeletal) return;
     m_x = x;
@@ -329,7 +328,7 @@ void CInstance::SetSprite(int32_t spriteIndex)
     m_knownFrameCount = -1.0f;
     m_spriteIndex = spriteIndex;
     DeleteSkeleton(m_pSkeleton);
-    const CSprite* sprite = Sprite_Lookup(spriteIndex);
+    const SpriteView* sprite = Runtime_Sprite(spriteIndex);
     int32_t frameCount = 0;
     if (sprite != nullptr) {
         frameCount = sprite->m_frameCount;
@@ -414,7 +413,7 @@ void CInstance::SetTimelineSpeed(float speed) { PathRecord()->timelineSpeed = sp
 
 float CInstance::GetImageIndex()
 {
-    const CSprite* sprite = Sprite_Lookup(m_spriteIndex);
+    const SpriteView* sprite = Runtime_Sprite(m_spriteIndex);
     if (m_pSkeleton != nullptr && sprite != nullptr && sprite->IsSkeletal()) {
         const float count = static_cast<float>(m_pSkeleton->GetFrameCount());
         if (count > 0.0f && m_knownFrameCount > 0.0f && count != m_knownFrameCount) {
@@ -429,7 +428,7 @@ float CInstance::GetImageIndex()
 
 int32_t CInstance::GetImageNumber()
 {
-    const CSprite* sprite = Sprite_Lookup(m_spriteIndex);
+    const SpriteView* sprite = Runtime_Sprite(m_spriteIndex);
     if (sprite == nullptr) return 0;
     if (sprite->IsSkeletal()) {
         CSkeletonInstance* skeleton = GetSkeleton();
@@ -440,7 +439,7 @@ int32_t CInstance::GetImageNumber()
 
 CSkeletonInstance* CInstance::GetSkeleton()
 {
-    const CSprite* sprite = Sprite_Lookup(m_spriteIndex);
+    const SpriteView* sprite = Runtime_Sprite(m_spriteIndex);
     if (sprite != nullptr && sprite->IsSkeletal() && m_pSkeleton == nullptr)
         m_pSkeleton = new CSkeletonInstance(sprite->m_pSkeletonData);
     return m_pSkeleton;
@@ -448,13 +447,13 @@ CSkeletonInstance* CInstance::GetSkeleton()
 
 void CInstance::CheckSpriteSkeleton()
 {
-    const CSprite* sprite = Sprite_Lookup(m_spriteIndex);
+    const SpriteView* sprite = Runtime_Sprite(m_spriteIndex);
     if (sprite == nullptr || !sprite->IsSkeletal()) DeleteSkeleton(m_pSkeleton);
 }
 
 CSkeletonInstance* CInstance::GetMaskSkeleton()
 {
-    const CSprite* mask = m_maskIndex >= 0 ? Sprite_Lookup(m_maskIndex) : nullptr;
+    const SpriteView* mask = m_maskIndex >= 0 ? Runtime_Sprite(m_maskIndex) : nullptr;
     if (mask == nullptr || !mask->IsSkeletal()) {
         DeleteSkeleton(m_pMaskSkeleton);
         return nullptr;
@@ -473,15 +472,18 @@ CSkeletonInstance* CInstance::GetMaskSkeleton()
 CSkeletonInstance* CInstance::GetCollisionSkeleton()
 {
     if (m_maskIndex >= 0) return GetMaskSkeleton();
-    const CSprite* sprite = Sprite_Lookup(m_spriteIndex);
+    const SpriteView* sprite = Runtime_Sprite(m_spriteIndex);
     return sprite != nullptr && sprite->IsSkeletal() ? GetSkeleton() : nullptr;
 }
 
-CSprite* CInstance::CollisionSprite() const { return Sprite_Lookup(m_maskIndex >= 0 ? m_maskIndex : m_spriteIndex); }
+const SpriteView* CInstance::CollisionSprite() const
+{
+    return Runtime_Sprite(m_maskIndex >= 0 ? m_maskIndex : m_spriteIndex);
+}
 
 bool CInstance::UsesSkeletonCollision() const
 {
-    const CSprite* sprite = CollisionSprite();
+    const SpriteView* sprite = CollisionSprite();
     return sprite != nullptr && sprite->IsSkeletal();
 }
 

@@ -27,7 +27,7 @@ class CObjectDef;
 class CPhysicsObject;
 class CRoom;
 class CSkeletonInstance;
-class CSprite;
+struct SpriteView;
 class ITypedBuffer;
 struct OrientedBox;
 
@@ -198,7 +198,7 @@ public:
     CSkeletonInstance* GetCollisionSkeleton();
     bool UsesSkeletonCollision() const;
     // The mask sprite, else the sprite; null when that names no sprite.
-    CSprite* CollisionSprite() const;
+    const SpriteView* CollisionSprite() const;
 
     // --- Motion and paths ---
     void UpdateSpeedComponents();

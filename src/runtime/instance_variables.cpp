@@ -12,7 +12,6 @@
 #include "runtime/physics_object.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/rvalue.h"
-#include "runtime/sprite.h"
 
 namespace {
 
@@ -306,12 +305,12 @@ bool GetImageNumber(CInstance* self, int32_t, RValue* out)
 
 // The sprite's width, height or origin times the matching scale; 0 without
 // a sprite.
-template <int32_t CSprite::*Size, float CInstance::*Scale>
+template <int32_t SpriteView::*Size, float CInstance::*Scale>
 bool GetScaledSpriteSize(CInstance* self, int32_t, RValue* out)
 {
     CInstance* i = AsInstance(self);
     if (i == nullptr) return false;
-    const CSprite* sprite = Sprite_Lookup(i->m_spriteIndex);
+    const SpriteView* sprite = Runtime_Sprite(i->m_spriteIndex);
     if (sprite == nullptr) return Real(out, 0.0);
     return Real(out, static_cast<double>(sprite->*Size) * static_cast<double>(i->*Scale));
 }
@@ -614,10 +613,10 @@ const Row kRows[] = {
     {"image_index", GetImageIndex, SetImageIndex},
     {"image_single", GetImageSingle, SetImageSingle},
     {"image_number", GetImageNumber, kReadOnly},
-    {"sprite_width", GetScaledSpriteSize<&CSprite::m_width, &CInstance::m_imageXScale>, kReadOnly},
-    {"sprite_height", GetScaledSpriteSize<&CSprite::m_height, &CInstance::m_imageYScale>, kReadOnly},
-    {"sprite_xoffset", GetScaledSpriteSize<&CSprite::m_xOrigin, &CInstance::m_imageXScale>, kReadOnly},
-    {"sprite_yoffset", GetScaledSpriteSize<&CSprite::m_yOrigin, &CInstance::m_imageYScale>, kReadOnly},
+    {"sprite_width", GetScaledSpriteSize<&SpriteView::m_width, &CInstance::m_imageXScale>, kReadOnly},
+    {"sprite_height", GetScaledSpriteSize<&SpriteView::m_height, &CInstance::m_imageYScale>, kReadOnly},
+    {"sprite_xoffset", GetScaledSpriteSize<&SpriteView::m_xOrigin, &CInstance::m_imageXScale>, kReadOnly},
+    {"sprite_yoffset", GetScaledSpriteSize<&SpriteView::m_yOrigin, &CInstance::m_imageYScale>, kReadOnly},
     {"image_xscale", GetFloat<&CInstance::m_imageXScale>, CallSetter<&CInstance::SetImageXScale>},
     {"image_yscale", GetFloat<&CInstance::m_imageYScale>, CallSetter<&CInstance::SetImageYScale>},
     {"image_angle", GetFloat<&CInstance::m_imageAngle>, CallSetter<&CInstance::SetImageAngle>},

@@ -284,6 +284,12 @@ WorldHooks& Runtime_WorldHooks()
     return hooks;
 }
 
+AssetHooks& Runtime_AssetHooks()
+{
+    static AssetHooks hooks;
+    return hooks;
+}
+
 namespace {
 WithInstanceSource* s_source = nullptr;
 }  // namespace

@@ -42,7 +42,7 @@ bool CSkeletonInstance::GetBounds(float imageIndex, float x, float y, float xsca
 }
 
 bool CSkeletonInstance::PoseChanged(float imageIndex, float xscale, float yscale, float angle,
-                                    const CSprite* /*sprite*/) const
+                                    const SpriteView* /*sprite*/) const
 {
     return !m_hasPose || m_poseImage != imageIndex || m_poseXScale != xscale || m_poseYScale != yscale ||
            m_poseAngle != angle;

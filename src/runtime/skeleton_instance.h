@@ -8,7 +8,7 @@
 
 #include "runtime/bounding_box.h"
 
-class CSprite;
+struct SpriteView;
 
 // What a skeletal sprite carries: the frame count of its current animation
 // and the box its pose covers, relative to the instance position at scale 1
@@ -37,7 +37,7 @@ public:
     // The room box of the pose; false when the skeleton has no box.
     bool GetBounds(float imageIndex, float x, float y, float xscale, float yscale, float angle, BoundingBox* out);
     // Whether the pose differs from the one the last GetBounds computed.
-    bool PoseChanged(float imageIndex, float xscale, float yscale, float angle, const CSprite* sprite) const;
+    bool PoseChanged(float imageIndex, float xscale, float yscale, float angle, const SpriteView* sprite) const;
 
     // Collision tests against the last computed box.
     bool CollideSkeleton(const CSkeletonInstance& other) const;

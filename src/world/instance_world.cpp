@@ -16,7 +16,7 @@
 #include "runtime/rollback_checks.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/skeleton_instance.h"
-#include "runtime/sprite.h"
+#include "assets/sprite.h"
 #include "runtime/value_stream.h"
 #include "runtime/variable_map.h"
 #include "runtime/variable_names.h"
