@@ -12,7 +12,6 @@
 #include "runtime/instance_collision.h"
 #include "runtime/physics_object.h"
 #include "runtime/runner_hooks.h"
-#include "runtime/skeleton_instance.h"
 #include "runtime/value_stream.h"
 #include "runtime/variable_map.h"
 
@@ -77,7 +76,15 @@ double Snap(double value)
     return std::fabs(value - nearest) < 1e-4 ? nearest : value;
 }
 
-void DeleteSkeleton(CSkeletonInstance*& skeleton)
+// A pose for a skeletal sprite's data, from the skeletal sprites above; null
+// until they are installed.
+SkeletonPose* NewSkeleton(const CSkeletonData* data)
+{
+    const SequenceHooks& hooks = Runtime_SequenceHooks();
+    return hooks.newSkeleton != nullptr ? hooks.newSkeleton(data) : nullptr;
+}
+
+void DeleteSkeleton(SkeletonPose*& skeleton)
 {
     delete skeleton;
     skeleton = nullptr;
@@ -333,8 +340,8 @@ void CInstance::SetSprite(int32_t spriteIndex)
     if (sprite != nullptr) {
         frameCount = sprite->m_frameCount;
         if (sprite->IsSkeletal()) {
-            m_pSkeleton = new CSkeletonInstance(sprite->m_pSkeletonData);
-            frameCount = m_pSkeleton->GetFrameCount();
+            m_pSkeleton = NewSkeleton(sprite->m_pSkeletonData);
+            frameCount = m_pSkeleton != nullptr ? m_pSkeleton->GetFrameCount() : 0;
         }
     }
     if (std::trunc(m_imageIndex) >= frameCount) {
@@ -431,17 +438,17 @@ int32_t CInstance::GetImageNumber()
     const SpriteView* sprite = Runtime_Sprite(m_spriteIndex);
     if (sprite == nullptr) return 0;
     if (sprite->IsSkeletal()) {
-        CSkeletonInstance* skeleton = GetSkeleton();
+        SkeletonPose* skeleton = GetSkeleton();
         return skeleton != nullptr ? skeleton->GetFrameCount() : 0;
     }
     return sprite->m_frameCount;
 }
 
-CSkeletonInstance* CInstance::GetSkeleton()
+SkeletonPose* CInstance::GetSkeleton()
 {
     const SpriteView* sprite = Runtime_Sprite(m_spriteIndex);
     if (sprite != nullptr && sprite->IsSkeletal() && m_pSkeleton == nullptr)
-        m_pSkeleton = new CSkeletonInstance(sprite->m_pSkeletonData);
+        m_pSkeleton = NewSkeleton(sprite->m_pSkeletonData);
     return m_pSkeleton;
 }
 
@@ -451,7 +458,7 @@ void CInstance::CheckSpriteSkeleton()
     if (sprite == nullptr || !sprite->IsSkeletal()) DeleteSkeleton(m_pSkeleton);
 }
 
-CSkeletonInstance* CInstance::GetMaskSkeleton()
+SkeletonPose* CInstance::GetMaskSkeleton()
 {
     const SpriteView* mask = m_maskIndex >= 0 ? Runtime_Sprite(m_maskIndex) : nullptr;
     if (mask == nullptr || !mask->IsSkeletal()) {
@@ -459,17 +466,16 @@ CSkeletonInstance* CInstance::GetMaskSkeleton()
         return nullptr;
     }
     const CSkeletonData* data = mask->m_pSkeletonData;
-    if (m_pMaskSkeleton == nullptr || m_pMaskSkeleton->Data() != data ||
-        (data != nullptr && m_pMaskSkeleton->DataVersion() != data->version)) {
+    if (m_pMaskSkeleton == nullptr || !m_pMaskSkeleton->MadeFrom(data)) {
         DeleteSkeleton(m_pMaskSkeleton);
-        m_pMaskSkeleton = new CSkeletonInstance(data);
+        m_pMaskSkeleton = NewSkeleton(data);
         m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
         MarkCollisionDirty();
     }
     return m_pMaskSkeleton;
 }
 
-CSkeletonInstance* CInstance::GetCollisionSkeleton()
+SkeletonPose* CInstance::GetCollisionSkeleton()
 {
     if (m_maskIndex >= 0) return GetMaskSkeleton();
     const SpriteView* sprite = Runtime_Sprite(m_spriteIndex);

@@ -7,7 +7,6 @@
 #include "runtime/error.h"
 #include "runtime/game_options.h"
 #include "runtime/instance.h"
-#include "runtime/skeleton_instance.h"
 
 namespace {
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
@@ -215,12 +214,12 @@ void Compute_BoundingBox(CInstance* instance, bool updateTree)
 {
     const BoundingBox old = instance->m_bbox;
     const bool legacy = GameOption_LegacyCollision();
-    CSkeletonInstance* maskSkeleton = instance->GetMaskSkeleton();
+    SkeletonPose* maskSkeleton = instance->GetMaskSkeleton();
     const SpriteView* sprite = instance->CollisionSprite();
     const bool skeletal = maskSkeleton != nullptr || (instance->m_maskIndex < 0 && sprite != nullptr && sprite->IsSkeletal());
 
     if (skeletal) {
-        CSkeletonInstance* skeleton = maskSkeleton != nullptr ? maskSkeleton : instance->GetSkeleton();
+        SkeletonPose* skeleton = maskSkeleton != nullptr ? maskSkeleton : instance->GetSkeleton();
         BoundingBox box;
         if (skeleton == nullptr ||
             !skeleton->GetBounds(instance->GetCollisionImageIndex(true), instance->m_x, instance->m_y,
@@ -315,7 +314,7 @@ void CInstance::RefreshBoundingBox()
     GetMaskSkeleton();
     if (!(m_instFlags & INSTANCE_FLAG_BBOX_DIRTY)) {
         if (!UsesSkeletonCollision()) return;
-        CSkeletonInstance* skeleton = GetCollisionSkeleton();
+        SkeletonPose* skeleton = GetCollisionSkeleton();
         if (skeleton == nullptr ||
             !skeleton->PoseChanged(GetCollisionImageIndex(false), m_imageXScale, m_imageYScale, m_imageAngle,
                                    CollisionSprite()))
@@ -371,8 +370,8 @@ bool CInstance::CollideSkeleton(CInstance* other, bool precise)
     const BoundingBox& a = m_bbox;
     const BoundingBox& b = other->m_bbox;
     if (b.left >= a.right + m || a.left >= b.right + m || b.top >= a.bottom + m || a.top >= b.bottom + m) return false;
-    CSkeletonInstance* mine = UsesSkeletonCollision() ? GetCollisionSkeleton() : nullptr;
-    CSkeletonInstance* theirs = other->UsesSkeletonCollision() ? other->GetCollisionSkeleton() : nullptr;
+    SkeletonPose* mine = UsesSkeletonCollision() ? GetCollisionSkeleton() : nullptr;
+    SkeletonPose* theirs = other->UsesSkeletonCollision() ? other->GetCollisionSkeleton() : nullptr;
     if (mine == nullptr && theirs == nullptr) return Collision_Instance(this, other, false);
     if (mine == nullptr || theirs == nullptr) {
         // Skeleton against a sprite mask: the sprite must be able to collide.
@@ -398,7 +397,7 @@ bool CInstance::CollidePoint(float x, float y, bool precise)
     if (sprite->m_collisionKind == SPRITE_COLLISION_ROTATED_RECT && !GetOrientedBox().ContainsPoint(x, y)) return false;
     if (!precise) return true;
     if (UsesSkeletonCollision()) {
-        CSkeletonInstance* skeleton = GetCollisionSkeleton();
+        SkeletonPose* skeleton = GetCollisionSkeleton();
         return skeleton != nullptr && skeleton->CollidePoint(x, y);
     }
     if (sprite->m_collisionKind == SPRITE_COLLISION_PRECISE)
@@ -423,7 +422,7 @@ bool CInstance::CollideRect(float x1, float y1, float x2, float y2, bool precise
         return false;
     if (precise && (m_instFlags & INSTANCE_FLAG_PRECISE)) {
         if (UsesSkeletonCollision()) {
-            CSkeletonInstance* skeleton = GetCollisionSkeleton();
+            SkeletonPose* skeleton = GetCollisionSkeleton();
             return skeleton != nullptr && skeleton->CollideBox({x1, y1, x2, y2});
         }
         return Runtime_AssetHooks().collideRect(PoseOf(this, sprite), Intersection(m_bbox, {x1, y1, x2, y2}), legacy);
@@ -471,7 +470,7 @@ bool CInstance::CollideEllipse(float x1, float y1, float x2, float y2, bool prec
         return false;
     if (precise && (m_instFlags & INSTANCE_FLAG_PRECISE)) {
         if (UsesSkeletonCollision()) {
-            CSkeletonInstance* skeleton = GetCollisionSkeleton();
+            SkeletonPose* skeleton = GetCollisionSkeleton();
             return skeleton != nullptr && skeleton->CollideEllipse(x1, y1, x2, y2);
         }
         return Runtime_AssetHooks().collideEllipse(PoseOf(this, sprite), {x1, y1, x2, y2},
@@ -512,7 +511,7 @@ bool CInstance::CollideLine(float x1, float y1, float x2, float y2, bool precise
         return false;
     if (precise && (m_instFlags & INSTANCE_FLAG_PRECISE)) {
         if (UsesSkeletonCollision()) {
-            CSkeletonInstance* skeleton = GetCollisionSkeleton();
+            SkeletonPose* skeleton = GetCollisionSkeleton();
             return skeleton != nullptr && skeleton->CollideLine(x1, y1, x2, y2);
         }
         return Runtime_AssetHooks().collideLine(PoseOf(this, sprite), x1, y1, x2, y2, m_bbox, legacy);

@@ -290,6 +290,12 @@ AssetHooks& Runtime_AssetHooks()
     return hooks;
 }
 
+SequenceHooks& Runtime_SequenceHooks()
+{
+    static SequenceHooks hooks;
+    return hooks;
+}
+
 namespace {
 WithInstanceSource* s_source = nullptr;
 }  // namespace

@@ -269,6 +269,48 @@ inline const SpriteView* Runtime_Sprite(int32_t index)
     return hooks.sprite != nullptr ? hooks.sprite(index) : nullptr;
 }
 
+// --- Skeletal sprites above the runtime ---
+
+// The skeletal-animation state of an instance whose sprite or mask is a
+// skeletal sprite, as the instance record uses it: frame counts, a track
+// frame, the box of a pose and the collision tests against that box. The
+// skeletal sprites (sequence/skeleton_instance.h) make them through
+// SequenceHooks; every pose is of their one kind.
+class SkeletonPose {
+public:
+    virtual ~SkeletonPose() = default;
+    virtual SkeletonPose* Clone() const = 0;
+    // Whether the pose was made from this data as it stands now (a changed
+    // version asks for a new pose).
+    virtual bool MadeFrom(const CSkeletonData* data) const = 0;
+    // The frame count of the current animation (0 without data).
+    virtual int32_t GetFrameCount() const = 0;
+    virtual float GetTrackFrame() const = 0;
+    virtual void SetTrackFrame(float frame) = 0;
+    // The room box of the pose; false when the skeleton has no box.
+    virtual bool GetBounds(float imageIndex, float x, float y, float xscale, float yscale, float angle,
+                           BoundingBox* out) = 0;
+    // Whether the pose differs from the one the last GetBounds computed.
+    virtual bool PoseChanged(float imageIndex, float xscale, float yscale, float angle,
+                             const SpriteView* sprite) const = 0;
+    // Collision tests against the last computed box.
+    virtual bool CollideSkeleton(const SkeletonPose& other) const = 0;
+    virtual bool CollideBox(const BoundingBox& box) const = 0;
+    virtual bool CollidePoint(float x, float y) const = 0;
+    virtual bool CollideEllipse(float x1, float y1, float x2, float y2) const = 0;
+    virtual bool CollideLine(float x1, float y1, float x2, float y2) const = 0;
+};
+
+// What the instance record needs of the skeletal sprites: a new pose for a
+// sprite's skeleton data. The sequences install it
+// (Sequence_InstallRuntimeSeams); until then a skeletal sprite has no pose,
+// so no frames and no box.
+struct SequenceHooks {
+    SkeletonPose* (*newSkeleton)(const CSkeletonData* data) = nullptr;
+};
+
+SequenceHooks& Runtime_SequenceHooks();
+
 // --- With-statements and the "method" built-in ---
 
 // The seam through which with-statements and the "method" built-in see the

@@ -12,7 +12,7 @@
 #include "runtime/array.h"
 #include "runtime/error.h"
 #include "runtime/instance_collision.h"
-#include "runtime/skeleton_instance.h"
+#include "sequence/skeleton_instance.h"
 #include "runtime/variable_names.h"
 
 namespace brennik::test {
