@@ -31,6 +31,7 @@
 #include "runtime/gc.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/subsystems.h"
+#include "physics/subsystems.h"
 #include "sequence/subsystems.h"
 #include "world/subsystems.h"
 
@@ -126,6 +127,7 @@ const SubsystemTable& Engine_Subsystems()
         Append(&t, Graphics_Subsystems());
         Append(&t, Assets_Subsystems());
         Append(&t, Sequence_Subsystems());
+        Append(&t, Physics_Subsystems());
         Append(&t, World_Subsystems());
         Append(&t, Runner_Subsystems());
         return t;

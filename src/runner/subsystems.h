@@ -9,6 +9,6 @@ SubsystemTable Window_Subsystems();
 SubsystemTable Runner_Subsystems();
 
 // The whole table, bottom-up: runtime, data, net, the window, graphics,
-// assets, sequences, world, runner. The window comes before graphics because the device
+// assets, sequences, physics, world, runner. The window comes before graphics because the device
 // draws into it and must go first at the end.
 const SubsystemTable& Engine_Subsystems();

@@ -10,7 +10,6 @@
 #include "runtime/gc_object_container.h"
 #include "runtime/gc_thread.h"
 #include "runtime/instance_collision.h"
-#include "runtime/physics_object.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/value_stream.h"
 #include "runtime/variable_map.h"
@@ -94,8 +93,7 @@ void DeleteSkeleton(SkeletonPose*& skeleton)
 void DeletePhysics(CPhysicsObject*& body)
 {
     if (body == nullptr) return;
-    CPhysicsObject::Free(body);
-    delete body;
+    if (const PhysicsHooks& physics = Runtime_PhysicsHooks(); physics.freeBody != nullptr) physics.freeBody(body);
     body = nullptr;
 }
 

@@ -9,7 +9,6 @@
 #include "runtime/error.h"
 #include "runtime/instance.h"
 #include "runtime/instance_collision.h"
-#include "runtime/physics_object.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/rvalue.h"
 
@@ -457,16 +456,17 @@ bool GetPhysicsUndefined(CInstance* self, int32_t, RValue* out)
     return AsInstance(self) != nullptr && Undefined(out);
 }
 
-template <float CPhysicsFixture::*Damping>
+// A body exists only once the physics have installed their hooks.
+template <PhysicsDamping Damping>
 bool GetPhysicsDamping(CInstance* self, int32_t, RValue* out)
 {
     CInstance* i = AsInstance(self);
     if (i == nullptr) return false;
     if (i->m_pPhysicsObject == nullptr) return Undefined(out);
-    return Real(out, i->m_pPhysicsObject->m_fixture.*Damping);
+    return Real(out, Runtime_PhysicsHooks().damping(i->m_pPhysicsObject, Damping));
 }
 
-template <float CPhysicsFixture::*Damping>
+template <PhysicsDamping Damping>
 bool SetPhysicsDamping(CInstance* self, int32_t, RValue* value)
 {
     CInstance* i = AsInstance(self);
@@ -474,7 +474,7 @@ bool SetPhysicsDamping(CInstance* self, int32_t, RValue* value)
     const auto damping = static_cast<float>(Input(value));
     CPhysicsObject* body = PhysicsFor(i);
     if (body == nullptr) return false;
-    body->m_fixture.*Damping = damping;
+    Runtime_PhysicsHooks().setDamping(body, Damping, damping);
     return true;
 }
 
@@ -647,10 +647,8 @@ const Row kRows[] = {
     {"phy_linear_velocity_y", GetPhysicsUndefined, SetPhysicsMotion},
     {"phy_speed_x", GetPhysicsUndefined, SetPhysicsMotion},
     {"phy_speed_y", GetPhysicsUndefined, SetPhysicsMotion},
-    {"phy_angular_damping", GetPhysicsDamping<&CPhysicsFixture::m_angularDamping>,
-     SetPhysicsDamping<&CPhysicsFixture::m_angularDamping>},
-    {"phy_linear_damping", GetPhysicsDamping<&CPhysicsFixture::m_linearDamping>,
-     SetPhysicsDamping<&CPhysicsFixture::m_linearDamping>},
+    {"phy_angular_damping", GetPhysicsDamping<PHYSICS_DAMPING_ANGULAR>, SetPhysicsDamping<PHYSICS_DAMPING_ANGULAR>},
+    {"phy_linear_damping", GetPhysicsDamping<PHYSICS_DAMPING_LINEAR>, SetPhysicsDamping<PHYSICS_DAMPING_LINEAR>},
     {"phy_bullet", GetPhysicsUndefined, SetPhysicsBodyProperty},
     {"phy_fixed_rotation", GetPhysicsUndefined, SetPhysicsBodyProperty},
     {"phy_active", GetPhysicsUndefined, SetPhysicsBodyProperty},

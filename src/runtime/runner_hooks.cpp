@@ -296,6 +296,12 @@ SequenceHooks& Runtime_SequenceHooks()
     return hooks;
 }
 
+PhysicsHooks& Runtime_PhysicsHooks()
+{
+    static PhysicsHooks hooks;
+    return hooks;
+}
+
 namespace {
 WithInstanceSource* s_source = nullptr;
 }  // namespace

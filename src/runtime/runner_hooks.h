@@ -311,6 +311,28 @@ struct SequenceHooks {
 
 SequenceHooks& Runtime_SequenceHooks();
 
+// --- Physics bodies above the runtime ---
+
+class CPhysicsObject;
+
+enum PhysicsDamping : int32_t {
+    PHYSICS_DAMPING_LINEAR = 0,
+    PHYSICS_DAMPING_ANGULAR = 1,
+};
+
+// What the instance record and its phy_* variables need of an instance's
+// physics body, which the physics (physics/physics_object.h) make and own
+// the record of. They install it (Physics_InstallRuntimeSeams) before they
+// make the first body, so an instance with a body always finds it.
+struct PhysicsHooks {
+    // Destroys the body in its world and deletes it.
+    void (*freeBody)(CPhysicsObject* body) = nullptr;
+    float (*damping)(const CPhysicsObject* body, PhysicsDamping which) = nullptr;
+    void (*setDamping)(CPhysicsObject* body, PhysicsDamping which, float value) = nullptr;
+};
+
+PhysicsHooks& Runtime_PhysicsHooks();
+
 // --- With-statements and the "method" built-in ---
 
 // The seam through which with-statements and the "method" built-in see the

@@ -12,7 +12,7 @@
 #include "runtime/gc.h"
 #include "runtime/instance.h"
 #include "runtime/instance_collision.h"
-#include "runtime/physics_object.h"
+#include "physics/physics_object.h"
 #include "runtime/rollback_checks.h"
 #include "runtime/runner_hooks.h"
 #include "assets/sprite.h"

@@ -6,7 +6,7 @@
 
 #include "runtime/instance.h"
 #include "runtime/instance_fixture.h"
-#include "runtime/physics_object.h"
+#include "physics/physics_object.h"
 #include "runtime/typed_buffer_fixture.h"
 #include "runtime/variable_names.h"
 
