@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that every engine library calls only downward:
-#   platform <- runtime <- data <- graphics <- assets <- world <- runner
+#   platform <- runtime <- data <- graphics <- assets <- sequence, physics <- world <- runner
 # with net and extension beside graphics (above data, below runner). A library
 # may leave a symbol undefined only when a library it stands on, or a system
 # library, defines it; a symbol defined only in a library above (or beside) it
@@ -21,8 +21,10 @@ layers=(
   "net               src/net/libbrennik_net.a                    data runtime platform"
   "extension         src/extension/libbrennik_extension.a        data runtime platform"
   "assets            src/assets/libbrennik_assets.a              graphics data runtime platform_display platform"
-  "world             src/world/libbrennik_world.a                assets graphics net data runtime platform_display platform"
-  "runner            src/runner/libbrennik_runner_lib.a          world assets graphics net extension data runtime platform_display platform"
+  "sequence          src/sequence/libbrennik_sequence.a          assets graphics data runtime platform_display platform"
+  "physics           src/physics/libbrennik_physics.a            assets graphics data runtime platform_display platform"
+  "world             src/world/libbrennik_world.a                sequence physics assets graphics net data runtime platform_display platform"
+  "runner            src/runner/libbrennik_runner_lib.a          world sequence physics assets graphics net extension data runtime platform_display platform"
 )
 
 work=$(mktemp -d)

@@ -216,5 +216,3 @@ void Run_DispatchAsyncEvent(int32_t number)
 }
 
 void Run_ProcessAsyncQueue() { Async_ProcessQueue(&PerformAsync, nullptr); }
-
-Subsystem Timelines_Subsystem() { return {.name = "timelines", .free = &TimeLine_FreeAll}; }

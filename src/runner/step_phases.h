@@ -42,6 +42,3 @@ void Run_DispatchAsyncEvent(int32_t number);
 // order; completed ones fire their event while their map is `async_load`.
 // Requests posted meanwhile wait for the next step.
 void Run_ProcessAsyncQueue();
-
-// Its row of the engine's lifecycle table: the timelines, at the end of a game.
-Subsystem Timelines_Subsystem();

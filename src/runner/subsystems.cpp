@@ -4,7 +4,7 @@
 #include "data/subsystems.h"
 #include "net/subsystems.h"
 #include "runner/asset_lookup.h"
-#include "assets/background_table.h"
+#include "assets/subsystems.h"
 #include "runner/chunk_loaders.h"
 #include "runner/data_file.h"
 #include "runner/deferred_delete.h"
@@ -13,7 +13,7 @@
 #include "runner/input/keyboard_direct.h"
 #include "runner/game_speed.h"
 #include "runner/input/gamepad.h"
-#include "graphics/graphics_device.h"
+#include "graphics/subsystems.h"
 #include "runner/input/input_builtins.h"
 #include "runner/input/input_phases.h"
 #include "runner/input/input_state.h"
@@ -26,12 +26,14 @@
 #include "runner/runner_state.h"
 #include "runner/startup.h"
 #include "runner/step_phases.h"
-#include "assets/texture_pages.h"
 #include "runner/timing.h"
 #include "runner/window/window_procedure.h"
 #include "runtime/gc.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/subsystems.h"
+#include "physics/subsystems.h"
+#include "sequence/subsystems.h"
+#include "world/subsystems.h"
 
 namespace {
 
@@ -91,15 +93,12 @@ void InstallPauseEvent() { Window_SetPauseHandler(&PauseEvent_Raise); }
 
 SubsystemTable Window_Subsystems() { return {MainWindow_Subsystem()}; }
 
-SubsystemTable Graphics_Subsystems() { return {GraphicsDevice_Subsystem()}; }
-
-SubsystemTable Assets_Subsystems() { return {TexturePages_Subsystem(), BackgroundTable_Subsystem()}; }
-
-SubsystemTable World_Subsystems() { return {Timelines_Subsystem(), Rooms_Subsystem()}; }
-
 SubsystemTable Runner_Subsystems()
 {
     return {
+        // The rooms are freed after everything above them, the data file's
+        // contents included.
+        Rooms_Subsystem(),
         // Whatever was loaded from the data file goes after the rows above
         // it are freed.
         {.name = "data file", .reset = &ResetDataFile, .free = &LoadGame_Release},
@@ -127,6 +126,8 @@ const SubsystemTable& Engine_Subsystems()
         Append(&t, Window_Subsystems());
         Append(&t, Graphics_Subsystems());
         Append(&t, Assets_Subsystems());
+        Append(&t, Sequence_Subsystems());
+        Append(&t, Physics_Subsystems());
         Append(&t, World_Subsystems());
         Append(&t, Runner_Subsystems());
         return t;

@@ -10,10 +10,7 @@
 #include "runtime/gc_object_container.h"
 #include "runtime/gc_thread.h"
 #include "runtime/instance_collision.h"
-#include "runtime/physics_object.h"
 #include "runtime/runner_hooks.h"
-#include "runtime/skeleton_instance.h"
-#include "runtime/sprite.h"
 #include "runtime/value_stream.h"
 #include "runtime/variable_map.h"
 
@@ -78,7 +75,15 @@ double Snap(double value)
     return std::fabs(value - nearest) < 1e-4 ? nearest : value;
 }
 
-void DeleteSkeleton(CSkeletonInstance*& skeleton)
+// A pose for a skeletal sprite's data, from the skeletal sprites above; null
+// until they are installed.
+SkeletonPose* NewSkeleton(const CSkeletonData* data)
+{
+    const SequenceHooks& hooks = Runtime_SequenceHooks();
+    return hooks.newSkeleton != nullptr ? hooks.newSkeleton(data) : nullptr;
+}
+
+void DeleteSkeleton(SkeletonPose*& skeleton)
 {
     delete skeleton;
     skeleton = nullptr;
@@ -88,8 +93,7 @@ void DeleteSkeleton(CSkeletonInstance*& skeleton)
 void DeletePhysics(CPhysicsObject*& body)
 {
     if (body == nullptr) return;
-    CPhysicsObject::Free(body);
-    delete body;
+    if (const PhysicsHooks& physics = Runtime_PhysicsHooks(); physics.freeBody != nullptr) physics.freeBody(body);
     body = nullptr;
 }
 
@@ -246,7 +250,7 @@ void CInstance::UpdateCollisionTree(const BoundingBox& /*oldBox*/)
 
 void CInstance::SetPosition(float x, float y)
 {
-    const CSprite* sprite = Sprite_Lookup(m_spriteIndex);
+    const SpriteView* sprite = Runtime_Sprite(m_spriteIndex);
     const bool skeletal = sprite != nullptr && sprite->IsSkeletal();
     if (x == m_x && y == m_y && !skeletal) return;
     m_x = x;
@@ -329,13 +333,13 @@ void CInstance::SetSprite(int32_t spriteIndex)
     m_knownFrameCount = -1.0f;
     m_spriteIndex = spriteIndex;
     DeleteSkeleton(m_pSkeleton);
-    const CSprite* sprite = Sprite_Lookup(spriteIndex);
+    const SpriteView* sprite = Runtime_Sprite(spriteIndex);
     int32_t frameCount = 0;
     if (sprite != nullptr) {
         frameCount = sprite->m_frameCount;
         if (sprite->IsSkeletal()) {
-            m_pSkeleton = new CSkeletonInstance(sprite->m_pSkeletonData);
-            frameCount = m_pSkeleton->GetFrameCount();
+            m_pSkeleton = NewSkeleton(sprite->m_pSkeletonData);
+            frameCount = m_pSkeleton != nullptr ? m_pSkeleton->GetFrameCount() : 0;
         }
     }
     if (std::trunc(m_imageIndex) >= frameCount) {
@@ -414,7 +418,7 @@ void CInstance::SetTimelineSpeed(float speed) { PathRecord()->timelineSpeed = sp
 
 float CInstance::GetImageIndex()
 {
-    const CSprite* sprite = Sprite_Lookup(m_spriteIndex);
+    const SpriteView* sprite = Runtime_Sprite(m_spriteIndex);
     if (m_pSkeleton != nullptr && sprite != nullptr && sprite->IsSkeletal()) {
         const float count = static_cast<float>(m_pSkeleton->GetFrameCount());
         if (count > 0.0f && m_knownFrameCount > 0.0f && count != m_knownFrameCount) {
@@ -429,59 +433,61 @@ float CInstance::GetImageIndex()
 
 int32_t CInstance::GetImageNumber()
 {
-    const CSprite* sprite = Sprite_Lookup(m_spriteIndex);
+    const SpriteView* sprite = Runtime_Sprite(m_spriteIndex);
     if (sprite == nullptr) return 0;
     if (sprite->IsSkeletal()) {
-        CSkeletonInstance* skeleton = GetSkeleton();
+        SkeletonPose* skeleton = GetSkeleton();
         return skeleton != nullptr ? skeleton->GetFrameCount() : 0;
     }
     return sprite->m_frameCount;
 }
 
-CSkeletonInstance* CInstance::GetSkeleton()
+SkeletonPose* CInstance::GetSkeleton()
 {
-    const CSprite* sprite = Sprite_Lookup(m_spriteIndex);
+    const SpriteView* sprite = Runtime_Sprite(m_spriteIndex);
     if (sprite != nullptr && sprite->IsSkeletal() && m_pSkeleton == nullptr)
-        m_pSkeleton = new CSkeletonInstance(sprite->m_pSkeletonData);
+        m_pSkeleton = NewSkeleton(sprite->m_pSkeletonData);
     return m_pSkeleton;
 }
 
 void CInstance::CheckSpriteSkeleton()
 {
-    const CSprite* sprite = Sprite_Lookup(m_spriteIndex);
+    const SpriteView* sprite = Runtime_Sprite(m_spriteIndex);
     if (sprite == nullptr || !sprite->IsSkeletal()) DeleteSkeleton(m_pSkeleton);
 }
 
-CSkeletonInstance* CInstance::GetMaskSkeleton()
+SkeletonPose* CInstance::GetMaskSkeleton()
 {
-    const CSprite* mask = m_maskIndex >= 0 ? Sprite_Lookup(m_maskIndex) : nullptr;
+    const SpriteView* mask = m_maskIndex >= 0 ? Runtime_Sprite(m_maskIndex) : nullptr;
     if (mask == nullptr || !mask->IsSkeletal()) {
         DeleteSkeleton(m_pMaskSkeleton);
         return nullptr;
     }
     const CSkeletonData* data = mask->m_pSkeletonData;
-    if (m_pMaskSkeleton == nullptr || m_pMaskSkeleton->Data() != data ||
-        (data != nullptr && m_pMaskSkeleton->DataVersion() != data->version)) {
+    if (m_pMaskSkeleton == nullptr || !m_pMaskSkeleton->MadeFrom(data)) {
         DeleteSkeleton(m_pMaskSkeleton);
-        m_pMaskSkeleton = new CSkeletonInstance(data);
+        m_pMaskSkeleton = NewSkeleton(data);
         m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
         MarkCollisionDirty();
     }
     return m_pMaskSkeleton;
 }
 
-CSkeletonInstance* CInstance::GetCollisionSkeleton()
+SkeletonPose* CInstance::GetCollisionSkeleton()
 {
     if (m_maskIndex >= 0) return GetMaskSkeleton();
-    const CSprite* sprite = Sprite_Lookup(m_spriteIndex);
+    const SpriteView* sprite = Runtime_Sprite(m_spriteIndex);
     return sprite != nullptr && sprite->IsSkeletal() ? GetSkeleton() : nullptr;
 }
 
-CSprite* CInstance::CollisionSprite() const { return Sprite_Lookup(m_maskIndex >= 0 ? m_maskIndex : m_spriteIndex); }
+const SpriteView* CInstance::CollisionSprite() const
+{
+    return Runtime_Sprite(m_maskIndex >= 0 ? m_maskIndex : m_spriteIndex);
+}
 
 bool CInstance::UsesSkeletonCollision() const
 {
-    const CSprite* sprite = CollisionSprite();
+    const SpriteView* sprite = CollisionSprite();
     return sprite != nullptr && sprite->IsSkeletal();
 }
 

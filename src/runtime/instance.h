@@ -26,8 +26,8 @@ class CInstance;
 class CObjectDef;
 class CPhysicsObject;
 class CRoom;
-class CSkeletonInstance;
-class CSprite;
+class SkeletonPose;
+struct SpriteView;
 class ITypedBuffer;
 struct OrientedBox;
 
@@ -192,13 +192,13 @@ public:
     // --- Queries ---
     float GetImageIndex();
     int32_t GetImageNumber();
-    CSkeletonInstance* GetSkeleton();
+    SkeletonPose* GetSkeleton();
     void CheckSpriteSkeleton();
-    CSkeletonInstance* GetMaskSkeleton();
-    CSkeletonInstance* GetCollisionSkeleton();
+    SkeletonPose* GetMaskSkeleton();
+    SkeletonPose* GetCollisionSkeleton();
     bool UsesSkeletonCollision() const;
     // The mask sprite, else the sprite; null when that names no sprite.
-    CSprite* CollisionSprite() const;
+    const SpriteView* CollisionSprite() const;
 
     // --- Motion and paths ---
     void UpdateSpeedComponents();
@@ -254,8 +254,8 @@ public:
     uint16_t m_mouseOverState = 2;
     CObjectDef* m_pObject = nullptr;
     CPhysicsObject* m_pPhysicsObject = nullptr;
-    CSkeletonInstance* m_pSkeleton = nullptr;
-    CSkeletonInstance* m_pMaskSkeleton = nullptr;
+    SkeletonPose* m_pSkeleton = nullptr;
+    SkeletonPose* m_pMaskSkeleton = nullptr;
     // The sequence instance the instance belongs to; marked with it.
     KVObjectBase* m_pSequenceInstance = nullptr;
     uint32_t m_instFlags = INSTANCE_FLAG_DRAWN_BY_SEQUENCE;

@@ -7,8 +7,6 @@
 #include "runtime/error.h"
 #include "runtime/game_options.h"
 #include "runtime/instance.h"
-#include "runtime/skeleton_instance.h"
-#include "runtime/sprite.h"
 
 namespace {
 constexpr double kDegToRad = 3.14159265358979323846 / 180.0;
@@ -19,19 +17,22 @@ bool Excluded(const CInstance* instance) { return (instance->m_instFlags & INSTA
 
 float Margin() { return GameOption_LegacyCollision() ? 1.0f : 0.0f; }
 
+// The precise tests go to the assets that keep the masks; a sprite view
+// exists only once they have installed them.
+
 // A collision sprite that can collide: it exists and has frames.
-CSprite* UsableSprite(const CInstance* instance)
+const SpriteView* UsableSprite(const CInstance* instance)
 {
-    CSprite* sprite = instance->CollisionSprite();
+    const SpriteView* sprite = instance->CollisionSprite();
     return sprite != nullptr && sprite->m_frameCount > 0 ? sprite : nullptr;
 }
 
 // The mask rectangle relative to the origin, scaled.
-void MaskRect(const CInstance* instance, const CSprite* sprite, bool legacy, double* l, double* t, double* r,
+void MaskRect(const CInstance* instance, const SpriteView* sprite, bool legacy, double* l, double* t, double* r,
               double* b)
 {
     BoundingBox bounds;
-    if (Sprite_GetBounds(sprite, instance->m_imageXScale, instance->m_imageYScale, &bounds)) {
+    if (sprite->ScaledBounds(instance->m_imageXScale, instance->m_imageYScale, &bounds)) {
         *l = bounds.left;
         *t = bounds.top;
         *r = bounds.right + (legacy ? 1.0 : 0.0);
@@ -55,7 +56,7 @@ void Rotate(double px, double py, double angle, double* outX, double* outY)
     *outY = -px * s + py * c;
 }
 
-int32_t FrameOf(CInstance* instance, const CSprite* sprite)
+int32_t FrameOf(CInstance* instance, const SpriteView* sprite)
 {
     const double index = std::floor(instance->GetCollisionImageIndex(true));
     if (!std::isfinite(index) || sprite->m_frameCount <= 0) return 0;
@@ -64,7 +65,7 @@ int32_t FrameOf(CInstance* instance, const CSprite* sprite)
     return static_cast<int32_t>(frame);
 }
 
-SpriteMaskPose PoseOf(CInstance* instance, const CSprite* sprite)
+SpriteMaskPose PoseOf(CInstance* instance, const SpriteView* sprite)
 {
     return {sprite,
             FrameOf(instance, sprite),
@@ -182,7 +183,7 @@ bool OrientedBox::ContainsPoint(float px, float py) const
 
 float CInstance::GetCollisionImageIndex(bool fold)
 {
-    const CSprite* mask = m_maskIndex >= 0 ? Sprite_Lookup(m_maskIndex) : nullptr;
+    const SpriteView* mask = m_maskIndex >= 0 ? Runtime_Sprite(m_maskIndex) : nullptr;
     if (mask != nullptr && mask->IsSkeletal()) return 0.0f;
     if (fold) {
         m_imageIndex += m_pendingImageAdvance;
@@ -193,7 +194,7 @@ float CInstance::GetCollisionImageIndex(bool fold)
 
 OrientedBox CInstance::GetOrientedBox() const
 {
-    const CSprite* sprite = CollisionSprite();
+    const SpriteView* sprite = CollisionSprite();
     if (sprite == nullptr) return OrientedBox::FromRect(m_x, m_y, m_x, m_y);
     double l, t, r, b;
     MaskRect(this, sprite, false, &l, &t, &r, &b);
@@ -213,12 +214,12 @@ void Compute_BoundingBox(CInstance* instance, bool updateTree)
 {
     const BoundingBox old = instance->m_bbox;
     const bool legacy = GameOption_LegacyCollision();
-    CSkeletonInstance* maskSkeleton = instance->GetMaskSkeleton();
-    const CSprite* sprite = instance->CollisionSprite();
+    SkeletonPose* maskSkeleton = instance->GetMaskSkeleton();
+    const SpriteView* sprite = instance->CollisionSprite();
     const bool skeletal = maskSkeleton != nullptr || (instance->m_maskIndex < 0 && sprite != nullptr && sprite->IsSkeletal());
 
     if (skeletal) {
-        CSkeletonInstance* skeleton = maskSkeleton != nullptr ? maskSkeleton : instance->GetSkeleton();
+        SkeletonPose* skeleton = maskSkeleton != nullptr ? maskSkeleton : instance->GetSkeleton();
         BoundingBox box;
         if (skeleton == nullptr ||
             !skeleton->GetBounds(instance->GetCollisionImageIndex(true), instance->m_x, instance->m_y,
@@ -256,7 +257,7 @@ void Compute_BoundingBox(CInstance* instance, bool updateTree)
                 r = std::round(r) - 1.0;
                 b = std::round(b) - 1.0;
             }
-        } else if (Sprite_GetBounds(sprite, instance->m_imageXScale, instance->m_imageYScale, &bounds)) {
+        } else if (sprite->ScaledBounds(instance->m_imageXScale, instance->m_imageYScale, &bounds)) {
             l = x + bounds.left;
             t = y + bounds.top;
             r = x + bounds.right;
@@ -313,7 +314,7 @@ void CInstance::RefreshBoundingBox()
     GetMaskSkeleton();
     if (!(m_instFlags & INSTANCE_FLAG_BBOX_DIRTY)) {
         if (!UsesSkeletonCollision()) return;
-        CSkeletonInstance* skeleton = GetCollisionSkeleton();
+        SkeletonPose* skeleton = GetCollisionSkeleton();
         if (skeleton == nullptr ||
             !skeleton->PoseChanged(GetCollisionImageIndex(false), m_imageXScale, m_imageYScale, m_imageAngle,
                                    CollisionSprite()))
@@ -338,8 +339,8 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool refresh)
     const BoundingBox& bb = b->m_bbox;
     if (bb.left >= ba.right + m || ba.left >= bb.right + m || bb.top >= ba.bottom + m || ba.top >= bb.bottom + m)
         return false;
-    const CSprite* sa = UsableSprite(a);
-    const CSprite* sb = UsableSprite(b);
+    const SpriteView* sa = UsableSprite(a);
+    const SpriteView* sb = UsableSprite(b);
     if (sa == nullptr || sb == nullptr) return false;
     const bool preciseA = sa->m_collisionKind == SPRITE_COLLISION_PRECISE;
     const bool preciseB = sb->m_collisionKind == SPRITE_COLLISION_PRECISE;
@@ -350,7 +351,7 @@ bool Collision_Instance(CInstance* a, CInstance* b, bool refresh)
     }
     const bool legacy = GameOption_LegacyCollision();
     if (preciseA || preciseB)
-        return Sprite_CollideInstance(PoseOf(a, sa), PoseOf(b, sb), Intersection(ba, bb), legacy);
+        return Runtime_AssetHooks().collideInstance(PoseOf(a, sa), PoseOf(b, sb), Intersection(ba, bb), legacy);
     if (legacy) return true;
     // The overlap must contain a pixel centre.
     const double L = std::floor(std::max(ba.left, bb.left) + 0.49999);
@@ -369,8 +370,8 @@ bool CInstance::CollideSkeleton(CInstance* other, bool precise)
     const BoundingBox& a = m_bbox;
     const BoundingBox& b = other->m_bbox;
     if (b.left >= a.right + m || a.left >= b.right + m || b.top >= a.bottom + m || a.top >= b.bottom + m) return false;
-    CSkeletonInstance* mine = UsesSkeletonCollision() ? GetCollisionSkeleton() : nullptr;
-    CSkeletonInstance* theirs = other->UsesSkeletonCollision() ? other->GetCollisionSkeleton() : nullptr;
+    SkeletonPose* mine = UsesSkeletonCollision() ? GetCollisionSkeleton() : nullptr;
+    SkeletonPose* theirs = other->UsesSkeletonCollision() ? other->GetCollisionSkeleton() : nullptr;
     if (mine == nullptr && theirs == nullptr) return Collision_Instance(this, other, false);
     if (mine == nullptr || theirs == nullptr) {
         // Skeleton against a sprite mask: the sprite must be able to collide.
@@ -391,16 +392,16 @@ bool CInstance::CollidePoint(float x, float y, bool precise)
     const float extra = legacy ? 1.0f : 0.0f;
     if (x < m_bbox.left || x >= m_bbox.right + extra || y < m_bbox.top || y >= m_bbox.bottom + extra) return false;
     if (Excluded(this)) return false;
-    const CSprite* sprite = UsableSprite(this);
+    const SpriteView* sprite = UsableSprite(this);
     if (sprite == nullptr) return false;
     if (sprite->m_collisionKind == SPRITE_COLLISION_ROTATED_RECT && !GetOrientedBox().ContainsPoint(x, y)) return false;
     if (!precise) return true;
     if (UsesSkeletonCollision()) {
-        CSkeletonInstance* skeleton = GetCollisionSkeleton();
+        SkeletonPose* skeleton = GetCollisionSkeleton();
         return skeleton != nullptr && skeleton->CollidePoint(x, y);
     }
     if (sprite->m_collisionKind == SPRITE_COLLISION_PRECISE)
-        return Sprite_CollidePoint(PoseOf(this, sprite), x, y, legacy);
+        return Runtime_AssetHooks().collidePoint(PoseOf(this, sprite), x, y, legacy);
     return true;
 }
 
@@ -414,17 +415,17 @@ bool CInstance::CollideRect(float x1, float y1, float x2, float y2, bool precise
     if (x1 >= m_bbox.right + m || m_bbox.left >= x2 + m || y1 >= m_bbox.bottom + m || m_bbox.top >= y2 + m)
         return false;
     if (Excluded(this)) return false;
-    const CSprite* sprite = UsableSprite(this);
+    const SpriteView* sprite = UsableSprite(this);
     if (sprite == nullptr) return false;
     if (sprite->m_collisionKind == SPRITE_COLLISION_ROTATED_RECT &&
         !GetOrientedBox().IntersectsBox(OrientedBox::FromRect(x1, y1, x2, y2)))
         return false;
     if (precise && (m_instFlags & INSTANCE_FLAG_PRECISE)) {
         if (UsesSkeletonCollision()) {
-            CSkeletonInstance* skeleton = GetCollisionSkeleton();
+            SkeletonPose* skeleton = GetCollisionSkeleton();
             return skeleton != nullptr && skeleton->CollideBox({x1, y1, x2, y2});
         }
-        return Sprite_CollideRect(PoseOf(this, sprite), Intersection(m_bbox, {x1, y1, x2, y2}), legacy);
+        return Runtime_AssetHooks().collideRect(PoseOf(this, sprite), Intersection(m_bbox, {x1, y1, x2, y2}), legacy);
     }
     if (legacy) return true;
     const double L = std::floor(std::max(x1, m_bbox.left) + 0.5);
@@ -446,7 +447,7 @@ bool CInstance::CollideEllipse(float x1, float y1, float x2, float y2, bool prec
     if (x1 >= m_bbox.right + m || m_bbox.left >= x2 + m || y1 >= m_bbox.bottom + m || m_bbox.top >= y2 + m)
         return false;
     if (Excluded(this)) return false;
-    const CSprite* sprite = UsableSprite(this);
+    const SpriteView* sprite = UsableSprite(this);
     if (sprite == nullptr) return false;
     const double cx = (static_cast<double>(x1) + x2) * 0.5, cy = (static_cast<double>(y1) + y2) * 0.5;
     const double rx = (static_cast<double>(x2) - x1) * 0.5, ry = (static_cast<double>(y2) - y1) * 0.5;
@@ -469,11 +470,11 @@ bool CInstance::CollideEllipse(float x1, float y1, float x2, float y2, bool prec
         return false;
     if (precise && (m_instFlags & INSTANCE_FLAG_PRECISE)) {
         if (UsesSkeletonCollision()) {
-            CSkeletonInstance* skeleton = GetCollisionSkeleton();
+            SkeletonPose* skeleton = GetCollisionSkeleton();
             return skeleton != nullptr && skeleton->CollideEllipse(x1, y1, x2, y2);
         }
-        return Sprite_CollideEllipse(PoseOf(this, sprite), {x1, y1, x2, y2}, Intersection(m_bbox, {x1, y1, x2, y2}),
-                                     legacy);
+        return Runtime_AssetHooks().collideEllipse(PoseOf(this, sprite), {x1, y1, x2, y2},
+                                                   Intersection(m_bbox, {x1, y1, x2, y2}), legacy);
     }
     return true;
 }
@@ -487,7 +488,7 @@ bool CInstance::CollideLine(float x1, float y1, float x2, float y2, bool precise
         std::min(y1, y2) >= m_bbox.bottom + m || m_bbox.top >= std::max(y1, y2) + m)
         return false;
     if (Excluded(this)) return false;
-    const CSprite* sprite = UsableSprite(this);
+    const SpriteView* sprite = UsableSprite(this);
     if (sprite == nullptr) return false;
     // Clip the segment to the box's x range.
     if (x1 > x2) {
@@ -510,10 +511,10 @@ bool CInstance::CollideLine(float x1, float y1, float x2, float y2, bool precise
         return false;
     if (precise && (m_instFlags & INSTANCE_FLAG_PRECISE)) {
         if (UsesSkeletonCollision()) {
-            CSkeletonInstance* skeleton = GetCollisionSkeleton();
+            SkeletonPose* skeleton = GetCollisionSkeleton();
             return skeleton != nullptr && skeleton->CollideLine(x1, y1, x2, y2);
         }
-        return Sprite_CollideLine(PoseOf(this, sprite), x1, y1, x2, y2, m_bbox, legacy);
+        return Runtime_AssetHooks().collideLine(PoseOf(this, sprite), x1, y1, x2, y2, m_bbox, legacy);
     }
     return true;
 }

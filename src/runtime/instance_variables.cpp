@@ -9,10 +9,8 @@
 #include "runtime/error.h"
 #include "runtime/instance.h"
 #include "runtime/instance_collision.h"
-#include "runtime/physics_object.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/rvalue.h"
-#include "runtime/sprite.h"
 
 namespace {
 
@@ -303,12 +301,12 @@ bool GetImageNumber(CInstance* self, int32_t, RValue* out)
 
 // The sprite's width, height or origin times the matching scale; 0 without
 // a sprite.
-template <int32_t CSprite::*Size, float CInstance::*Scale>
+template <int32_t SpriteView::*Size, float CInstance::*Scale>
 bool GetScaledSpriteSize(CInstance* self, int32_t, RValue* out)
 {
     CInstance* i = AsInstance(self);
     if (i == nullptr) return false;
-    const CSprite* sprite = Sprite_Lookup(i->m_spriteIndex);
+    const SpriteView* sprite = Runtime_Sprite(i->m_spriteIndex);
     if (sprite == nullptr) return Real(out, 0.0);
     return Real(out, static_cast<double>(sprite->*Size) * static_cast<double>(i->*Scale));
 }
@@ -455,16 +453,17 @@ bool GetPhysicsUndefined(CInstance* self, int32_t, RValue* out)
     return AsInstance(self) != nullptr && Undefined(out);
 }
 
-template <float CPhysicsFixture::*Damping>
+// A body exists only once the physics have installed their hooks.
+template <PhysicsDamping Damping>
 bool GetPhysicsDamping(CInstance* self, int32_t, RValue* out)
 {
     CInstance* i = AsInstance(self);
     if (i == nullptr) return false;
     if (i->m_pPhysicsObject == nullptr) return Undefined(out);
-    return Real(out, i->m_pPhysicsObject->m_fixture.*Damping);
+    return Real(out, Runtime_PhysicsHooks().damping(i->m_pPhysicsObject, Damping));
 }
 
-template <float CPhysicsFixture::*Damping>
+template <PhysicsDamping Damping>
 bool SetPhysicsDamping(CInstance* self, int32_t, RValue* value)
 {
     CInstance* i = AsInstance(self);
@@ -472,7 +471,7 @@ bool SetPhysicsDamping(CInstance* self, int32_t, RValue* value)
     const auto damping = static_cast<float>(Input(value));
     CPhysicsObject* body = PhysicsFor(i);
     if (body == nullptr) return false;
-    body->m_fixture.*Damping = damping;
+    Runtime_PhysicsHooks().setDamping(body, Damping, damping);
     return true;
 }
 
@@ -611,10 +610,10 @@ const Row kRows[] = {
     {"image_index", GetImageIndex, SetImageIndex},
     {"image_single", GetImageSingle, SetImageSingle},
     {"image_number", GetImageNumber, kReadOnly},
-    {"sprite_width", GetScaledSpriteSize<&CSprite::m_width, &CInstance::m_imageXScale>, kReadOnly},
-    {"sprite_height", GetScaledSpriteSize<&CSprite::m_height, &CInstance::m_imageYScale>, kReadOnly},
-    {"sprite_xoffset", GetScaledSpriteSize<&CSprite::m_xOrigin, &CInstance::m_imageXScale>, kReadOnly},
-    {"sprite_yoffset", GetScaledSpriteSize<&CSprite::m_yOrigin, &CInstance::m_imageYScale>, kReadOnly},
+    {"sprite_width", GetScaledSpriteSize<&SpriteView::m_width, &CInstance::m_imageXScale>, kReadOnly},
+    {"sprite_height", GetScaledSpriteSize<&SpriteView::m_height, &CInstance::m_imageYScale>, kReadOnly},
+    {"sprite_xoffset", GetScaledSpriteSize<&SpriteView::m_xOrigin, &CInstance::m_imageXScale>, kReadOnly},
+    {"sprite_yoffset", GetScaledSpriteSize<&SpriteView::m_yOrigin, &CInstance::m_imageYScale>, kReadOnly},
     {"image_xscale", GetFloat<&CInstance::m_imageXScale>, CallSetter<&CInstance::SetImageXScale>},
     {"image_yscale", GetFloat<&CInstance::m_imageYScale>, CallSetter<&CInstance::SetImageYScale>},
     {"image_angle", GetFloat<&CInstance::m_imageAngle>, CallSetter<&CInstance::SetImageAngle>},
@@ -645,10 +644,8 @@ const Row kRows[] = {
     {"phy_linear_velocity_y", GetPhysicsUndefined, SetPhysicsMotion},
     {"phy_speed_x", GetPhysicsUndefined, SetPhysicsMotion},
     {"phy_speed_y", GetPhysicsUndefined, SetPhysicsMotion},
-    {"phy_angular_damping", GetPhysicsDamping<&CPhysicsFixture::m_angularDamping>,
-     SetPhysicsDamping<&CPhysicsFixture::m_angularDamping>},
-    {"phy_linear_damping", GetPhysicsDamping<&CPhysicsFixture::m_linearDamping>,
-     SetPhysicsDamping<&CPhysicsFixture::m_linearDamping>},
+    {"phy_angular_damping", GetPhysicsDamping<PHYSICS_DAMPING_ANGULAR>, SetPhysicsDamping<PHYSICS_DAMPING_ANGULAR>},
+    {"phy_linear_damping", GetPhysicsDamping<PHYSICS_DAMPING_LINEAR>, SetPhysicsDamping<PHYSICS_DAMPING_LINEAR>},
     {"phy_bullet", GetPhysicsUndefined, SetPhysicsBodyProperty},
     {"phy_fixed_rotation", GetPhysicsUndefined, SetPhysicsBodyProperty},
     {"phy_active", GetPhysicsUndefined, SetPhysicsBodyProperty},

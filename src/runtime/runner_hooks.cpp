@@ -284,6 +284,24 @@ WorldHooks& Runtime_WorldHooks()
     return hooks;
 }
 
+AssetHooks& Runtime_AssetHooks()
+{
+    static AssetHooks hooks;
+    return hooks;
+}
+
+SequenceHooks& Runtime_SequenceHooks()
+{
+    static SequenceHooks hooks;
+    return hooks;
+}
+
+PhysicsHooks& Runtime_PhysicsHooks()
+{
+    static PhysicsHooks hooks;
+    return hooks;
+}
+
 namespace {
 WithInstanceSource* s_source = nullptr;
 }  // namespace

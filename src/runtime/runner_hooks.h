@@ -8,6 +8,8 @@
 #include <cstdint>
 #include <vector>
 
+#include "runtime/bounding_box.h"
+
 // --- Threads and start-up state ---
 
 // Marks the calling thread as the main thread (done once per start-up cycle by
@@ -171,6 +173,165 @@ struct WorldHooks {
 };
 
 WorldHooks& Runtime_WorldHooks();
+
+// --- The sprites above the runtime ---
+
+struct CSkeletonData;
+
+enum SpriteCollisionKind : int32_t {
+    SPRITE_COLLISION_BOX = 0,
+    SPRITE_COLLISION_PRECISE = 1,
+    SPRITE_COLLISION_ROTATED_RECT = 2,
+    SPRITE_COLLISION_SKELETON = 3,
+};
+
+constexpr int32_t SPRITE_TYPE_BITMAP = 0;
+constexpr int32_t SPRITE_TYPE_SKELETAL = 2;
+
+// What the instance record reads of a sprite for its box, its image and its
+// collision tests. The assets' sprite record (assets/sprite.h) is one, so the
+// view costs nothing beyond finding the sprite; the pixels stay with the
+// assets, which answer the precise tests through AssetHooks.
+struct SpriteView {
+    bool IsSkeletal() const { return m_type == SPRITE_TYPE_SKELETAL; }
+    // The precomputed bounds for the scales, relative to the origin; false
+    // for a sprite without them.
+    bool ScaledBounds(float xscale, float yscale, BoundingBox* out) const
+    {
+        if (!m_hasPrecomputedBounds) return false;
+        const BoundingBox& b = m_precomputedBounds;
+        const float l = b.left * xscale, r = b.right * xscale;
+        const float t = b.top * yscale, d = b.bottom * yscale;
+        *out = {r < l ? r : l, d < t ? d : t, l < r ? r : l, t < d ? d : t};
+        return true;
+    }
+
+    int32_t m_frameCount = 1;
+    int32_t m_type = SPRITE_TYPE_BITMAP;
+    int32_t m_collisionKind = SPRITE_COLLISION_BOX;
+    int32_t m_width = 0;
+    int32_t m_height = 0;
+    int32_t m_xOrigin = 0;
+    int32_t m_yOrigin = 0;
+    // The mask bounding box in image pixels, right and bottom inclusive.
+    int32_t m_bboxLeft = 0;
+    int32_t m_bboxTop = 0;
+    int32_t m_bboxRight = 0;
+    int32_t m_bboxBottom = 0;
+    // Bounds relative to the origin at scale 1, used for every scale instead
+    // of the mask bounding box when present.
+    bool m_hasPrecomputedBounds = false;
+    BoundingBox m_precomputedBounds;
+    // The skeleton data of a skeletal sprite (not owned).
+    const CSkeletonData* m_pSkeletonData = nullptr;
+    // A sprite driven by a sequence frames track: its keyframe count and the
+    // start of its first keyframe.
+    int32_t m_framesTrackKeyCount = 0;
+    float m_framesTrackFirstKeyStart = 0.0f;
+};
+
+// Where a sprite's mask lies in the room: the frame, the origin's position,
+// the scales and the angle in degrees (counter-clockwise on screen).
+struct SpriteMaskPose {
+    const SpriteView* sprite;
+    int32_t frame;
+    float x, y;
+    float xscale, yscale;
+    float angle;
+};
+
+// What the instance record needs of the sprite table and its masks. The
+// assets install it (Assets_InstallRuntimeSeams); until then no index names
+// a sprite. The precise tests: the integer variant (legacy collision mode)
+// samples whole pixel coordinates over boxes whose right and bottom are
+// inclusive, the other samples pixel centres over boxes whose right and
+// bottom are exclusive; `region` is the part of the room to search.
+struct AssetHooks {
+    // The sprite of an index, or null.
+    const SpriteView* (*sprite)(int32_t index) = nullptr;
+    bool (*collideInstance)(const SpriteMaskPose& a, const SpriteMaskPose& b, const BoundingBox& region,
+                            bool integer) = nullptr;
+    bool (*collidePoint)(const SpriteMaskPose& pose, float x, float y, bool integer) = nullptr;
+    bool (*collideRect)(const SpriteMaskPose& pose, const BoundingBox& region, bool integer) = nullptr;
+    // The ellipse inscribed in `ellipse`, searched within `region`.
+    bool (*collideEllipse)(const SpriteMaskPose& pose, const BoundingBox& ellipse, const BoundingBox& region,
+                           bool integer) = nullptr;
+    bool (*collideLine)(const SpriteMaskPose& pose, float x1, float y1, float x2, float y2,
+                        const BoundingBox& region, bool integer) = nullptr;
+};
+
+AssetHooks& Runtime_AssetHooks();
+
+// The sprite of an index through the assets' hook; null without one.
+inline const SpriteView* Runtime_Sprite(int32_t index)
+{
+    const AssetHooks& hooks = Runtime_AssetHooks();
+    return hooks.sprite != nullptr ? hooks.sprite(index) : nullptr;
+}
+
+// --- Skeletal sprites above the runtime ---
+
+// The skeletal-animation state of an instance whose sprite or mask is a
+// skeletal sprite, as the instance record uses it: frame counts, a track
+// frame, the box of a pose and the collision tests against that box. The
+// skeletal sprites (sequence/skeleton_instance.h) make them through
+// SequenceHooks; every pose is of their one kind.
+class SkeletonPose {
+public:
+    virtual ~SkeletonPose() = default;
+    virtual SkeletonPose* Clone() const = 0;
+    // Whether the pose was made from this data as it stands now (a changed
+    // version asks for a new pose).
+    virtual bool MadeFrom(const CSkeletonData* data) const = 0;
+    // The frame count of the current animation (0 without data).
+    virtual int32_t GetFrameCount() const = 0;
+    virtual float GetTrackFrame() const = 0;
+    virtual void SetTrackFrame(float frame) = 0;
+    // The room box of the pose; false when the skeleton has no box.
+    virtual bool GetBounds(float imageIndex, float x, float y, float xscale, float yscale, float angle,
+                           BoundingBox* out) = 0;
+    // Whether the pose differs from the one the last GetBounds computed.
+    virtual bool PoseChanged(float imageIndex, float xscale, float yscale, float angle,
+                             const SpriteView* sprite) const = 0;
+    // Collision tests against the last computed box.
+    virtual bool CollideSkeleton(const SkeletonPose& other) const = 0;
+    virtual bool CollideBox(const BoundingBox& box) const = 0;
+    virtual bool CollidePoint(float x, float y) const = 0;
+    virtual bool CollideEllipse(float x1, float y1, float x2, float y2) const = 0;
+    virtual bool CollideLine(float x1, float y1, float x2, float y2) const = 0;
+};
+
+// What the instance record needs of the skeletal sprites: a new pose for a
+// sprite's skeleton data. The sequences install it
+// (Sequence_InstallRuntimeSeams); until then a skeletal sprite has no pose,
+// so no frames and no box.
+struct SequenceHooks {
+    SkeletonPose* (*newSkeleton)(const CSkeletonData* data) = nullptr;
+};
+
+SequenceHooks& Runtime_SequenceHooks();
+
+// --- Physics bodies above the runtime ---
+
+class CPhysicsObject;
+
+enum PhysicsDamping : int32_t {
+    PHYSICS_DAMPING_LINEAR = 0,
+    PHYSICS_DAMPING_ANGULAR = 1,
+};
+
+// What the instance record and its phy_* variables need of an instance's
+// physics body, which the physics (physics/physics_object.h) make and own
+// the record of. They install it (Physics_InstallRuntimeSeams) before they
+// make the first body, so an instance with a body always finds it.
+struct PhysicsHooks {
+    // Destroys the body in its world and deletes it.
+    void (*freeBody)(CPhysicsObject* body) = nullptr;
+    float (*damping)(const CPhysicsObject* body, PhysicsDamping which) = nullptr;
+    void (*setDamping)(CPhysicsObject* body, PhysicsDamping which, float value) = nullptr;
+};
+
+PhysicsHooks& Runtime_PhysicsHooks();
 
 // --- With-statements and the "method" built-in ---
 

@@ -1,7 +1,7 @@
 // The sprite animation step of an instance, run once per step by the frame.
 #include "runtime/gc.h"
 #include "runtime/instance.h"
-#include "runtime/sprite.h"
+#include "assets/sprite.h"
 #include "world/instance_events.h"
 #include "world/object_def.h"
 

@@ -6,7 +6,7 @@
 #include "runtime/error.h"
 #include "runtime/instance.h"
 #include "runtime/object_base.h"
-#include "runtime/sprite.h"
+#include "assets/sprite.h"
 #include "runtime/variable_map.h"
 #include "world/collision_tree.h"
 #include "world/instance_events.h"

@@ -12,11 +12,10 @@
 #include "runtime/gc.h"
 #include "runtime/instance.h"
 #include "runtime/instance_collision.h"
-#include "runtime/physics_object.h"
+#include "physics/physics_object.h"
 #include "runtime/rollback_checks.h"
 #include "runtime/runner_hooks.h"
-#include "runtime/skeleton_instance.h"
-#include "runtime/sprite.h"
+#include "assets/sprite.h"
 #include "runtime/value_stream.h"
 #include "runtime/variable_map.h"
 #include "runtime/variable_names.h"
@@ -80,7 +79,7 @@ private:
     bool m_ok = true;
 };
 
-void DeleteSkeleton(CSkeletonInstance*& skeleton)
+void DeleteSkeleton(SkeletonPose*& skeleton)
 {
     delete skeleton;
     skeleton = nullptr;
@@ -373,8 +372,8 @@ void CInstance::CopyFrom(const CInstance* source, bool addToLists)
     m_pPreCreateCode = source->m_pPreCreateCode;
     DeleteSkeleton(m_pSkeleton);
     DeleteSkeleton(m_pMaskSkeleton);
-    if (source->m_pSkeleton != nullptr) m_pSkeleton = new CSkeletonInstance(*source->m_pSkeleton);
-    if (source->m_pMaskSkeleton != nullptr) m_pMaskSkeleton = new CSkeletonInstance(*source->m_pMaskSkeleton);
+    if (source->m_pSkeleton != nullptr) m_pSkeleton = source->m_pSkeleton->Clone();
+    if (source->m_pMaskSkeleton != nullptr) m_pMaskSkeleton = source->m_pMaskSkeleton->Clone();
     m_layer = source->m_layer;
 }
 

@@ -9,7 +9,7 @@
 #include <unordered_map>
 #include <vector>
 
-#include "runtime/physics_object.h"
+#include "physics/physics_object.h"
 
 class CCode;
 class CInstance;

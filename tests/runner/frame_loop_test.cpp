@@ -21,7 +21,7 @@
 #include "runtime/gc.h"
 #include "runtime/instance.h"
 #include "runtime/runner_hooks.h"
-#include "runtime/sprite.h"
+#include "assets/sprite.h"
 #include "world/instance_lists.h"
 #include "world/object_def.h"
 #include "world/world_fixture.h"

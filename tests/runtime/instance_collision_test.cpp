@@ -7,7 +7,7 @@
 #include "instance_fixture.h"
 #include "runtime/error.h"
 #include "runtime/instance.h"
-#include "runtime/skeleton_instance.h"
+#include "sequence/skeleton_instance.h"
 
 namespace brennik::test {
 namespace {

@@ -10,7 +10,7 @@
 
 #include "runtime/game_options.h"
 #include "runtime/instance.h"
-#include "runtime/sprite.h"
+#include "assets/sprite.h"
 #include "support/runtime_fixture.h"
 #include "world/collision_tree.h"
 #include "world/instance_lists.h"

@@ -11,7 +11,7 @@
 #include "instance_fixture.h"
 #include "runtime/builtin_variables.h"
 #include "runtime/error.h"
-#include "runtime/physics_object.h"
+#include "physics/physics_object.h"
 #include "runtime/script_api.h"
 #include "script_fixture.h"
 

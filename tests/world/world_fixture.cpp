@@ -5,7 +5,7 @@
 #include "runtime/code_object.h"
 #include "runtime/instance.h"
 #include "runtime/script_table.h"
-#include "runtime/sprite.h"
+#include "assets/sprite.h"
 #include "world/instance_events.h"
 #include "world/instance_lists.h"
 #include "world/object_def.h"

@@ -1,67 +1,37 @@
-// The sprite record as the object model reads it: frame count, origin, mask
-// bounding box, collision kind and optional per-pixel masks, in a table by
-// sprite index; and the precise (per-pixel) mask tests that the instance
-// collision tests hand over to. This is the least working form until the
-// asset subsystem brings the loaded sprites; the names stay.
+// The sprite record: frame count, origin, mask bounding box, collision kind,
+// playback speed and optional per-pixel masks, in a table by sprite index;
+// and the precise (per-pixel) mask tests that the instance collision tests
+// hand over to. This is the least working form until the asset loader brings
+// the loaded sprites; the names stay.
+//
+// The runtime reads a sprite through its view (SpriteView in
+// runtime/runner_hooks.h), which the record extends; filing a sprite
+// installs the hooks that hand the views and the mask tests to the runtime.
 #pragma once
 
 #include <cstdint>
 #include <vector>
 
 #include "runtime/bounding_box.h"
-
-struct CSkeletonData;
-
-enum SpriteCollisionKind : int32_t {
-    SPRITE_COLLISION_BOX = 0,
-    SPRITE_COLLISION_PRECISE = 1,
-    SPRITE_COLLISION_ROTATED_RECT = 2,
-    SPRITE_COLLISION_SKELETON = 3,
-};
-
-constexpr int32_t SPRITE_TYPE_BITMAP = 0;
-constexpr int32_t SPRITE_TYPE_SKELETAL = 2;
+#include "runtime/runner_hooks.h"
 
 constexpr int32_t SPRITE_SPEED_PER_SECOND = 0;
 constexpr int32_t SPRITE_SPEED_PER_FRAME = 1;
 
-class CSprite {
+class CSprite : public SpriteView {
 public:
     // Whether the mask of the frame is solid at pixel (px, py) of the image.
     // A sprite whose collision kind is not precise, or that has no masks, is
     // solid over its whole mask bounding box.
     bool MaskSolidAt(int32_t frame, int32_t px, int32_t py) const;
-    bool IsSkeletal() const { return m_type == SPRITE_TYPE_SKELETAL; }
 
-    int32_t m_frameCount = 1;
-    int32_t m_type = SPRITE_TYPE_BITMAP;
     // Animation speed: frames per game frame (SPRITE_SPEED_PER_FRAME) or
     // frames per second (SPRITE_SPEED_PER_SECOND), times image_speed.
     float m_playbackSpeed = 1.0f;
     int32_t m_playbackSpeedType = SPRITE_SPEED_PER_FRAME;
-    int32_t m_collisionKind = SPRITE_COLLISION_BOX;
-    int32_t m_width = 0;
-    int32_t m_height = 0;
-    int32_t m_xOrigin = 0;
-    int32_t m_yOrigin = 0;
-    // The mask bounding box in image pixels, right and bottom inclusive.
-    int32_t m_bboxLeft = 0;
-    int32_t m_bboxTop = 0;
-    int32_t m_bboxRight = 0;
-    int32_t m_bboxBottom = 0;
     // Per-pixel masks, width x height bytes each (non-zero = solid): one per
     // frame, or a single one that every frame shares.
     std::vector<std::vector<uint8_t>> m_masks;
-    // Bounds relative to the origin at scale 1, used for every scale instead
-    // of the mask bounding box when present.
-    bool m_hasPrecomputedBounds = false;
-    BoundingBox m_precomputedBounds;
-    // The skeleton data of a skeletal sprite (not owned).
-    const CSkeletonData* m_pSkeletonData = nullptr;
-    // A sprite driven by a sequence frames track: its keyframe count and the
-    // start of its first keyframe.
-    int32_t m_framesTrackKeyCount = 0;
-    float m_framesTrackFirstKeyStart = 0.0f;
 };
 
 // Files a sprite (the table owns it from then on); its index.
@@ -76,16 +46,6 @@ bool Sprite_GetBounds(const CSprite* sprite, float xscale, float yscale, Boundin
 void Sprite_FreeAll();
 
 // --- Precise mask tests ---
-
-// Where a sprite's mask lies in the room: the frame, the origin's position,
-// the scales and the angle in degrees (counter-clockwise on screen).
-struct SpriteMaskPose {
-    const CSprite* sprite;
-    int32_t frame;
-    float x, y;
-    float xscale, yscale;
-    float angle;
-};
 
 // The integer variant (legacy collision mode) samples whole pixel
 // coordinates over boxes whose right and bottom are inclusive; the other

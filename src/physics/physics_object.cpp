@@ -1,6 +1,8 @@
-#include "runtime/physics_object.h"
+#include "physics/physics_object.h"
 
 #include <algorithm>
+
+#include "physics/physics_seams.h"
 
 void CPhysicsObject::Free(CPhysicsObject* object)
 {
@@ -16,6 +18,7 @@ CPhysicsWorld::~CPhysicsWorld()
 CPhysicsObject* CPhysicsWorld::CreateBody(CInstance* instance, const CPhysicsFixture& fixture, float offsetX,
                                           float offsetY)
 {
+    Physics_InstallRuntimeSeams();
     auto* body = new CPhysicsObject();
     body->m_pWorld = this;
     body->m_pInstance = instance;

@@ -1,4 +1,6 @@
-#include "runtime/sprite.h"
+#include "assets/sprite.h"
+
+#include "assets/asset_seams.h"
 
 #include <algorithm>
 #include <cmath>
@@ -25,7 +27,8 @@ public:
     // Whether the mask is solid at the room point.
     bool SolidAt(double wx, double wy) const
     {
-        const CSprite* sprite = m_pose.sprite;
+        // Every view the runtime holds is a sprite of the table.
+        const auto* sprite = static_cast<const CSprite*>(m_pose.sprite);
         if (sprite == nullptr || m_pose.xscale == 0.0f || m_pose.yscale == 0.0f) return false;
         const double dx = wx - m_pose.x;
         const double dy = wy - m_pose.y;
@@ -88,6 +91,7 @@ bool CSprite::MaskSolidAt(int32_t frame, int32_t px, int32_t py) const
 
 int32_t Sprite_Add(CSprite* sprite)
 {
+    Assets_InstallRuntimeSeams();
     s_sprites.emplace_back(sprite);
     return static_cast<int32_t>(s_sprites.size() - 1);
 }
@@ -102,15 +106,7 @@ bool Sprite_Exists(int32_t index) { return Sprite_Lookup(index) != nullptr; }
 
 bool Sprite_GetBounds(const CSprite* sprite, float xscale, float yscale, BoundingBox* out)
 {
-    if (sprite == nullptr || !sprite->m_hasPrecomputedBounds) return false;
-    const BoundingBox& b = sprite->m_precomputedBounds;
-    float l = b.left * xscale, r = b.right * xscale;
-    float t = b.top * yscale, d = b.bottom * yscale;
-    out->left = std::min(l, r);
-    out->right = std::max(l, r);
-    out->top = std::min(t, d);
-    out->bottom = std::max(t, d);
-    return true;
+    return sprite != nullptr && sprite->ScaledBounds(xscale, yscale, out);
 }
 
 void Sprite_FreeAll() { s_sprites.clear(); }

@@ -1,6 +1,8 @@
 // Physics bodies of instances, in the least form the object model needs: a
 // fixture description, a body record per instance and a world that creates
 // and destroys them. The physics subsystem replaces the bodies; the names stay.
+// The instance record holds its body as an opaque record and reaches it
+// through the runtime's PhysicsHooks (runner_hooks.h).
 #pragma once
 
 #include <cstdint>

@@ -1,11 +1,20 @@
-#include "runtime/skeleton_instance.h"
+#include "sequence/skeleton_instance.h"
 
 #include <algorithm>
 #include <cmath>
 
+#include "sequence/sequence_seams.h"
+
+CSkeletonData::CSkeletonData() { Sequence_InstallRuntimeSeams(); }
+
 CSkeletonInstance::CSkeletonInstance(const CSkeletonData* data)
     : m_pData(data), m_dataVersion(data != nullptr ? data->version : 0)
 {
+}
+
+bool CSkeletonInstance::MadeFrom(const CSkeletonData* data) const
+{
+    return m_pData == data && (data == nullptr || m_dataVersion == data->version);
 }
 
 int32_t CSkeletonInstance::GetFrameCount() const { return m_pData != nullptr ? m_pData->frameCount : 0; }
@@ -42,13 +51,16 @@ bool CSkeletonInstance::GetBounds(float imageIndex, float x, float y, float xsca
 }
 
 bool CSkeletonInstance::PoseChanged(float imageIndex, float xscale, float yscale, float angle,
-                                    const CSprite* /*sprite*/) const
+                                    const SpriteView* /*sprite*/) const
 {
     return !m_hasPose || m_poseImage != imageIndex || m_poseXScale != xscale || m_poseYScale != yscale ||
            m_poseAngle != angle;
 }
 
-bool CSkeletonInstance::CollideSkeleton(const CSkeletonInstance& other) const { return CollideBox(other.m_box); }
+bool CSkeletonInstance::CollideSkeleton(const SkeletonPose& other) const
+{
+    return CollideBox(static_cast<const CSkeletonInstance&>(other).m_box);
+}
 
 bool CSkeletonInstance::CollideBox(const BoundingBox& box) const
 {

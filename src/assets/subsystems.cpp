@@ -1,0 +1,17 @@
+#include "assets/subsystems.h"
+
+#include "assets/asset_seams.h"
+#include "assets/background_table.h"
+#include "assets/sprite.h"
+#include "assets/texture_pages.h"
+
+SubsystemTable Assets_Subsystems()
+{
+    return {
+        TexturePages_Subsystem(),
+        BackgroundTable_Subsystem(),
+        // The sprites of the game just run go with it; the runtime sees
+        // them through the hooks installed here.
+        {.name = "sprites", .install = &Assets_InstallRuntimeSeams, .free = &Sprite_FreeAll},
+    };
+}

@@ -1,0 +1,5 @@
+#include "graphics/subsystems.h"
+
+#include "graphics/graphics_device.h"
+
+SubsystemTable Graphics_Subsystems() { return {GraphicsDevice_Subsystem()}; }

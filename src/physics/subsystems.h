@@ -1,0 +1,6 @@
+// The physics rows of the engine's lifecycle table, lowest first.
+#pragma once
+
+#include "runtime/lifecycle.h"
+
+SubsystemTable Physics_Subsystems();

@@ -1,0 +1,6 @@
+// The sequences' rows of the engine's lifecycle table, lowest first.
+#pragma once
+
+#include "runtime/lifecycle.h"
+
+SubsystemTable Sequence_Subsystems();

@@ -1,0 +1,10 @@
+#include "world/subsystems.h"
+
+#include "world/timeline.h"
+
+SubsystemTable World_Subsystems()
+{
+    return {
+        {.name = "timelines", .free = &TimeLine_FreeAll},
+    };
+}
