@@ -293,7 +293,7 @@ std::vector<std::string> s_filterKeys;
 void RecordingFilter(RValue* result, CInstance*, CInstance*, int, RValue* args)
 {
     s_filterKeys.push_back(RValue_TextOrEmpty(&args[0]));
-    if (RValue_Kind(&args[1]) == VALUE_REAL) RValue_SetReal(result, args[1].real * 2);
+    if (args[1].kind == VALUE_REAL) RValue_SetReal(result, args[1].real * 2);  // marked containers pass
     else RValue_Copy(result, &args[1]);
 }
 
