@@ -302,6 +302,7 @@ TEST_F(JsonTextWriterTest, FiltersSeeTheSameKeysInTheSameOrder)
     auto* method = new CScriptRef(0, VALUE_UNSET);
     method->m_builtinFunction = RecordingFilter;
     Value filter = Value::Object(method);
+    size_t calls = 0;
     for (uint32_t seed = 1; seed <= 40; ++seed) {
         DocumentMaker maker(seed);
         Value document = Marked(maker.Map(0), DS_MARK_MAP);
@@ -316,9 +317,10 @@ TEST_F(JsonTextWriterTest, FiltersSeeTheSameKeysInTheSameOrder)
         s_filterKeys.clear();
         EXPECT_EQ(JSON_ValueText(document.get(), JsonTextForm::Plain), tree) << "seed " << seed;
         EXPECT_EQ(s_filterKeys, treeKeys) << "seed " << seed;
-        EXPECT_GT(s_filterKeys.size(), 3u);
+        calls += s_filterKeys.size();
         Ds_FreeAll();
     }
+    EXPECT_GT(calls, 400u) << "the filter must see the documents' members";
 }
 
 }  // namespace
