@@ -53,7 +53,10 @@ std::string ServerMessage()
         text += field;
     }
     text += ",\"x\":1024.5,\"y\":-77.25,\"items\":[";
-    for (int i = 0; i < 12; ++i) text += (i ? "," : "") + SmallObject(i);
+    for (int i = 0; i < 12; ++i) {
+        if (i) text += ',';
+        text += SmallObject(i);
+    }
     text += "]}";
     return text;
 }
@@ -62,7 +65,10 @@ std::string ServerMessage()
 std::string LargeDocument()
 {
     std::string text = "{\"version\":3,\"owner\":\"someone\",\"entries\":[";
-    for (int i = 0; text.size() < 1024 * 1024; ++i) text += (i ? "," : "") + SmallObject(i);
+    for (int i = 0; text.size() < 1024 * 1024; ++i) {
+        if (i) text += ',';
+        text += SmallObject(i);
+    }
     text += "]}";
     return text;
 }
