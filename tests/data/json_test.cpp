@@ -538,6 +538,23 @@ TEST_F(JsonTest, DecodeNestsMapsAndListsAndStoresBooleansAsReals)
     EXPECT_EQ(RValue_Kind(list->GetItem(1)), VALUE_UNDEFINED);
 }
 
+TEST_F(JsonTest, DecodeOfARepeatedNameKeepsTheLastValueAndFilesOneMap)
+{
+    int32_t used = 0;
+    DsMap_GetTable(&used);
+    Value decoded = Decode("{\"a\":1,\"a\":{\"x\":2},\"b\":3}");
+    CDS_Map* map = DecodedMap(decoded);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->Size(), 2);
+    const RValue* a = MapEntry(map, "a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->kind & DS_MARK_MAP);
+    EXPECT_EQ(MapEntry(DsMap_GetFromIndex(DsValue_MarkedIndex(a)), "x")->real, 2.0);
+    int32_t after = 0;
+    DsMap_GetTable(&after);
+    EXPECT_EQ(after, used + 2) << "the decoded map and the one nested in it";
+}
+
 TEST_F(JsonTest, DecodeOfAnythingButAnObjectLandsUnderDefault)
 {
     std::string deep(10000, '{');

@@ -872,15 +872,12 @@ void DsValue_FromJSON(json_object* json, RValue* out)
     JSON_ToDsValue(json, out);
 }
 
-int32_t DsMap_FromJSON(json_object* json)
-{
-    DsMutexGuard lock;
-    std::unique_ptr<CDS_Map> map(new CDS_Map());
-    DsMap_FillFromJSON(json, map.get());
-    return DsMap_AllocIndex(map.release());
-}
+namespace {
 
-void DsMap_FillFromJSON(json_object* json, CDS_Map* map)
+// Adds the object's members to the map. A key the map holds keeps its value
+// and nothing is built for it; a new, empty map needs no look-up, since a
+// parsed object's names are distinct.
+void FillMap(json_object* json, CDS_Map* map, bool fresh)
 {
     if (json == nullptr || map == nullptr || json_object_get_type(json) != json_type_object) return;
     DsMutexGuard lock;
@@ -889,13 +886,24 @@ void DsMap_FillFromJSON(json_object* json, CDS_Map* map)
     for (; !json_object_iter_equal(&it, &end); json_object_iter_next(&it)) {
         ScopedValue key;
         RValue_SetString(&key.value, json_object_iter_peek_name(&it));
-        // A key the map holds keeps its value; nothing is built for it.
-        if (map->Find(&key.value) != nullptr) continue;
+        if (!fresh && map->Find(&key.value) != nullptr) continue;
         ScopedValue value;
         DsValue_FromJSON(json_object_iter_peek_value(&it), &value.value);
         map->Add(&key.value, &value.value);
     }
 }
+
+}  // namespace
+
+int32_t DsMap_FromJSON(json_object* json)
+{
+    DsMutexGuard lock;
+    std::unique_ptr<CDS_Map> map(new CDS_Map());
+    FillMap(json, map.get(), true);
+    return DsMap_AllocIndex(map.release());
+}
+
+void DsMap_FillFromJSON(json_object* json, CDS_Map* map) { FillMap(json, map, map != nullptr && map->Empty()); }
 
 int32_t DsList_FromJSON(json_object* json)
 {
