@@ -189,7 +189,9 @@ std::string RefText(const RValue* value)
         text += name ? name : "-1";
         text += ")";
     } else if (IsIndexedRefClass(typeCode)) {
-        text += "(" + std::to_string(index) + ")";
+        text += '(';
+        text += std::to_string(index);
+        text += ')';
     }
     return text;
 }
