@@ -538,10 +538,18 @@ TEST_F(JsonTest, DecodeNestsMapsAndListsAndStoresBooleansAsReals)
     EXPECT_EQ(RValue_Kind(list->GetItem(1)), VALUE_UNDEFINED);
 }
 
-TEST_F(JsonTest, DecodeOfARepeatedNameKeepsTheLastValueAndFilesOneMap)
+int32_t LiveMaps()
 {
     int32_t used = 0;
-    DsMap_GetTable(&used);
+    CDS_Map** table = DsMap_GetTable(&used);
+    int32_t live = 0;
+    for (int32_t i = 0; i < used; ++i) live += table[i] != nullptr;
+    return live;
+}
+
+TEST_F(JsonTest, DecodeOfARepeatedNameKeepsTheLastValueAndFilesOneMap)
+{
+    int32_t before = LiveMaps();
     Value decoded = Decode("{\"a\":1,\"a\":{\"x\":2},\"b\":3}");
     CDS_Map* map = DecodedMap(decoded);
     ASSERT_NE(map, nullptr);
@@ -550,9 +558,7 @@ TEST_F(JsonTest, DecodeOfARepeatedNameKeepsTheLastValueAndFilesOneMap)
     ASSERT_NE(a, nullptr);
     EXPECT_TRUE(a->kind & DS_MARK_MAP);
     EXPECT_EQ(MapEntry(DsMap_GetFromIndex(DsValue_MarkedIndex(a)), "x")->real, 2.0);
-    int32_t after = 0;
-    DsMap_GetTable(&after);
-    EXPECT_EQ(after, used + 2) << "the decoded map and the one nested in it";
+    EXPECT_EQ(LiveMaps(), before + 2) << "the decoded map and the one nested in it";
 }
 
 TEST_F(JsonTest, DecodeOfAnythingButAnObjectLandsUnderDefault)
