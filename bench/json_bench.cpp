@@ -3,8 +3,10 @@
 // json_stringify): a typical 2 KB server message and a 1 MB document.
 // json_decode and json_encode also report "x_jsonc": their time over json-c's
 // own parse (tree built and freed) or serialise (plain text) of the same
-// document, measured in the same run in processor time (the machine may be
-// shared, so wall time would measure the neighbours).
+// document, measured in the same run in the process's processor time (the
+// machine may be shared, so wall time would measure the neighbours). Work of
+// the runtime's other threads counts too, so the ratio errs high; the
+// BM_Jsonc* rows give json-c's figures beside the others' CPU column.
 #include <benchmark/benchmark.h>
 #include <json-c/json.h>
 
