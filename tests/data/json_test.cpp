@@ -538,6 +538,29 @@ TEST_F(JsonTest, DecodeNestsMapsAndListsAndStoresBooleansAsReals)
     EXPECT_EQ(RValue_Kind(list->GetItem(1)), VALUE_UNDEFINED);
 }
 
+int32_t LiveMaps()
+{
+    int32_t used = 0;
+    CDS_Map** table = DsMap_GetTable(&used);
+    int32_t live = 0;
+    for (int32_t i = 0; i < used; ++i) live += table[i] != nullptr;
+    return live;
+}
+
+TEST_F(JsonTest, DecodeOfARepeatedNameKeepsTheLastValueAndFilesOneMap)
+{
+    int32_t before = LiveMaps();
+    Value decoded = Decode("{\"a\":1,\"a\":{\"x\":2},\"b\":3}");
+    CDS_Map* map = DecodedMap(decoded);
+    ASSERT_NE(map, nullptr);
+    EXPECT_EQ(map->Size(), 2);
+    const RValue* a = MapEntry(map, "a");
+    ASSERT_NE(a, nullptr);
+    EXPECT_TRUE(a->kind & DS_MARK_MAP);
+    EXPECT_EQ(MapEntry(DsMap_GetFromIndex(DsValue_MarkedIndex(a)), "x")->real, 2.0);
+    EXPECT_EQ(LiveMaps(), before + 2) << "the decoded map and the one nested in it";
+}
+
 TEST_F(JsonTest, DecodeOfAnythingButAnObjectLandsUnderDefault)
 {
     std::string deep(10000, '{');

@@ -147,6 +147,8 @@ TEST_F(FrameLoopTest, AFrameWaitsOutItsBudgetThroughTheClockAndMethodTwoNeverWai
     EXPECT_EQ(s_waited, 2000) << "the sleep stops the 10 ms margin short, the rest is spun";
     Timing_SetSchedulerResolution(1);
     s_waited = 0;
+    // A fresh wait has learned no lateness, so it waits all but the margin.
+    Timing_SetWaitFunction(&FakeWait);
     EXPECT_EQ(WaitAfterWork(50000, 4000), 12666);
     EXPECT_EQ(s_waited, 11000) << "a held timer period shrinks the margin to 1 ms";
     Timing_SetSchedulerResolution(0);

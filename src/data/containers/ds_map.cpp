@@ -35,6 +35,15 @@ bool IsLegalSetKey(const RValue* key)
 // already far beyond any sensible size hint.
 constexpr int32_t kMaxBuckets = 1 << 24;
 
+size_t OccupiedWords(int32_t bucketCount) { return (static_cast<size_t>(bucketCount) + 63) / 64; }
+
+void MarkOccupied(DsHashTable* table, int32_t bucket, bool occupied)
+{
+    uint64_t bit = uint64_t{1} << (bucket & 63);
+    if (occupied) table->occupied[bucket >> 6] |= bit;
+    else table->occupied[bucket >> 6] &= ~bit;
+}
+
 DsHashTable* NewTable(int32_t bucketCount)
 {
     if (bucketCount < 1) bucketCount = CDS_Map::kDefaultBuckets;
@@ -42,6 +51,8 @@ DsHashTable* NewTable(int32_t bucketCount)
     auto* table = static_cast<DsHashTable*>(MemoryManager_Alloc(sizeof(DsHashTable), kMapFile, __LINE__, true));
     table->buckets = static_cast<DsHashBucket*>(
         MemoryManager_Alloc(sizeof(DsHashBucket) * static_cast<size_t>(bucketCount), kMapFile, __LINE__, true));
+    table->occupied = static_cast<uint64_t*>(
+        MemoryManager_Alloc(sizeof(uint64_t) * OccupiedWords(bucketCount), kMapFile, __LINE__, true));
     table->mask = bucketCount - 1;
     table->count = 0;
     return table;
@@ -63,6 +74,7 @@ CDS_Map::~CDS_Map()
 {
     Clear();
     MemoryManager_Free(m_table->buckets);
+    MemoryManager_Free(m_table->occupied);
     MemoryManager_Free(m_table);
     m_table = nullptr;
     DsProxy_Release(&m_proxy);
@@ -118,6 +130,7 @@ void CDS_Map::Insert(int32_t hash, DsMapEntry* entry)
     node->next = nullptr;
     if (bucket.last) bucket.last->next = node;
     else bucket.first = node;
+    MarkOccupied(m_table, hash & m_table->mask, true);
     bucket.last = node;
     ++m_table->count;
 }
@@ -188,6 +201,7 @@ void CDS_Map::Unlink(int32_t bucket, DsHashNode* node)
     else b.first = node->next;
     if (node->next) node->next->previous = node->previous;
     else b.last = node->previous;
+    if (b.first == nullptr) MarkOccupied(m_table, bucket, false);
 }
 
 void CDS_Map::Delete(const RValue* key)
@@ -249,7 +263,7 @@ const RValue* CDS_Map::FindPrevious(const RValue* key) const
 
 void CDS_Map::FreeEntries()
 {
-    for (int32_t b = m_table->mask; b >= 0; --b) {
+    ForEachBucket([this](int32_t b) {
         DsHashBucket& bucket = m_table->buckets[b];
         DsHashNode* node = bucket.last;
         while (node) {
@@ -260,7 +274,8 @@ void CDS_Map::FreeEntries()
         }
         bucket.first = nullptr;
         bucket.last = nullptr;
-    }
+    });
+    std::memset(m_table->occupied, 0, sizeof(uint64_t) * OccupiedWords(m_table->mask + 1));
     m_table->count = 0;
 }
 
@@ -268,14 +283,14 @@ void CDS_Map::Clear()
 {
     {
         DsCascadeScope cascade(&m_destroyMark);
-        for (int32_t b = 0; b <= m_table->mask; ++b) {
+        ForEachBucket([this](int32_t b) {
             for (DsHashNode* node = m_table->buckets[b].first; node; node = node->next) {
                 DsMapEntry* entry = node->entry;
                 if (DsValue_IsMarked(&entry->value)) Ds_DestroyMarked(&entry->value);
                 DsValue_Clear(&entry->key);
                 DsValue_Clear(&entry->value);
             }
-        }
+        });
         FreeEntries();
     }
     DsProxy_Release(&m_proxy);

@@ -32,6 +32,9 @@ struct DsHashBucket {
 
 struct DsHashTable {
     DsHashBucket* buckets;
+    // One bit per bucket, set while it holds a node: a walk of a small map
+    // skips the empty buckets 64 at a time instead of reading each.
+    uint64_t* occupied;
     int32_t mask;   // bucket count - 1
     int32_t count;  // entries
 };
@@ -39,6 +42,7 @@ struct DsHashTable {
 class CDS_Map {
 public:
     static constexpr int32_t kDefaultBuckets = 256;
+    static constexpr int32_t kPrefetchedEntries = 32;
 
     CDS_Map();
     // A bucket count below 1 gives the default count; counts above 2^24 are
@@ -86,8 +90,28 @@ public:
     template <typename F>
     void ForEach(F&& f) const
     {
-        for (int32_t b = 0; b <= m_table->mask; ++b)
+        // A small map's buckets, nodes and entries lie apart in memory: ask
+        // for them all before the walk needs the first, so that their loads
+        // overlap instead of following one another.
+        if (m_table->count <= kPrefetchedEntries) {
+            ForEachBucket([&](int32_t b) { __builtin_prefetch(&m_table->buckets[b]); });
+            ForEachBucket([&](int32_t b) {
+                if (const DsHashNode* node = m_table->buckets[b].first) __builtin_prefetch(node);
+            });
+        }
+        ForEachBucket([&](int32_t b) {
             for (const DsHashNode* node = m_table->buckets[b].first; node; node = node->next) f(*node->entry);
+        });
+    }
+    // Calls f(int32_t bucket) for every bucket that holds a node, in order.
+    template <typename F>
+    void ForEachBucket(F&& f) const
+    {
+        const int32_t words = (m_table->mask >> 6) + 1;
+        for (int32_t w = 0; w < words; ++w) {
+            for (uint64_t bits = m_table->occupied[w]; bits != 0; bits &= bits - 1)
+                f(w * 64 + __builtin_ctzll(bits));
+        }
     }
 
     // Destroys the nested structures that values mark, releases and frees

@@ -47,8 +47,7 @@ BUILTIN(F_JsonEncode)
         RValue_SetString(result, "");
         return;
     }
-    JsonPtr json(DsMap_ToJSON(map));
-    SetText(result, JSON_ToText(json.get(), pretty ? JsonTextForm::Pretty : JsonTextForm::Plain));
+    SetText(result, DsMap_JSONText(map, pretty ? JsonTextForm::Pretty : JsonTextForm::Plain));
 }
 
 BUILTIN(F_JsonDecode)
@@ -91,8 +90,7 @@ BUILTIN(F_JsonStringify)
     JsonConversionState state = JSON_GetState();
     state.stringifyFilter = argc >= 3 ? &args[2] : nullptr;
     JSON_SetState(state);
-    JsonPtr json(JSON_FromRValue(nullptr, &args[0]));
-    SetText(result, JSON_ToText(json.get(), pretty ? JsonTextForm::Pretty : JsonTextForm::Plain));
+    SetText(result, JSON_ValueText(&args[0], pretty ? JsonTextForm::Pretty : JsonTextForm::Plain));
 }
 
 BUILTIN(F_JsonParse)

@@ -9,6 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <string_view>
+#include <unordered_map>
+#include <unordered_set>
 #include <vector>
 
 #include "data/containers/ds_list.h"
@@ -16,6 +19,7 @@
 #include "data/containers/ds_tables.h"
 #include "data/containers/ds_value.h"
 #include "data/json/json_refs.h"
+#include "data/json/json_text_writer.h"
 #include "data/types/type_functions.h"
 #include "runtime/array.h"
 #include "runtime/asset_names.h"
@@ -173,7 +177,7 @@ json_object* Int64ToJson(int64_t n)
     return StringToJson(text);
 }
 
-json_object* RefToJson(const RValue* value)
+std::string RefText(const RValue* value)
 {
     int32_t typeCode = Ref_TypeCode(value);
     int32_t index = Ref_Index(value);
@@ -185,8 +189,16 @@ json_object* RefToJson(const RValue* value)
         text += name ? name : "-1";
         text += ")";
     } else if (IsIndexedRefClass(typeCode)) {
-        text += "(" + std::to_string(index) + ")";
+        text += '(';
+        text += std::to_string(index);
+        text += ')';
     }
+    return text;
+}
+
+json_object* RefToJson(const RValue* value)
+{
+    std::string text = RefText(value);
     return json_object_new_string_len(text.data(), static_cast<int>(text.size()));
 }
 
@@ -273,6 +285,304 @@ json_object* ValueToJson(const RValue* value)
     case VALUE_REF: return RefToJson(value);
     default: return nullptr;  // undefined, vectors, accessors, null, iterators, unset
     }
+}
+
+
+// --- Writing text ---
+//
+// The same walk as the tree builders above, step for step (filters, copies,
+// visited set, depth limit and locks in the same order), printing each value
+// where the builders would add a node.
+
+struct ValueWriter {
+    JsonTextWriter* out;
+    bool locked;  // "DsMutex" held by an enclosing step of this walk
+};
+
+void WriteValue(ValueWriter& w, const RValue* value);
+
+// Takes "DsMutex" for the value unless an enclosing step holds it already.
+void WriteLocked(ValueWriter& w, const RValue* value)
+{
+    if (w.locked) {
+        WriteValue(w, value);
+        return;
+    }
+    struct Held {
+        ValueWriter& w;
+        DsMutexGuard lock;
+        explicit Held(ValueWriter& writer) : w(writer) { w.locked = true; }
+        ~Held() { w.locked = false; }
+    } held(w);
+    WriteValue(w, value);
+}
+
+// JSON_FromRValue, printed.
+void WriteFiltered(ValueWriter& w, const char* key, const RValue* value)
+{
+    if (value == nullptr) {
+        w.out->Null();
+        return;
+    }
+    const RValue* callable = CallableOf(s_state.stringifyFilter);
+    if (callable == nullptr) {
+        WriteLocked(w, value);
+        return;
+    }
+    ScopedValue filtered;
+    RValue_CopyFrom(&filtered.value, value);
+    RunFilter(callable, key, &filtered.value, false);
+    WriteLocked(w, &filtered.value);
+}
+
+void WriteReal(JsonTextWriter& out, double d)
+{
+    if (std::isnan(d)) out.String(kNaNText, std::strlen(kNaNText));
+    else if (std::isinf(d)) out.String(d > 0 ? kInfinityText : kMinusInfinityText, std::strlen(d > 0 ? kInfinityText : kMinusInfinityText));
+    else out.Double(d);
+}
+
+void WriteInt64(JsonTextWriter& out, int64_t n)
+{
+    if (n >= kSmallIntMin && n <= kSmallIntMax) {
+        out.Integer(n);
+        return;
+    }
+    double d = static_cast<double>(n);
+    if (d >= -kTwoTo63 && d < kTwoTo63 && static_cast<int64_t>(d) == n) {
+        out.Double(d);
+        return;
+    }
+    char text[48];
+    int length = std::snprintf(text, sizeof text, "%s%llx%s", kInt64Prefix, static_cast<unsigned long long>(n),
+                               kInt64Suffix);
+    out.String(text, static_cast<size_t>(length));
+}
+
+void WriteElement(ValueWriter& w, int32_t index, const RValue* item)
+{
+    ScopedValue element;
+    RValue_CopyFrom(&element.value, item);
+    char key[16] = "";
+    if (s_state.stringifyFilter != nullptr) std::snprintf(key, sizeof key, "%d", index);
+    WriteFiltered(w, key, &element.value);
+}
+
+void WriteArray(ValueWriter& w, RValueArray* array)
+{
+    if (array != nullptr && TextVisited_Contains(array)) {
+        w.out->Null();
+        return;
+    }
+    if (array == nullptr) {
+        w.out->Open('[');
+        w.out->Close(']', true);
+        return;
+    }
+    VisitScope visit(array);
+    if (!visit.Entered()) {
+        w.out->Null();
+        return;
+    }
+    w.out->Open('[');
+    int32_t i = 0;
+    for (; array->items != nullptr && i < array->length; ++i) {
+        w.out->Item(i == 0);
+        WriteElement(w, i, &array->items[i]);
+    }
+    w.out->Close(']', i == 0);
+}
+
+void WriteDsList(ValueWriter& w, CDS_List* list)
+{
+    w.out->Open('[');
+    int32_t i = 0;
+    for (; i < list->GetSize(); ++i) {
+        const RValue* item = list->GetItem(i);
+        if (item == nullptr) break;
+        w.out->Item(i == 0);
+        WriteElement(w, i, item);
+    }
+    w.out->Close(']', i == 0);
+}
+
+void WriteDsMap(ValueWriter& w, const CDS_Map* map);
+void WriteStruct(ValueWriter& w, KVObjectBase* object);
+
+void WriteMarked(ValueWriter& w, const RValue* value)
+{
+    int32_t index = DsValue_MarkedIndex(value);
+    if (value->kind & DS_MARK_MAP) {
+        CDS_Map* map = DsMap_GetFromIndex(index);
+        if (map == nullptr || TextVisited_Contains(map)) return w.out->Null();
+        VisitScope visit(map);
+        if (visit.Entered()) WriteDsMap(w, map);
+        else w.out->Null();
+        return;
+    }
+    CDS_List* list = DsList_Find(index);
+    if (list == nullptr || TextVisited_Contains(list)) return w.out->Null();
+    VisitScope visit(list);
+    if (visit.Entered()) WriteDsList(w, list);
+    else w.out->Null();
+}
+
+void WriteObject(ValueWriter& w, KVObjectBase* object)
+{
+    if (object == nullptr || TextVisited_Contains(object)) return w.out->Null();
+    VisitScope visit(object);
+    if (visit.Entered()) WriteStruct(w, object);
+    else w.out->Null();
+}
+
+void WriteValue(ValueWriter& w, const RValue* value)
+{
+    JsonTextWriter& out = *w.out;
+    if (s_writeDepth >= JSON_MAX_WRITE_DEPTH) return out.Null();
+    WriteDepthScope depth;
+    if (value->kind & DS_MARK_BITS) return WriteMarked(w, value);
+    switch (RValue_Kind(value)) {
+    case VALUE_REAL: return WriteReal(out, value->real);
+    case VALUE_STRING: {
+        const RValueString* record = value->str;
+        if (record == nullptr || record->text == nullptr) return out.String("", 0);
+        return out.String(record->text, record->Length());
+    }
+    case VALUE_ARRAY: return WriteArray(w, value->arr);
+    case VALUE_PTR: {
+        if (value->ptr == nullptr) return out.Null();
+        char text[24];
+        int length = std::snprintf(text, sizeof text, "%p", value->ptr);
+        return out.String(text, static_cast<size_t>(length));
+    }
+    case VALUE_OBJECT: return WriteObject(w, value->obj);
+    case VALUE_INT32: return out.Integer(value->i32);
+    case VALUE_INT64: return WriteInt64(out, value->i64);
+    case VALUE_BOOL: return out.Bool(value->real != 0.0);
+    case VALUE_REF: {
+        std::string text = RefText(value);
+        return out.String(text.data(), text.size());
+    }
+    default: return out.Null();  // undefined, vectors, accessors, null, iterators, unset
+    }
+}
+
+void WriteStruct(ValueWriter& w, KVObjectBase* object)
+{
+    JsonTextWriter& out = *w.out;
+    out.Open('{');
+    // A name met again further along the prototypes (or after a getter
+    // grew the map) is left out: the nearer one was written.
+    std::unordered_set<std::string_view> written;
+    int32_t chain = 0;
+    for (KVObjectBase* holder = object; holder != nullptr && chain < kMaxPrototypeChain;
+         holder = holder->m_prototype, ++chain) {
+        for (uint32_t i = 0; holder->m_variableMap != nullptr && i < holder->m_variableMap->capacity; ++i) {
+            const VariableMapEntry& entry = holder->m_variableMap->entries[i];
+            if (entry.hash == 0 || entry.cell == nullptr) continue;
+            if (entry.id == kStaticsMarkerId || RValue_Kind(entry.cell) == VALUE_UNSET || IsMethodValue(entry.cell))
+                continue;
+            const char* name = Variable_GetName(entry.id);
+            if (!written.insert(name).second) continue;
+            ScopedValue member;
+            Property_ReadCell(&member.value, entry.cell, object, PROPERTY_NO_INDEX);
+            out.Item(written.size() == 1);
+            out.Key(name);
+            WriteFiltered(w, name, &member.value);
+        }
+    }
+    out.Close('}', written.empty());
+}
+
+// A key's name: a string's text up to its first NUL, else the value's text.
+std::string KeyName(const RValue* key)
+{
+    if (RValue_Kind(key) == VALUE_STRING) return std::string(RValue_TextOrEmpty(key));
+    std::string text = RValue_ToDisplayText(key);
+    return std::string(text.c_str());
+}
+
+// Whether two keys may give one name: only when a key is not a string or
+// its text holds a NUL (distinct string keys have distinct texts).
+bool NamesMayRepeat(const std::vector<RValue>& cells)
+{
+    for (size_t i = 0; i < cells.size(); i += 2) {
+        const RValue* key = &cells[i];
+        if (RValue_Kind(key) != VALUE_STRING || key->str == nullptr || key->str->text == nullptr) return true;
+        if (std::memchr(key->str->text, 0, key->str->Length()) != nullptr) return true;
+    }
+    return false;
+}
+
+void WriteDsMap(ValueWriter& w, const CDS_Map* map)
+{
+    JsonTextWriter& out = *w.out;
+    // The entries are taken first: a filter may change the map meanwhile.
+    struct Entries {
+        std::vector<RValue> cells;  // key, value, key, value, ...
+        ~Entries()
+        {
+            for (RValue& cell : cells) RValue_Release(&cell);
+        }
+    } entries;
+    entries.cells.reserve(static_cast<size_t>(map->Size()) * 2);
+    map->ForEach([&](const DsMapEntry& entry) {
+        RValue key;
+        RValue value;
+        RValue_CopyFrom(&key, &entry.key);
+        RValue_CopyFrom(&value, &entry.value);
+        entries.cells.push_back(key);
+        entries.cells.push_back(value);
+    });
+    const std::vector<RValue>& cells = entries.cells;
+
+    out.Open('{');
+    if (!NamesMayRepeat(cells)) {
+        for (size_t i = 0; i < cells.size(); i += 2) {
+            const char* name = RValue_TextOrEmpty(&cells[i]);
+            out.Item(i == 0);
+            out.Key(name);
+            WriteFiltered(w, name, &cells[i + 1]);
+        }
+        out.Close('}', cells.empty());
+        return;
+    }
+    // A repeated name keeps its first place and takes the last value, as
+    // adding a member of that name again does. Every value is still written
+    // (and filtered) in order.
+    std::vector<std::string> names;
+    std::vector<std::string> texts;
+    std::unordered_map<std::string, size_t> placeOf;
+    std::vector<size_t> places;
+    JsonTextWriter* outer = w.out;
+    for (size_t i = 0; i < cells.size(); i += 2) {
+        std::string name = KeyName(&cells[i]);
+        JsonTextWriter text(out.Flags(), out.Level());
+        w.out = &text;
+        WriteFiltered(w, name.c_str(), &cells[i + 1]);
+        w.out = outer;
+        auto [place, added] = placeOf.emplace(name, names.size());
+        if (added) {
+            places.push_back(names.size());
+            names.push_back(std::move(name));
+            texts.push_back(std::move(text.Text()));
+        } else {
+            texts[place->second] = std::move(text.Text());
+        }
+    }
+    for (size_t i = 0; i < places.size(); ++i) {
+        out.Item(i == 0);
+        out.Key(names[places[i]].c_str());
+        out.Append(texts[places[i]]);
+    }
+    out.Close('}', places.empty());
+}
+
+int FlagsOf(JsonTextForm form)
+{
+    if (form == JsonTextForm::Pretty) return JSON_C_TO_STRING_PRETTY;
+    if (form == JsonTextForm::Spaced) return JSON_C_TO_STRING_SPACED;
+    return JSON_C_TO_STRING_PLAIN;
 }
 
 // --- Reading ---
@@ -462,12 +772,28 @@ json_object* DsMap_ToJSON(const CDS_Map* map)
 
 std::string JSON_ToText(json_object* json, JsonTextForm form)
 {
-    int flags = JSON_C_TO_STRING_PLAIN;
-    if (form == JsonTextForm::Pretty) flags = JSON_C_TO_STRING_PRETTY;
-    else if (form == JsonTextForm::Spaced) flags = JSON_C_TO_STRING_SPACED;
     size_t length = 0;
-    const char* text = json_object_to_json_string_length(json, flags, &length);
+    const char* text = json_object_to_json_string_length(json, FlagsOf(form), &length);
     return text ? std::string(text, length) : std::string("null");
+}
+
+std::string JSON_ValueText(const RValue* value, JsonTextForm form)
+{
+    JsonTextWriter out(FlagsOf(form));
+    ValueWriter writer{&out, false};
+    WriteFiltered(writer, nullptr, value);
+    return std::move(out.Text());
+}
+
+std::string DsMap_JSONText(const CDS_Map* map, JsonTextForm form)
+{
+    if (map == nullptr) return "null";
+    JsonTextWriter out(FlagsOf(form));
+    // The map's entries are read under the lock that its values take too.
+    ValueWriter writer{&out, true};
+    DsMutexGuard lock;
+    WriteDsMap(writer, map);
+    return std::move(out.Text());
 }
 
 void DsMap_ToJSONText(int32_t mapIndex, std::string* text)
@@ -476,8 +802,7 @@ void DsMap_ToJSONText(int32_t mapIndex, std::string* text)
     DsMutexGuard lock;
     CDS_Map* map = DsMap_GetFromIndex(mapIndex);
     if (map == nullptr) return;
-    JsonPtr json(DsMap_ToJSON(map));
-    *text = JSON_ToText(json.get(), JsonTextForm::Spaced);
+    *text = DsMap_JSONText(map, JsonTextForm::Spaced);
 }
 
 // --- JSON to values ---
@@ -549,15 +874,12 @@ void DsValue_FromJSON(json_object* json, RValue* out)
     JSON_ToDsValue(json, out);
 }
 
-int32_t DsMap_FromJSON(json_object* json)
-{
-    DsMutexGuard lock;
-    std::unique_ptr<CDS_Map> map(new CDS_Map());
-    DsMap_FillFromJSON(json, map.get());
-    return DsMap_AllocIndex(map.release());
-}
+namespace {
 
-void DsMap_FillFromJSON(json_object* json, CDS_Map* map)
+// Adds the object's members to the map. A key the map holds keeps its value
+// and nothing is built for it; a new, empty map needs no look-up, since a
+// parsed object's names are distinct.
+void FillMap(json_object* json, CDS_Map* map, bool fresh)
 {
     if (json == nullptr || map == nullptr || json_object_get_type(json) != json_type_object) return;
     DsMutexGuard lock;
@@ -566,13 +888,24 @@ void DsMap_FillFromJSON(json_object* json, CDS_Map* map)
     for (; !json_object_iter_equal(&it, &end); json_object_iter_next(&it)) {
         ScopedValue key;
         RValue_SetString(&key.value, json_object_iter_peek_name(&it));
-        // A key the map holds keeps its value; nothing is built for it.
-        if (map->Find(&key.value) != nullptr) continue;
+        if (!fresh && map->Find(&key.value) != nullptr) continue;
         ScopedValue value;
         DsValue_FromJSON(json_object_iter_peek_value(&it), &value.value);
         map->Add(&key.value, &value.value);
     }
 }
+
+}  // namespace
+
+int32_t DsMap_FromJSON(json_object* json)
+{
+    DsMutexGuard lock;
+    std::unique_ptr<CDS_Map> map(new CDS_Map());
+    FillMap(json, map.get(), true);
+    return DsMap_AllocIndex(map.release());
+}
+
+void DsMap_FillFromJSON(json_object* json, CDS_Map* map) { FillMap(json, map, map != nullptr && map->Empty()); }
 
 int32_t DsList_FromJSON(json_object* json)
 {

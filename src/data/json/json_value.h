@@ -93,6 +93,13 @@ enum class JsonTextForm { Plain, Pretty, Spaced };
 // json-c's text of a JSON value (null prints "null").
 std::string JSON_ToText(json_object* json, JsonTextForm form);
 
+// The text of JSON_FromRValue's JSON of the value at the top level (key
+// null), and of DsMap_ToJSON's JSON of the map, written straight from the
+// values: the same text, with the same filter calls in the same order,
+// without building the JSON values. The map's holds "DsMutex" throughout.
+std::string JSON_ValueText(const RValue* value, JsonTextForm form);
+std::string DsMap_JSONText(const CDS_Map* map, JsonTextForm form);
+
 // The map's JSON in the spaced form replaces the text; an index that names
 // no map leaves it as it was. Takes "DsMutex".
 void DsMap_ToJSONText(int32_t mapIndex, std::string* text);

@@ -2,9 +2,14 @@
 //
 // The clock counts microseconds from Timing_Start on the system's monotonic
 // clock. A plain sleep hands the whole wait to the system; a precise sleep
-// lets the system wait for all but the sleep margin (rounded down to whole
-// milliseconds) and spins on the clock for the rest, so that it ends close to
-// the asked time however late the system wakes it.
+// lets the system wait and spins on the clock for the rest, so that it ends
+// close to the asked time however late the system wakes it. The sleep margin
+// bounds the spin. Until a thread has measured how late its system waits
+// wake, the system waits all but the margin (rounded down to whole
+// milliseconds); after that it waits until an absolute time that leaves only
+// the learned lateness (and a little more) to spin, never more than the
+// margin. A spin is processor time thrown away: an idle game waits most of
+// every frame.
 //
 // The sleep margin belongs to the frame loop ("-sleepmargin", the options
 // file, display_set_sleep_margin, the scheduler resolution); the loop hands
@@ -29,6 +34,15 @@ void Timing_Sleep(int64_t microseconds, bool precise);
 // The same as Timing_Sleep.
 void Timing_Delay(int64_t microseconds, bool precise);
 
+// What a precise sleep leaves to the spin before its deadline: the learned
+// lateness (negative: none yet) and a guard, at most the margin.
+int64_t Timing_SpinReserve(int64_t marginMicroseconds, int64_t latenessMicroseconds);
+// The learned lateness after a wait that woke `lateness` microseconds after
+// its time: the first wake's lateness, then a step up after a later wake and
+// a quarter step down after an earlier one, so that it tracks the lateness
+// that four wakes in five stay within, whatever the slow ones take.
+int64_t Timing_NextLatenessEstimate(int64_t estimate, int64_t lateness);
+
 // A monotonic microsecond source; null restores the system's monotonic clock.
 using TimingClockSource = int64_t (*)();
 void Timing_SetClockSource(TimingClockSource source);
@@ -39,6 +53,7 @@ using TimingSleepMarginSource = int32_t (*)();
 void Timing_SetSleepMarginSource(TimingSleepMarginSource source);
 
 // What sleeps for the given microseconds on the system; null restores the
-// system's own wait.
+// system's own wait (to an absolute time of the monotonic clock). Replacing
+// the clock or the wait forgets the lateness each thread learned.
 using TimingWaitFunction = void (*)(int64_t microseconds);
 void Timing_SetWaitFunction(TimingWaitFunction wait);
