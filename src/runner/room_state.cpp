@@ -78,9 +78,7 @@ void EnsureInObjectLists(CInstance* instance)
 {
     CObjectDef* object = instance->m_pObject;
     if (object == nullptr) return;
-    if (std::find(object->m_ownInstances.begin(), object->m_ownInstances.end(), instance) ==
-        object->m_ownInstances.end())
-        object->AddInstance(instance);
+    if (!object->m_ownInstances.contains(instance)) object->AddInstance(instance);
 }
 
 // Drops a carried instance that the game no longer keeps.

@@ -1,5 +1,8 @@
 #include "runtime/array.h"
 
+#include <algorithm>
+#include <climits>
+
 #include "runtime/error.h"
 #include "runtime/gc.h"
 #include "runtime/gc_thread.h"
@@ -12,11 +15,9 @@ uint32_t g_ArrayReferenceStamp = 0;
 namespace {
 constexpr const char* kCodeMain = "Files/Code/Code_Main";
 
-KVObjectBase* BarrierContainer()
-{
-    KVObjectBase* root = GC_PeekRoot();
-    return root ? root : GC_GlobalObject();
-}
+// The object an array is being stored into: the top of the root stack, or
+// none for a local or the script stack (no barrier needed there).
+KVObjectBase* BarrierContainer() { return GC_PeekRoot(); }
 
 void ResizeStorage(RValueArray* array, int32_t capacity, int line)
 {
@@ -26,16 +27,20 @@ void ResizeStorage(RValueArray* array, int32_t capacity, int line)
     array->capacity = capacity;
 }
 
-// Makes room for element `index`, growing by half when the array asks for it.
+// Makes room for element `index`. An array written one past its end is being
+// filled element by element, as is one that asked for it (array_push): those
+// grow by half, so filling stays linear; a write further out sizes the
+// storage to cover it exactly. The length is always the index plus one.
 void GrowToCover(RValueArray* array, int32_t index, int line)
 {
     if (index < array->length) return;
+    const bool appending = index == array->length;
     array->length = index + 1;
     if (array->capacity >= array->length) return;
     int32_t capacity = array->length;
-    if (array->flags & ARRAY_FLAG_GROW_BY_HALF) {
+    if (appending || (array->flags & ARRAY_FLAG_GROW_BY_HALF)) {
         int64_t half = static_cast<int64_t>(array->capacity) * 3 / 2;
-        if (half > capacity) capacity = static_cast<int32_t>(half);
+        if (half > capacity) capacity = static_cast<int32_t>(std::min<int64_t>(half, INT32_MAX));
     }
     ResizeStorage(array, capacity, line);
 }
@@ -114,6 +119,10 @@ void GCArrayThing::ReleaseElements()
 bool GCArrayThing::Mark(uint32_t* bitmap, int32_t slotCount)
 {
     if (!KVObjectBase::Mark(bitmap, slotCount)) return false;
+    if (static_cast<uint32_t>(std::max(m_array.length, 0)) > GC_ScanChunk()) {
+        GC_ScanLater(this, GC_SCAN_ARRAY);
+        return true;
+    }
     for (int32_t i = 0; i < m_array.length; ++i) RValue_QueueForMark(&m_array.items[i]);
     return true;
 }
@@ -261,7 +270,9 @@ void Variable_AssignIndexed(RValue* cell, const RValue* value, KVObjectBase* con
 
 bool Array_WriteSlot(RValue* out, RValue* cell, KVObjectBase* container, int32_t index, bool referenceMode, bool grow)
 {
-    KVObjectBase* barrierContainer = container != nullptr ? container : GC_GlobalObject();
+    // Without a container the cell is a local: no object references what
+    // is stored into it.
+    KVObjectBase* barrierContainer = container;
     if (index == ARRAY_NO_INDEX) {
         if (Property_IsAccessor(cell)) {
             Property_ReadCell(out, cell, container, ARRAY_NO_INDEX);
@@ -290,10 +301,7 @@ bool Array_WriteSlot(RValue* out, RValue* cell, KVObjectBase* container, int32_t
                 cell->arr = array;
                 GC_WriteBarrier(barrierContainer, array->holder);
             }
-            if (grow && index >= array->length) {
-                array->length = index + 1;
-                if (array->capacity < array->length) ResizeStorage(array, array->length, 1184);
-            }
+            if (grow) GrowToCover(array, index, 1184);
         }
         if (index < array->length) {
             RValue* element = &array->items[index];
@@ -330,5 +338,9 @@ void Array_Push(RValue* arrayValue, const RValue* element)
 {
     int32_t index = RValue_Kind(arrayValue) == VALUE_ARRAY && arrayValue->arr ? arrayValue->arr->length : 0;
     RValue* cell = Array_PrepareWrite(arrayValue, index);
-    if (cell) RValue_Assign(cell, element);
+    if (cell == nullptr) return;
+    // The array now references the element: its holder is the container of
+    // the write barrier.
+    GCRootScope root(arrayValue->arr->holder);
+    RValue_Assign(cell, element);
 }

@@ -8,6 +8,7 @@
 #include "runtime/array.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
+#include "runtime/gc.h"
 #include "runtime/instance.h"
 #include "runtime/memory_manager.h"
 #include "runtime/object_base.h"
@@ -272,6 +273,9 @@ RValueArray* Arg_GetArray(RValue* args, int n, bool forWriting)
         Error_Raise("%s :: argument %d cannot be an immutable array", Name(), n);
         return nullptr;
     }
+    // A built-in that writes may move elements in place (sort, insert,
+    // delete, shift, reverse).
+    if (forWriting && v->arr) GC_ChildrenMoved(v->arr->holder);
     return v->arr;
 }
 

@@ -23,9 +23,41 @@ constexpr int32_t kQueueLimitIdle = 5;
 constexpr uint32_t kClockCheckInterval = 32;
 constexpr int32_t kInitialRememberedCapacity = 16;
 
+// Work a step does between looks at the clock is bounded: a remembered set
+// is walked and a large object's children are queued this many at a time.
+constexpr uint32_t kScanChunk = 512;
+// A partial scan restarted this often (its object keeps being reordered)
+// finishes in one go, so marking always ends.
+constexpr int32_t kScanRestartLimit = 3;
+
 struct MarkEntry {
     KVObjectBase* object;
     bool force;
+};
+
+enum class ScanKind { Array, Members, Container };
+
+// A large object whose children are queued a chunk at a time. An edit that
+// moves children between positions (a struct member added or removed, a
+// root-container change, an array reordered in place) restarts the scan:
+// what was queued already is skipped cheaply, nothing is missed.
+struct PartialScan {
+    KVObjectBase* object;
+    ScanKind kind;
+    uint32_t next;
+    const void* storage;  // the table scanned, to notice a rehash
+    int32_t restarts;
+};
+
+// The resumable walk over the remembered set of the generation being
+// collected. While it runs, the set keeps its layout: objects added go to a
+// side list and are queued for marking by the barrier, objects taken out
+// leave a null value behind; both are settled when the walk ends.
+struct RememberedWalk {
+    RememberedSet* set = nullptr;
+    uint32_t next = 0;
+    std::vector<KVObjectBase*> added;
+    std::vector<const void*> removed;
 };
 
 struct Collector {
@@ -45,6 +77,8 @@ struct Collector {
     int32_t rangeHigh = 0;
     std::vector<uint32_t> bitmap;
     std::vector<MarkEntry> queue;
+    std::vector<PartialScan> scans;
+    RememberedWalk walk;
     std::vector<KVObjectBase*> rootStack;
     bool forceFlag = false;
     int32_t markedThisCollection = 0;
@@ -77,6 +111,130 @@ GCGeneration& Gen(int32_t index) { return s_gc.generations[index]; }
 
 bool MarkedThisCycle(const KVObjectBase* object) { return object->m_markStamp == s_gc.cycle; }
 bool CreatedThisCycle(const KVObjectBase* object) { return object->m_creationStamp == s_gc.cycle; }
+
+// --- Remembered sets while one is walked ---
+
+void SetInsert(RememberedSet* set, KVObjectBase* object)
+{
+    if (set != s_gc.walk.set) {
+        set->Insert(object, object);
+        return;
+    }
+    if (set->Find(object) != nullptr) return;
+    // Present with a null value (taken out during the walk): filling the
+    // value back in moves nothing.
+    for (const void* key : s_gc.walk.removed) {
+        if (key == object) {
+            set->Insert(object, object);
+            return;
+        }
+    }
+    if (std::find(s_gc.walk.added.begin(), s_gc.walk.added.end(), object) == s_gc.walk.added.end())
+        s_gc.walk.added.push_back(object);
+}
+
+void SetRemove(RememberedSet* set, KVObjectBase* object)
+{
+    if (set != s_gc.walk.set) {
+        set->Remove(object);
+        return;
+    }
+    std::erase(s_gc.walk.added, object);
+    if (set->Find(object) == nullptr) return;
+    set->Insert(object, nullptr);
+    s_gc.walk.removed.push_back(object);
+}
+
+// Ends the walk and settles what changed during it.
+void FinishWalk()
+{
+    RememberedWalk& walk = s_gc.walk;
+    if (walk.set == nullptr) return;
+    RememberedSet* set = walk.set;
+    walk.set = nullptr;
+    walk.next = 0;
+    for (const void* key : walk.removed)
+        if (set->Find(key) == nullptr) set->Remove(key);
+    for (KVObjectBase* object : walk.added) set->Insert(object, object);
+    walk.removed.clear();
+    walk.added.clear();
+}
+
+// Queues the next chunk of the remembered set; false when the walk is over.
+bool WalkSome()
+{
+    RememberedWalk& walk = s_gc.walk;
+    if (walk.set == nullptr) return false;
+    RememberedSet* set = walk.set;
+    const uint32_t end = std::min(set->capacity, walk.next + kScanChunk);
+    for (uint32_t i = walk.next; i < end; ++i) {
+        const ObjectMapEntry& entry = set->entries[i];
+        if (entry.hash == 0 || entry.value == nullptr) continue;
+        auto* object = static_cast<KVObjectBase*>(const_cast<void*>(entry.key));
+        if (!(object->m_flags & OBJECT_FLAG_QUEUED) && !MarkedThisCycle(object)) KVObjectBase::QueueForMark(object, true);
+    }
+    walk.next = end;
+    if (end >= set->capacity) FinishWalk();
+    return true;
+}
+
+// --- Partial scans of large objects ---
+
+const void* ScanStorage(const PartialScan& scan)
+{
+    switch (scan.kind) {
+    case ScanKind::Members: return scan.object->m_variableMap ? scan.object->m_variableMap->entries : nullptr;
+    case ScanKind::Container: return static_cast<GCObjectContainer*>(scan.object)->m_objects.entries;
+    case ScanKind::Array: break;
+    }
+    return nullptr;
+}
+
+// Queues the next chunk of the object's children; true when all are queued.
+bool ScanSome(PartialScan& scan)
+{
+    if (ScanStorage(scan) != scan.storage) {
+        scan.storage = ScanStorage(scan);
+        scan.next = 0;
+        ++scan.restarts;
+    }
+    const bool whole = scan.restarts >= kScanRestartLimit;
+    switch (scan.kind) {
+    case ScanKind::Array: {
+        RValueArray* array = static_cast<GCArrayThing*>(scan.object)->Array();
+        const auto length = static_cast<uint32_t>(std::max(array->length, 0));
+        const uint32_t end = whole ? length : std::min(length, scan.next + kScanChunk);
+        for (uint32_t i = scan.next; i < end; ++i) RValue_QueueForMark(&array->items[i]);
+        scan.next = end;
+        return end >= length;
+    }
+    case ScanKind::Members: {
+        const VariableMap* map = scan.object->m_variableMap;
+        if (map == nullptr) return true;
+        const uint32_t end = whole ? map->capacity : std::min(map->capacity, scan.next + kScanChunk);
+        for (uint32_t i = scan.next; i < end; ++i)
+            if (map->entries[i].hash != 0) RValue_QueueForMark(map->entries[i].cell);
+        scan.next = end;
+        return end >= map->capacity;
+    }
+    case ScanKind::Container: {
+        const ObjectMap& map = static_cast<GCObjectContainer*>(scan.object)->m_objects;
+        const uint32_t end = whole ? map.capacity : std::min(map.capacity, scan.next + kScanChunk);
+        for (uint32_t i = scan.next; i < end; ++i)
+            if (map.entries[i].hash != 0)
+                KVObjectBase::QueueForMark(static_cast<KVObjectBase*>(map.entries[i].value), false);
+        scan.next = end;
+        return end >= map.capacity;
+    }
+    }
+    return true;
+}
+
+void ClearMarkWork()
+{
+    FinishWalk();
+    s_gc.scans.clear();
+}
 
 void ShrinkRememberedSet(RememberedSet* set)
 {
@@ -296,11 +454,9 @@ void RunCollection(int32_t n, int32_t frame, bool complete)
         s_gc.markedThisCollection = 0;
         s_gc.queueLimit = n;
         s_gc.resume = 0;
-        Gen(n).m_remembered->ForEach([](const ObjectMapEntry& entry) {
-            auto* object = static_cast<KVObjectBase*>(const_cast<void*>(entry.key));
-            if (!(object->m_flags & OBJECT_FLAG_QUEUED) && !MarkedThisCycle(object))
-                KVObjectBase::QueueForMark(object, true);
-        });
+        ClearMarkWork();
+        // Walked a chunk at a time by the mark loop below.
+        s_gc.walk.set = Gen(n).m_remembered;
     } else {
         n = s_gc.collecting;
     }
@@ -336,28 +492,42 @@ void RunCollection(int32_t n, int32_t frame, bool complete)
     // 5. Minimum work before the clock is looked at.
     uint32_t minimum = MinimumWork();
 
-    // 6. Mark.
-    const bool queueWasEmpty = s_gc.resume >= s_gc.queue.size();
+    // 6. Mark: the queue first, then the remembered set's walk, then the
+    // large objects' partial scans, which both feed the queue again. Each
+    // unit of work is bounded, so the clock is looked at often enough.
+    const bool queueWasEmpty =
+        s_gc.resume >= s_gc.queue.size() && s_gc.walk.set == nullptr && s_gc.scans.empty();
     const auto slotCount = static_cast<int32_t>(s_gc.bitmap.size() * 32);
     uint32_t done = 0;
-    for (size_t i = s_gc.resume; i < s_gc.queue.size(); ++i) {
-        MarkEntry entry = s_gc.queue[i];  // the queue grows while it is worked
-        if (entry.object == nullptr) continue;
-        if (entry.force) s_gc.forceFlag = true;
-        entry.object->Mark(s_gc.bitmap.data(), slotCount);
-        entry.object->m_flags &= ~OBJECT_FLAG_QUEUED;
-        ++done;
-        if (!complete && done >= minimum && done % kClockCheckInterval == 0) {
+    uint32_t nextCheck = kClockCheckInterval;
+    for (;;) {
+        if (s_gc.resume < s_gc.queue.size()) {
+            MarkEntry entry = s_gc.queue[s_gc.resume++];  // the queue grows while it is worked
+            if (entry.object == nullptr) continue;
+            if (entry.force) s_gc.forceFlag = true;
+            entry.object->Mark(s_gc.bitmap.data(), slotCount);
+            entry.object->m_flags &= ~OBJECT_FLAG_QUEUED;
+            ++done;
+        } else if (WalkSome()) {
+            done += kClockCheckInterval;
+        } else if (!s_gc.scans.empty()) {
+            if (ScanSome(s_gc.scans.back())) s_gc.scans.pop_back();
+            done += kClockCheckInterval;
+        } else {
+            break;
+        }
+        if (!complete && done >= minimum && done >= nextCheck) {
+            nextCheck = done + kClockCheckInterval;
             int64_t t = GC_Now();
             if (t > deadline) {
                 generation.m_time += t - stepStart;
                 s_gc.stepTime = t - stepStart;
-                s_gc.resume = i + 1;
                 return;
             }
         }
     }
-    s_gc.resume = s_gc.queue.size();
+    s_gc.queue.clear();
+    s_gc.resume = 0;
 
     // 7. A sweep that would overrun the budget waits for the next step.
     if (!complete && !queueWasEmpty && generation.m_time > 0) {
@@ -507,11 +677,34 @@ bool KVObjectBase::Mark(uint32_t* bitmap, int32_t slotCount)
     QueueForMark(m_prototype, false);
     if (m_variableMap != nullptr) {
         const VariableMap* map = m_variableMap;
-        for (uint32_t i = 0; i < map->capacity; ++i)
-            if (map->entries[i].hash != 0) RValue_QueueForMark(map->entries[i].cell);
+        if (map->capacity > kScanChunk) {
+            GC_ScanLater(this, GC_SCAN_MEMBERS);
+        } else {
+            for (uint32_t i = 0; i < map->capacity; ++i)
+                if (map->entries[i].hash != 0) RValue_QueueForMark(map->entries[i].cell);
+        }
     }
     for (uint32_t i = 0; i < m_weakRefCount; ++i) QueueForMark(m_weakRefs[i], false);
     return true;
+}
+
+void GC_ScanLater(KVObjectBase* object, int32_t kind)
+{
+    PartialScan scan{object, static_cast<ScanKind>(kind), 0, nullptr, 0};
+    scan.storage = ScanStorage(scan);
+    s_gc.scans.push_back(scan);
+}
+
+uint32_t GC_ScanChunk() { return kScanChunk; }
+
+void GC_ChildrenMoved(KVObjectBase* object)
+{
+    if (object == nullptr || s_gc.scans.empty() || !MarkedThisCycle(object)) return;
+    for (PartialScan& scan : s_gc.scans) {
+        if (scan.object != object) continue;
+        scan.next = 0;
+        ++scan.restarts;
+    }
 }
 
 void KVObjectBase::MarkLeaf(uint32_t* bitmap, int32_t slotCount)
@@ -554,7 +747,7 @@ void GC_WriteBarrier(KVObjectBase* container, KVObjectBase* stored)
     const int32_t old = container->m_generation;
     if (young >= old || young < 0 || old >= GC_GENERATION_COUNT) return;
     stored->m_flags |= OBJECT_FLAG_REMEMBERED;
-    Gen(young).m_remembered->Insert(stored, stored);
+    SetInsert(Gen(young).m_remembered, stored);
     // The remembered sets were read when the collection started: an object
     // that an older one takes in now is marked through the queue instead,
     // whether or not the older one has been marked.
@@ -586,12 +779,12 @@ KVObjectBase* GC_GlobalObject() { return s_gc.global; }
 void GCGeneration::Remember(KVObjectBase* object)
 {
     object->m_flags |= OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY;
-    m_remembered->Insert(object, object);
+    SetInsert(m_remembered, object);
 }
 
-void GCGeneration::RememberObject(KVObjectBase* object) { m_remembered->Insert(object, object); }
+void GCGeneration::RememberObject(KVObjectBase* object) { SetInsert(m_remembered, object); }
 
-void GCGeneration::Forget(KVObjectBase* object) { m_remembered->Remove(object); }
+void GCGeneration::Forget(KVObjectBase* object) { SetRemove(m_remembered, object); }
 
 void GCGeneration::IncludeSlot(int32_t slot)
 {
@@ -607,6 +800,7 @@ void GCGeneration::AddRoot(KVObjectBase* object, bool force)
 
 void GCGeneration::Reset()
 {
+    if (m_remembered == s_gc.walk.set) ClearMarkWork();
     m_remembered->Clear();
     m_roots.clear();
     m_lowestSlot = INT_MAX;
@@ -668,6 +862,7 @@ void GC_Reset()
 {
     GC_Init();
     GC_DrainThread();
+    ClearMarkWork();
     s_gc.planned = 0;
     s_gc.frame = 0;
     for (GCGeneration& generation : s_gc.generations) generation.Reset();
@@ -676,6 +871,7 @@ void GC_Reset()
 void GC_Shutdown()
 {
     GC_DrainThread();
+    ClearMarkWork();
     GC_ForgetObject(s_gc.global);
     s_gc.global = nullptr;
     GCObjectContainer_SetRoot(nullptr);
@@ -747,6 +943,7 @@ void GC_ObjectDeleted(KVObjectBase* object)
             if (entry.object == object) entry.object = nullptr;
         object->m_flags &= ~OBJECT_FLAG_QUEUED;
     }
+    std::erase_if(s_gc.scans, [object](const PartialScan& scan) { return scan.object == object; });
     for (KVObjectBase*& root : s_gc.rootStack)
         if (root == object) root = nullptr;
     for (KVObjectBase*& root : s_gc.engineRoots)

@@ -40,6 +40,19 @@ KVObjectBase* GC_GlobalObject();
 // Queues the object a value refers to: an array's holder, an object.
 void RValue_QueueForMark(const RValue* value);
 
+// --- Marking of large objects ---
+
+// Objects with more children than GC_ScanChunk() have them queued a chunk at
+// a time across steps; Mark methods hand such an object over here.
+constexpr int32_t GC_SCAN_ARRAY = 0;      // a GCArrayThing's elements
+constexpr int32_t GC_SCAN_MEMBERS = 1;    // an object's member map
+constexpr int32_t GC_SCAN_CONTAINER = 2;  // the root container's objects
+void GC_ScanLater(KVObjectBase* object, int32_t kind);
+uint32_t GC_ScanChunk();
+// The object's children changed places (a member added or removed, an
+// array reordered in place): a partial scan of it starts over.
+void GC_ChildrenMoved(KVObjectBase* object);
+
 // --- Generations ---
 
 class GCGeneration {

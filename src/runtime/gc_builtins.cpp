@@ -121,6 +121,7 @@ BUILTIN(F_StructRemove)
     RValue_Release(cell);
     RValue_InitUndefined(cell);
     map->Remove(id);
+    GC_ChildrenMoved(target);
     VariableCell_Free(cell, nullptr);
 }
 

@@ -25,6 +25,10 @@ GCObjectContainer::~GCObjectContainer()
 bool GCObjectContainer::Mark(uint32_t* bitmap, int32_t slotCount)
 {
     if (!KVObjectBase::Mark(bitmap, slotCount)) return false;
+    if (m_objects.capacity > GC_ScanChunk()) {
+        GC_ScanLater(this, GC_SCAN_CONTAINER);
+        return true;
+    }
     m_objects.ForEach([](const ObjectMapEntry& entry) {
         KVObjectBase::QueueForMark(static_cast<KVObjectBase*>(entry.value), false);
     });
@@ -39,6 +43,7 @@ void GCObjectContainer_Add(KVObjectBase* object)
 {
     if (s_root == nullptr || object == nullptr) return;
     s_root->m_objects.Insert(object, object);
+    GC_ChildrenMoved(s_root);
     GC_WriteBarrier(s_root, object);
 }
 
@@ -50,6 +55,7 @@ void GCObjectContainer_Remove(KVObjectBase* object)
     if (s_root == nullptr) return;
     ObjectMap& map = s_root->m_objects;
     if (!map.Remove(object)) return;
+    GC_ChildrenMoved(s_root);
     if (map.count * 4 >= map.capacity) return;
     uint32_t capacity = ObjectMap_ShrunkCapacity(map.count, 8);
     if (capacity < map.capacity) map.Resize(capacity);

@@ -133,6 +133,27 @@ void HeapFree(void* block)
     std::free(header);
 }
 
+// Resizes a heap block (not an aligned one) through the system heap, which
+// keeps it where it is when there is room; the bytes past the old size are
+// cleared when asked. Null when the system heap cannot give the size; the
+// block is then untouched.
+void* HeapResize(void* block, size_t oldSize, size_t size, bool zero)
+{
+    if (size > SIZE_MAX - sizeof(HeapHeader)) return nullptr;
+    auto* header = static_cast<HeapHeader*>(block) - 1;
+    auto* grown = static_cast<HeapHeader*>(std::realloc(header, size + sizeof(HeapHeader)));
+    if (grown == nullptr) return nullptr;
+    grown->reserved0 = static_cast<uint64_t>(size) >> 32;
+    grown->size = static_cast<uint32_t>(size);
+    {
+        LightMutexGuard guard(&s_heapLock);
+        s_bytesInUse += static_cast<int64_t>(size) - static_cast<int64_t>(oldSize);
+        if (s_bytesInUse > s_peakBytes) s_peakBytes = s_bytesInUse;
+    }
+    if (zero && size > oldSize) std::memset(reinterpret_cast<char*>(grown + 1) + oldSize, 0, size - oldSize);
+    return grown + 1;
+}
+
 // ---------------------------------------------------------------------------
 // Pools and the page registry
 
@@ -483,11 +504,13 @@ void* MemoryManager_Realloc(void* block, size_t size, const char* file, int line
         LightMutexGuard addressGuard(AddressLock(block));
         size_t oldSize;
         size_t moved = 0;
+        bool heapBlock = false;
         if (PoolPage* page = FindPage(block)) {
             oldSize = page->owner->ElementSize();
         } else if (HeapHeader* header = FindHeader(block, &moved)) {
             // An aligned block holds its header's size less the distance it moved.
             oldSize = HeaderSize(header) - moved;
+            heapBlock = true;
         } else {
             Stop("Why are we reallocing a block that we didn't alloc?!\n");
         }
@@ -495,6 +518,12 @@ void* MemoryManager_Realloc(void* block, size_t size, const char* file, int line
         if (size == 0) {
             FreeUnlocked(block);
             return nullptr;
+        }
+        // A heap block whose new size a pool would not take stays on the
+        // heap: the system heap resizes it, in place when it has room.
+        const bool pooled = s_poolsEnabled.load(std::memory_order_acquire) && MemoryManager_PoolForSize(size) != nullptr;
+        if (heapBlock && moved == 0 && !pooled) {
+            if (void* resized = HeapResize(block, oldSize, size, zero)) return resized;
         }
         // No failure report while the address lock is held: the report may
         // itself free blocks, whose lock could be this one.

@@ -303,6 +303,7 @@ RValue* KVObjectBase::AddMember(int32_t id)
     cell->flags = 0;
     cell->kind = m_defaultMemberKind;
     m_variableMap->Insert(id, cell);
+    GC_ChildrenMoved(this);
     return cell;
 }
 

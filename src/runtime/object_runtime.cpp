@@ -140,7 +140,7 @@ void WriteArray(RValue* result, KVObjectBase* self, int32_t count, const RValue*
     result->kind = VALUE_ARRAY;
     result->arr = Array_Create();
     if (raiseCount) ++result->arr->count;
-    GC_WriteBarrier(GC_PeekRoot() != nullptr ? GC_PeekRoot() : GC_GlobalObject(), result->arr->holder);
+    GC_WriteBarrier(GC_PeekRoot(), result->arr->holder);
     struct OwnerScope {
         int64_t saved = g_CurrentOwnerToken;
         OwnerScope() { g_CurrentOwnerToken = 0; }

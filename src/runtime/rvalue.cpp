@@ -47,11 +47,10 @@ void SetStringPayload(RValue* v, RValueString* record)
     v->kind = VALUE_STRING;
 }
 
-KVObjectBase* BarrierContainer()
-{
-    KVObjectBase* root = GC_PeekRoot();
-    return root ? root : GC_GlobalObject();
-}
+// The object a value is being stored into: the top of the root stack, or
+// none when the value goes to a local or onto the script stack, which are not
+// collector roots and need no barrier.
+KVObjectBase* BarrierContainer() { return GC_PeekRoot(); }
 
 const struct {
     int32_t code;

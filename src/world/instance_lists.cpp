@@ -527,8 +527,7 @@ CInstance* CInstanceIterator::Get()
             while (m_position < changed.size()) {
                 CInstance* instance = changed[m_position];
                 // One already in the object's lists came through them.
-                const bool listed = std::find(m_objectDef->m_instances.begin(), m_objectDef->m_instances.end(),
-                                              instance) != m_objectDef->m_instances.end();
+                const bool listed = m_objectDef->m_instances.contains(instance);
                 if (!listed && Wanted(instance) && Qualifies(instance)) return instance;
                 ++m_position;
             }

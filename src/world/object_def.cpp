@@ -40,6 +40,50 @@ void WidenToDescendants(CObjectDef* target, const CObjectDef* object, CEvent* ev
 }
 }  // namespace
 
+// --- Instance lists ---
+
+void InstanceList::push_back(CInstance* instance)
+{
+    // An instance is listed once; a second add moves it to the end, as an
+    // erase and an append would.
+    remove(instance);
+    m_positions[instance] = m_items.size();
+    m_items.push_back(instance);
+}
+
+void InstanceList::remove(CInstance* instance)
+{
+    auto it = m_positions.find(instance);
+    if (it == m_positions.end()) return;
+    m_items[it->second] = nullptr;
+    m_positions.erase(it);
+    ++m_holes;
+    if (m_holes == m_items.size()) clear();
+}
+
+void InstanceList::clear()
+{
+    m_items.clear();
+    m_positions.clear();
+    m_holes = 0;
+}
+
+bool InstanceList::contains(const CInstance* instance) const { return m_positions.count(instance) != 0; }
+
+const std::vector<CInstance*>& InstanceList::Items() const
+{
+    if (m_holes == 0) return m_items;
+    size_t kept = 0;
+    for (CInstance* instance : m_items) {
+        if (instance == nullptr) continue;
+        m_positions[instance] = kept;
+        m_items[kept++] = instance;
+    }
+    m_items.resize(kept);
+    m_holes = 0;
+    return m_items;
+}
+
 CObjectDef::CObjectDef(int32_t index, const char* name) : m_index(index), m_name(name != nullptr ? name : "") {}
 
 CObjectDef::~CObjectDef()
@@ -95,9 +139,8 @@ void CObjectDef::AddInstance(CInstance* instance)
 
 void CObjectDef::RemoveInstance(CInstance* instance)
 {
-    auto own = std::find(m_ownInstances.begin(), m_ownInstances.end(), instance);
-    if (own != m_ownInstances.end()) m_ownInstances.erase(own);
-    for (CObjectDef* object = this; object != nullptr; object = object->m_pParent) std::erase(object->m_instances, instance);
+    m_ownInstances.remove(instance);
+    for (CObjectDef* object = this; object != nullptr; object = object->m_pParent) object->m_instances.remove(instance);
 }
 
 bool CObjectDef::HasAncestor(int32_t index) const

@@ -14,6 +14,40 @@
 class CCode;
 class CInstance;
 
+// An object's list of instances in the order they joined it. The order is
+// what `with` and the instance look-ups walk, so it is kept: a removal leaves
+// a hole (found through a position index, in constant time), and the holes
+// are closed in one pass the next time the list is read. A room that ends
+// thus empties its lists in linear time.
+class InstanceList {
+public:
+    using value_type = CInstance*;
+    using const_iterator = std::vector<CInstance*>::const_iterator;
+    using iterator = const_iterator;
+
+    void push_back(CInstance* instance);
+    // Takes the instance out; nothing happens when it is not listed.
+    void remove(CInstance* instance);
+    void clear();
+    bool contains(const CInstance* instance) const;
+    size_t size() const { return m_items.size() - m_holes; }
+    bool empty() const { return size() == 0; }
+    const_iterator begin() const { return Items().begin(); }
+    const_iterator end() const { return Items().end(); }
+    operator const std::vector<CInstance*>&() const { return Items(); }
+    friend bool operator==(const InstanceList& list, const std::vector<CInstance*>& items)
+    {
+        return list.Items() == items;
+    }
+
+private:
+    const std::vector<CInstance*>& Items() const;
+
+    mutable std::vector<CInstance*> m_items;
+    mutable std::unordered_map<const CInstance*, size_t> m_positions;
+    mutable size_t m_holes = 0;
+};
+
 // Object flags.
 constexpr uint32_t OBJECT_DEF_SOLID = 0x1;
 constexpr uint32_t OBJECT_DEF_VISIBLE = 0x2;
@@ -126,9 +160,9 @@ public:
     CPhysicsFixture m_physics;
     // Instances of this object and of its descendants, in the order they were
     // added.
-    std::vector<CInstance*> m_instances;
+    InstanceList m_instances;
     // Instances of this object alone, in creation order.
-    std::vector<CInstance*> m_ownInstances;
+    InstanceList m_ownInstances;
 
     // Files another object's handler under the key unless the key is filed.
     void FileEvent(uint64_t key, CEvent* event);

@@ -42,6 +42,36 @@ TEST_F(ArrayTest, GrowthByHalfOrExact)
     }
 }
 
+// Every path that appends grows the storage by half, so filling an array
+// one element at a time reallocates a logarithmic number of times.
+TEST_F(ArrayTest, AppendingGrowsByHalfOnEveryPath)
+{
+    using Append = void (*)(Value& a, int32_t i);
+    const struct {
+        const char* name;
+        Append append;
+    } paths[] = {
+        {"by index", [](Value& a, int32_t i) { Variable_AssignIndexed(a.get(), Value::Real(i).get(), nullptr, i); }},
+        {"Array_Push", [](Value& a, int32_t i) { Array_Push(a.get(), Value::Real(i).get()); }},
+        {"prepare write", [](Value& a, int32_t i) { RValue_SetReal(Array_PrepareWrite(a.get(), i), i); }},
+    };
+    for (const auto& path : paths) {
+        SCOPED_TRACE(path.name);
+        Value a;
+        int growths = 0;
+        int32_t capacity = 0;
+        for (int32_t i = 0; i < 10000; ++i) {
+            path.append(a, i);
+            if (a->arr->capacity != capacity) ++growths;
+            capacity = a->arr->capacity;
+            ASSERT_EQ(a->arr->length, i + 1);
+        }
+        EXPECT_LT(growths, 30);
+        EXPECT_LE(capacity, 10000 * 3 / 2);
+        EXPECT_EQ(a->arr->items[9999].real, 9999.0);
+    }
+}
+
 TEST_F(ArrayTest, NegativeIndexGivesNoCellAndChangesNothing)
 {
     Value a;

@@ -5,8 +5,10 @@
 
 #include "collector_fixture.h"
 #include "runtime/array.h"
+#include "runtime/builtin_args.h"
 #include "runtime/builtin_variables.h"
 #include "runtime/gc_builtins.h"
+#include "runtime/script_api.h"
 #include "runtime/script_ref.h"
 #include "runtime/variable_names.h"
 
@@ -422,3 +424,63 @@ TEST_F(GcTest, ObjectDeletedByItsOwnerLeavesNoTraceInTheCollector)
 }
 
 }  // namespace
+
+// Game code keeps its values in script values (locals, never collector
+// roots): what it drops must go at the next automatic collections, and what
+// it stores into a kept array or a global must stay.
+class GcScriptValueTest : public brennik::test::CollectorTest {};
+
+TEST_F(GcScriptValueTest, StructsDroppedByGameCodeAreFreedByAutomaticCollections)
+{
+    bsl::Value kept = bsl::Value::NewArray();
+    Keep(kept.Raw()->arr->holder);
+    GC_Collect(2);  // the kept array is old now
+    const int32_t live = ObjectTable_Global().LiveCount();
+
+    for (int i = 0; i < 100000; ++i) {
+        bsl::Value made = bsl::Value::NewStruct();
+        if (i % 1000 == 0) kept.Push(made);
+        if (i == 500) Struct_SetObject(GC_GlobalObject(), "held", made.Obj(), 0);
+    }
+    EXPECT_LT(GC_Generation(0)->m_remembered->count, 1000u) << "only real old-to-young stores are remembered";
+
+    for (int collection = 0; collection < 4; ++collection) StepsToFinish();
+    EXPECT_EQ(ObjectTable_Global().LiveCount(), live + 100 + 1);
+    EXPECT_EQ(kept.Length(), 100);
+    for (int i = 0; i < kept.Length(); ++i) ASSERT_TRUE(kept[i].IsStruct()) << i;
+    Release(kept.Raw()->arr->holder);
+}
+
+// A kept array of many structs is marked across steps, each within the
+// budget; a reorder in place while its scan is part done misses nothing.
+TEST_F(GcScriptValueTest, LargeArrayIsMarkedAcrossBoundedStepsAndSurvivesAReorder)
+{
+    constexpr int kCount = 50000;
+    bsl::Value kept = bsl::Value::NewArray();
+    for (int i = 0; i < kCount; ++i) kept.Push(bsl::Value::NewStruct());
+    Keep(kept.Raw()->arr->holder);
+    const int32_t live = ObjectTable_Global().LiveCount();
+
+    s_tick = 7;
+    GC_SetStepBudget(100);
+    int steps = 0;
+    bool reordered = false;
+    do {
+        GC_Collect(-1);
+        ++steps;
+        EXPECT_LE(GC_LastStepTime(), 100 + 3 * s_tick) << "step " << steps;
+        if (!reordered && GC_IncrementalState() == GC_STATE_MARKING) {
+            // A built-in moves the last elements to the front, as a sort or
+            // an insert does.
+            RValueArray* array = kept.Raw()->arr;
+            for (int i = 0; i < 100; ++i) std::swap(array->items[i], array->items[kCount - 1 - i]);
+            Arg_GetArray(kept.Raw(), 0, true);
+            reordered = true;
+        }
+    } while (GC_IncrementalState() != GC_STATE_IDLE && steps < 100000);
+    EXPECT_TRUE(reordered);
+    EXPECT_GT(steps, 3);
+    EXPECT_EQ(ObjectTable_Global().LiveCount(), live);
+    for (int i = 0; i < kCount; ++i) ASSERT_TRUE(kept[i].IsStruct()) << i;
+    Release(kept.Raw()->arr->holder);
+}

@@ -47,6 +47,32 @@ TEST_F(InstanceTest, NewInstanceStartsFromTheDefaults)
     EXPECT_TRUE(i->m_instFlags & INSTANCE_FLAG_SIMPLE_DRAW);
 }
 
+// Removal from an object's lists keeps the order of the others (with and
+// instance look-ups walk it), also across many removals before a read.
+TEST_F(InstanceTest, RemovingInstancesKeepsTheOrderOfTheRest)
+{
+    CObjectDef* parent = Object_Add(1, "obj_parent");
+    CObjectDef* object = Object_Add(2, "obj_child");
+    object->m_pParent = parent;
+    std::vector<CInstance*> made;
+    for (int i = 0; i < 6; ++i) made.push_back(Make(0, 0, 2, true));
+
+    object->RemoveInstance(made[0]);
+    object->RemoveInstance(made[3]);
+    object->RemoveInstance(made[3]);  // twice: nothing more happens
+    EXPECT_EQ(object->m_instances.size(), 4u);
+    const std::vector<CInstance*> expected{made[1], made[2], made[4], made[5]};
+    EXPECT_EQ(object->m_ownInstances, expected);
+    EXPECT_EQ(parent->m_instances, expected);
+    EXPECT_FALSE(object->m_ownInstances.contains(made[3]));
+
+    object->AddInstance(made[3]);  // back at the end
+    object->RemoveInstance(made[1]);
+    EXPECT_EQ(parent->m_instances, (std::vector<CInstance*>{made[2], made[4], made[5], made[3]}));
+    for (CInstance* instance : made) object->RemoveInstance(instance);
+    EXPECT_TRUE(parent->m_instances.empty());
+}
+
 TEST_F(InstanceTest, ObjectGivesSpriteMaskDepthAndFlags)
 {
     const int32_t sprite = AddSprite(4, 4, 0, 0);

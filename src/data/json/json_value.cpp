@@ -330,7 +330,7 @@ void WriteFiltered(ValueWriter& w, const char* key, const RValue* value)
         return;
     }
     ScopedValue filtered;
-    RValue_CopyFrom(&filtered.value, value);
+    RValue_CopyRef(&filtered.value, value);
     RunFilter(callable, key, &filtered.value, false);
     WriteLocked(w, &filtered.value);
 }
@@ -362,7 +362,7 @@ void WriteInt64(JsonTextWriter& out, int64_t n)
 void WriteElement(ValueWriter& w, int32_t index, const RValue* item)
 {
     ScopedValue element;
-    RValue_CopyFrom(&element.value, item);
+    RValue_CopyRef(&element.value, item);
     char key[16] = "";
     if (s_state.stringifyFilter != nullptr) std::snprintf(key, sizeof key, "%d", index);
     WriteFiltered(w, key, &element.value);
@@ -529,8 +529,8 @@ void WriteDsMap(ValueWriter& w, const CDS_Map* map)
     map->ForEach([&](const DsMapEntry& entry) {
         RValue key;
         RValue value;
-        RValue_CopyFrom(&key, &entry.key);
-        RValue_CopyFrom(&value, &entry.value);
+        RValue_CopyRef(&key, &entry.key);
+        RValue_CopyRef(&value, &entry.value);
         entries.cells.push_back(key);
         entries.cells.push_back(value);
     });
