@@ -269,7 +269,10 @@ uint32_t MinimumWork()
 // Calls "@@Dispose@@" of the dead objects not yet disposed; true when any ran.
 bool RunDisposeMethods(const std::vector<KVObjectBase*>& dead, int32_t n)
 {
-    if (s_gc.disposeId < 0) s_gc.disposeId = Variable_FindRunTimeSlot("@@Dispose@@");
+    // Looked up on every pass, never kept from an earlier one: each load
+    // starts the name tables anew, so an id held over from before the last
+    // load (or a relaunch) would name another variable or none.
+    s_gc.disposeId = Variable_FindRunTimeSlot("@@Dispose@@");
     if (s_gc.disposeId < 0) return false;
     bool any = false;
     for (KVObjectBase* object : dead) {

@@ -297,7 +297,9 @@ void CRoom::RemoveInstance(CInstance* instance)
 void CRoom::ApplyActivationChanges()
 {
     PendingChangeLists& pending = PendingChanges_Get();
-    for (CInstance* instance : pending.activationChanged) {
+    // In id order: the set's own order follows the instances' addresses, and
+    // the order they join the lists is the order the next step runs them in.
+    for (CInstance* instance : PendingChanges_ActivationsById()) {
         const bool deactivated = (instance->m_instFlags & INSTANCE_FLAG_DEACTIVATED) != 0;
         const bool onDeactivatedList = (instance->m_instFlags & INSTANCE_FLAG_ON_DEACTIVATED_LIST) != 0;
         if (deactivated && !onDeactivatedList) {

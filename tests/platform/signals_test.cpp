@@ -25,4 +25,24 @@ TEST(SignalsDeathTest, TheFirstStopIsARequestAndTheSecondEndsAtOnce)
     }
 }
 
+// Removing the handlers gives the default action back and forgets the stop
+// already seen: installed again, the next stop is a request once more.
+TEST(SignalsDeathTest, RemovedHandlersStartAfreshWhenInstalledAgain)
+{
+    EXPECT_EXIT(
+        {
+            PlatformSignals_InstallStopHandlers();
+            raise(SIGTERM);
+            PlatformSignals_RemoveStopHandlers();
+            if (PlatformSignals_TakeStopRequest()) _exit(2);
+            PlatformSignals_InstallStopHandlers();
+            raise(SIGTERM);
+            if (!PlatformSignals_TakeStopRequest()) _exit(3);
+            PlatformSignals_RemoveStopHandlers();
+            raise(SIGTERM);
+            _exit(4);
+        },
+        ::testing::KilledBySignal(SIGTERM), "");
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <mutex>
 #include <thread>
@@ -25,14 +26,33 @@ protected:
     JobManager m_manager;
 };
 
-// Waits (with a generous bound, so a broken build fails instead of hanging)
-// until the predicate holds.
-template <typename Predicate>
-bool WaitFor(Predicate done)
-{
-    for (int i = 0; i < 20000 && !done(); ++i) std::this_thread::sleep_for(std::chrono::milliseconds(1));
-    return done();
-}
+// A count that jobs raise from their threads and a test waits on, woken by
+// each raise (the bound only turns a broken build into a failure instead of
+// a hang).
+struct Counter {
+    std::mutex mutex;
+    std::condition_variable raised;
+    int value = 0;
+
+    void Raise()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            ++value;
+        }
+        raised.notify_all();
+    }
+    int Get()
+    {
+        std::lock_guard<std::mutex> lock(mutex);
+        return value;
+    }
+    bool WaitUntil(int target)
+    {
+        std::unique_lock<std::mutex> lock(mutex);
+        return raised.wait_for(lock, std::chrono::seconds(60), [&] { return value >= target; });
+    }
+};
 
 TEST_F(JobManagerTest, WorkersAreTheHardwareThreadsLessTwoAndAtLeastOne)
 {
@@ -49,6 +69,15 @@ struct Gate {
     std::condition_variable opened;
     bool open = false;
     std::atomic<int> finished{0};
+
+    void Open()
+    {
+        {
+            std::lock_guard<std::mutex> lock(mutex);
+            open = true;
+        }
+        opened.notify_all();
+    }
 };
 
 void WaitAtGate(void* data)
@@ -78,27 +107,48 @@ void DecodeJob(void* data)
     WaitAtGate(gate);
 }
 
+// A final job that notes how many decode jobs had finished when it ran.
+struct Final {
+    explicit Final(Gate* g) : gate(g) {}
+    Gate* gate;
+    std::atomic<int> finishedWhenRun{-1};
+    Counter ran;
+};
+
+void NoteFinished(void* data)
+{
+    auto* final = static_cast<Final*>(data);
+    final->finishedWhenRun = final->gate->finished.load();
+    final->ran.Raise();
+}
+
+// A final job on a worker thread and one on the main thread both wait for
+// the token the two decode jobs hold. The main thread's is tried while the
+// decode jobs are held at their gate, and must be passed over.
 TEST_F(JobManagerTest, AJobThatDependsOnATokenWaitsForEveryHolder)
 {
     m_manager.Init(4);  // two workers
     Gate gate;
-    Order order;
     const int32_t token = m_manager.CreateTaskToken();
     for (int i = 0; i < 2; ++i) ASSERT_GE(m_manager.SubmitJob(&DecodeJob, &gate, token, nullptr, 0, false), 0);
     m_manager.ReleaseTaskToken(token);
     EXPECT_TRUE(m_manager.TokenAlive(token)) << "the two decode jobs hold it";
-    ASSERT_GE(m_manager.SubmitJob(&FinalJob, &order, -1, &token, 1, false), 0);
+    Final onWorker{&gate};
+    Final onMain{&gate};
+    ASSERT_GE(m_manager.SubmitJob(&NoteFinished, &onWorker, -1, &token, 1, false), 0);
+    ASSERT_GE(m_manager.SubmitJob(&NoteFinished, &onMain, -1, &token, 1, true), 0);
 
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-    EXPECT_EQ(order.decodedWhenFinalRan.load(), -1) << "the final job must not run while the token is held";
-    {
-        std::lock_guard<std::mutex> lock(gate.mutex);
-        gate.open = true;
-    }
-    gate.opened.notify_all();
-    ASSERT_TRUE(WaitFor([&] { return order.decodedWhenFinalRan.load() != -1; }));
-    EXPECT_EQ(gate.finished.load(), 2);
+    m_manager.RunWhileWaiting(0);  // one look at the main thread's queue
+    EXPECT_EQ(onMain.ran.Get(), 0) << "the final job must not run while the token is held";
+    EXPECT_EQ(m_manager.MainWorker()->QueuedCount(), 1);
+
+    gate.Open();
+    ASSERT_TRUE(onWorker.ran.WaitUntil(1));
+    EXPECT_EQ(onWorker.finishedWhenRun.load(), 2);
     EXPECT_FALSE(m_manager.TokenAlive(token));
+    m_manager.RunWhileWaiting(0);
+    EXPECT_EQ(onMain.ran.Get(), 1);
+    EXPECT_EQ(onMain.finishedWhenRun.load(), 2);
 }
 
 TEST_F(JobManagerTest, TokenErrorsUseTheirMessages)
@@ -131,8 +181,14 @@ TEST_F(JobManagerTest, MainThreadJobsRunOnlyWhileTheFrameWaits)
     m_manager.Init(4);
     Order order;
     ASSERT_GE(m_manager.SubmitJob(&RecordThread, &order, -1, nullptr, 0, true), 0);
-    std::this_thread::sleep_for(std::chrono::milliseconds(5));
-    EXPECT_FALSE(order.mainThreadRan.load()) << "no worker thread takes it";
+    // A worker's thread starts with the worker's first job: none started, so
+    // none can take it.
+    for (int32_t i = 0; i < m_manager.WorkerCount(); ++i) {
+        EXPECT_EQ(m_manager.Worker(i)->State(), JOB_WORKER_NO_THREAD) << i;
+        EXPECT_EQ(m_manager.Worker(i)->QueuedCount(), 0) << i;
+    }
+    EXPECT_EQ(m_manager.MainWorker()->QueuedCount(), 1);
+    EXPECT_FALSE(order.mainThreadRan.load());
     EXPECT_GE(m_manager.RunWhileWaiting(1000000), 0);
     EXPECT_TRUE(order.mainThreadRan.load());
     EXPECT_EQ(order.mainThreadJobThread, std::this_thread::get_id());
@@ -154,7 +210,7 @@ TEST_F(JobManagerTest, AWaitingHeadJobDoesNotBlockTheJobsBehindIt)
     EXPECT_EQ(order.decodedWhenFinalRan.load(), 0);
 }
 
-void CountJob(void* data) { ++*static_cast<std::atomic<int>*>(data); }
+void CountJob(void* data) { static_cast<Counter*>(data)->Raise(); }
 void DoNothing(void*) {}
 
 // Each push below starts the worker's thread, which may run and free the job
@@ -173,15 +229,16 @@ TEST_F(JobManagerTest, APushThatStartsTheThreadReturnsTheIdOfItsOwnJob)
 }
 
 struct Relay {
+    explicit Relay(JobManager* m) : manager(m) {}
     JobManager* manager;
-    std::atomic<int> ran{0};
+    Counter ran;
 };
 
 void QueueTwoMore(void* data)
 {
     auto* relay = static_cast<Relay*>(data);
     for (int i = 0; i < 2; ++i) relay->manager->SubmitJob(&CountJob, &relay->ran, -1, nullptr, 0, false);
-    ++relay->ran;
+    relay->ran.Raise();
 }
 
 TEST_F(JobManagerTest, AJobQueuesMoreJobsFromItsWorker)
@@ -189,7 +246,7 @@ TEST_F(JobManagerTest, AJobQueuesMoreJobsFromItsWorker)
     m_manager.Init(3);
     Relay relay{&m_manager};
     ASSERT_GE(m_manager.SubmitJob(&QueueTwoMore, &relay, -1, nullptr, 0, false), 0);
-    EXPECT_TRUE(WaitFor([&] { return relay.ran.load() == 3; }));
+    EXPECT_TRUE(relay.ran.WaitUntil(3));
 }
 
 }  // namespace

@@ -34,4 +34,16 @@ void PlatformSignals_InstallStopHandlers()
     sigaction(SIGINT, &action, nullptr);
 }
 
+void PlatformSignals_RemoveStopHandlers()
+{
+    struct sigaction action{};
+    action.sa_handler = SIG_DFL;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGTERM, &action, nullptr);
+    sigaction(SIGINT, &action, nullptr);
+    // Cleared once no handler can set them again.
+    s_requested.store(0);
+    s_seen.store(false);
+}
+
 bool PlatformSignals_TakeStopRequest() { return s_requested.exchange(0) != 0; }

@@ -7,5 +7,9 @@
 
 // Installs the handlers (again after a relaunch it changes nothing).
 void PlatformSignals_InstallStopHandlers();
+// Gives both signals back their default action and forgets any stop seen:
+// the end of the engine's hold on them (a process that goes on without the
+// game, such as a test program); installing again starts afresh.
+void PlatformSignals_RemoveStopHandlers();
 // True once for each stop request that arrived since the last call.
 bool PlatformSignals_TakeStopRequest();

@@ -384,6 +384,9 @@ TEST_F(WindowQueueTest, AStopSignalClosesTheGameAsTheCloseButtonDoes)
     Runner_ClearQuitRequest();
     Run();
     EXPECT_FALSE(Runner_QuitRequested()) << "one signal, one close";
+    // The handler remembers the stop it saw; the next run of this test in
+    // the same process would be ended by its signal.
+    PlatformSignals_RemoveStopHandlers();
 }
 
 TEST_F(WindowQueueTest, LosingTheFocusPausesAndLetsGoOfEverything)
