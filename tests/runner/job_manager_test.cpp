@@ -34,12 +34,12 @@ struct Counter {
     std::condition_variable raised;
     int value = 0;
 
+    // Notifies under the lock: the waiter may destroy the counter as soon as
+    // it sees the new value.
     void Raise()
     {
-        {
-            std::lock_guard<std::mutex> lock(mutex);
-            ++value;
-        }
+        std::lock_guard<std::mutex> lock(mutex);
+        ++value;
         raised.notify_all();
     }
     int Get()
