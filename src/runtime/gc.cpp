@@ -846,6 +846,11 @@ void GC_InitGlobalObject(bool startThread)
     Struct_SetObject(global, "@@ObjectContainer@@", container, 0);
     Prototype_KeepShared();
     Gen(GC_OLDEST_GENERATION).RememberObject(global);
+    // The global files the container under a variable id, and the data file's
+    // variable chunk rebuilds the name tables after this: that id can then
+    // name a game variable, whose first write would drop the container with
+    // everything it keeps. The container is therefore a root of its own.
+    Gen(GC_OLDEST_GENERATION).RememberObject(container);
     if (startThread) GC_StartThread();
     s_gc.allocationGeneration = 0;
 }
@@ -877,6 +882,7 @@ void GC_Shutdown()
     ClearMarkWork();
     GC_ForgetObject(s_gc.global);
     s_gc.global = nullptr;
+    if (GCObjectContainer_Root() != nullptr) GC_ForgetObject(GCObjectContainer_Root());
     GCObjectContainer_SetRoot(nullptr);
     Prototype_ForgetShared();
 }

@@ -8,6 +8,7 @@
 #include "runtime/builtin_args.h"
 #include "runtime/builtin_variables.h"
 #include "runtime/gc_builtins.h"
+#include "runtime/gc_object_container.h"
 #include "runtime/script_api.h"
 #include "runtime/script_ref.h"
 #include "runtime/variable_names.h"
@@ -483,4 +484,26 @@ TEST_F(GcScriptValueTest, LargeArrayIsMarkedAcrossBoundedStepsAndSurvivesAReorde
     EXPECT_EQ(ObjectTable_Global().LiveCount(), live);
     for (int i = 0; i < kCount; ++i) ASSERT_TRUE(kept[i].IsStruct()) << i;
     Release(kept.Raw()->arr->holder);
+}
+
+// The data file's variable chunk rebuilds the name tables after the global
+// object exists, so the id the global filed its object container under can
+// come to name a game variable. A write to that variable must not drop the
+// container and what it keeps (it was then freed while still in use).
+TEST_F(GcTest, TheObjectContainerOutlivesAGameVariableTakingItsName)
+{
+    KVObjectBase* kept = NewStruct();
+    GCObjectContainer_Add(kept);
+    CWeakRef* keptWatch = Watch(kept);
+    KVObjectBase* container = GCObjectContainer_Root();
+    ASSERT_NE(container, nullptr);
+    CWeakRef* containerWatch = Watch(container);
+
+    Struct_SetString(GC_GlobalObject(), "@@ObjectContainer@@", "a game variable", 0);
+    GC_Collect(GC_OLDEST_GENERATION);
+    GC_Collect(GC_OLDEST_GENERATION);
+
+    EXPECT_FALSE(Collected(containerWatch));
+    EXPECT_FALSE(Collected(keptWatch));
+    EXPECT_EQ(GCObjectContainer_Root(), container);
 }
