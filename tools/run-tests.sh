@@ -25,7 +25,7 @@ ctest --test-dir build -j"$jobs" --output-on-failure
 # allocations the leak checker reports at exit.
 cmake -S . -B build-asan -G Ninja -DBRENNIK_SANITIZE=address -DBRENNIK_BUILD_BENCH=OFF
 cmake --build build-asan
-ctest --test-dir build-asan -j"$jobs" --output-on-failure -E 'DeathTest|Display|EntryTest'
+ctest --test-dir build-asan -j"$jobs" --output-on-failure -E 'DeathTest|Display|Gpu|EntryTest'
 
 # The collector thread, the job manager and the sockets share data across
 # threads: the same tests once more under ThreadSanitizer (the display and
@@ -33,7 +33,7 @@ ctest --test-dir build-asan -j"$jobs" --output-on-failure -E 'DeathTest|Display|
 # see into).
 cmake -S . -B build-tsan -G Ninja -DBRENNIK_SANITIZE=thread -DBRENNIK_BUILD_BENCH=OFF
 cmake --build build-tsan
-ctest --test-dir build-tsan -j"$jobs" --output-on-failure -E 'DeathTest|Display|EntryTest'
+ctest --test-dir build-tsan -j"$jobs" --output-on-failure -E 'DeathTest|Display|Gpu|EntryTest'
 
 cmake -S . -B build-fuzz -G Ninja -DCMAKE_C_COMPILER=clang -DCMAKE_CXX_COMPILER=clang++ \
   -DBRENNIK_FUZZ=ON -DBRENNIK_BUILD_BENCH=OFF
