@@ -89,8 +89,7 @@ void WaitAtGate(void* data)
 }
 
 struct Order {
-    std::atomic<int> decoded{0};
-    std::atomic<int> decodedWhenFinalRan{-1};
+    std::atomic<bool> finalRan{false};
     std::atomic<bool> mainThreadRan{false};
     std::thread::id mainThreadJobThread;
 };
@@ -98,7 +97,7 @@ struct Order {
 void FinalJob(void* data)
 {
     auto* order = static_cast<Order*>(data);
-    order->decodedWhenFinalRan = order->decoded.load();
+    order->finalRan = true;
 }
 
 void DecodeJob(void* data)
@@ -204,10 +203,10 @@ TEST_F(JobManagerTest, AWaitingHeadJobDoesNotBlockTheJobsBehindIt)
     m_manager.SubmitJob(&RecordThread, &order, -1, nullptr, 0, true);
     m_manager.RunWhileWaiting(2000);
     EXPECT_TRUE(order.mainThreadRan.load());
-    EXPECT_EQ(order.decodedWhenFinalRan.load(), -1);
+    EXPECT_FALSE(order.finalRan.load());
     m_manager.ReleaseTaskToken(token);
     m_manager.RunWhileWaiting(1000000);
-    EXPECT_EQ(order.decodedWhenFinalRan.load(), 0);
+    EXPECT_TRUE(order.finalRan.load());
 }
 
 void CountJob(void* data) { static_cast<Counter*>(data)->Raise(); }
