@@ -3,8 +3,10 @@
 #include <EGL/egl.h>
 #include <EGL/eglext.h>
 #include <SDL.h>
+#include <sys/resource.h>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstring>
 
 #include "platform/gfx/gl_api.h"
@@ -98,8 +100,21 @@ EGLContext MakeEglContext(GfxDevice* d, EGLConfig config, const GfxDeviceDesc& d
     return eglCreateContext(d->eglDisplay, config, EGL_NO_CONTEXT, attributes);
 }
 
+// Mesa's software rasteriser reserves address space for each of its worker
+// threads; under a tight address-space limit it renders on the calling
+// thread instead of failing to start.
+void FitSoftwareRendererToAddressSpace()
+{
+    constexpr rlim_t kRoomForThreads = rlim_t{8} << 30;
+    rlimit limit{};
+    if (getrlimit(RLIMIT_AS, &limit) != 0 || limit.rlim_cur == RLIM_INFINITY || limit.rlim_cur >= kRoomForThreads)
+        return;
+    setenv("LP_NUM_THREADS", "0", 0);
+}
+
 bool CreateSurfaceless(GfxDevice* d, const GfxDeviceDesc& desc, std::string* error)
 {
+    FitSoftwareRendererToAddressSpace();
     const char* clientExtensions = eglQueryString(EGL_NO_DISPLAY, EGL_EXTENSIONS);
     auto getPlatformDisplay =
         reinterpret_cast<PFNEGLGETPLATFORMDISPLAYEXTPROC>(eglGetProcAddress("eglGetPlatformDisplayEXT"));
