@@ -464,6 +464,28 @@ void GfxDevice_ClearBackBuffer(GfxDevice* d, uint32_t flags, float r, float g, f
     glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(bound));
 }
 
+void GfxDevice_FillBackBufferRect(GfxDevice* d, int32_t x, int32_t y, int32_t width, int32_t height, float r,
+                                  float g, float b, float a)
+{
+    if (d == nullptr) return;
+    GLint bound = 0;
+    glGetIntegerv(GL_DRAW_FRAMEBUFFER_BINDING, &bound);
+    GLint box[4];
+    glGetIntegerv(GL_SCISSOR_BOX, box);
+    GLboolean scissor = glIsEnabled(GL_SCISSOR_TEST);
+    GLboolean colourMask[4];
+    glGetBooleanv(GL_COLOR_WRITEMASK, colourMask);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, d->framebuffer);
+    GfxDevice_SetScissor(d, x, y, width, height);
+    glColorMask(GL_TRUE, GL_TRUE, GL_TRUE, GL_TRUE);
+    glClearColor(r, g, b, a);
+    glClear(GL_COLOR_BUFFER_BIT);
+    glColorMask(colourMask[0], colourMask[1], colourMask[2], colourMask[3]);
+    glScissor(box[0], box[1], box[2], box[3]);
+    if (!scissor) glDisable(GL_SCISSOR_TEST);
+    glBindFramebuffer(GL_DRAW_FRAMEBUFFER, static_cast<GLuint>(bound));
+}
+
 bool GfxDevice_WasReset(GfxDevice* d)
 {
     if (d == nullptr) return false;

@@ -106,6 +106,10 @@ bool GfxDevice_TearingSupported(const GfxDevice* device);
 // clear, then put back). `flags`: 1 colour, 2 depth, 4 stencil.
 void GfxDevice_ClearBackBuffer(GfxDevice* device, uint32_t flags, float r, float g, float b, float a, float depth,
                                int32_t stencil);
+// Fills a rectangle of the back buffer (top-row-first coordinates) with a
+// colour, nothing else touched: debug fills and tests.
+void GfxDevice_FillBackBufferRect(GfxDevice* device, int32_t x, int32_t y, int32_t width, int32_t height, float r,
+                                  float g, float b, float a);
 // Presents the frame: swaps a window's buffers, or flushes a headless one.
 GfxPresentResult GfxDevice_Present(GfxDevice* device);
 // Presents made so far.
