@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "graphics/render_state_manager.h"
 #include "runner/data_file.h"
 #include "runner/game_state.h"
 #include "runner/input/gamepad.h"
@@ -306,6 +307,8 @@ bool Run_GameStart(bool restart)
 {
     World_Seams().roomChangePending = &RoomChangePending;
     g_pMainConsole->Output("Done g_EffectsManager.Init()\n");
+    RenderStateManager::PopStates(false);
+    RenderStateManager::PushStates();
     g_pMainConsole->Output("Done RenderStateManager\n");
     Object_BuildEventLists();
     g_pMainConsole->Output("Done ObjectLists\n");
@@ -437,6 +440,7 @@ void Run_EndGame()
         DeleteAllRooms();
         GC_SetGameRunning(false);
         s_roomStarted = false;
+        RenderStateManager::Init();
         CollisionTree_Reset();
         GC_Collect(4);
     } catch (const KVBSLException& exception) {

@@ -7,6 +7,7 @@
 
 #include "data/buffers/buffer_table.h"
 #include "graphics/graphics_device.h"
+#include "graphics/render_state_manager.h"
 #include "net/sockets/network_process.h"
 #include "runner/deferred_delete.h"
 #include "runner/game_flow.h"
@@ -22,6 +23,7 @@
 #include "runner/startup.h"
 #include "runner/step_phases.h"
 #include "runner/timing.h"
+#include "runner/window/window_procedure.h"
 #include "runtime/builtin_variables.h"
 #include "runtime/console.h"
 #include "runtime/error.h"
@@ -197,9 +199,24 @@ int32_t Run_Frame()
             if (Run_Variables().debuggerPause) return result;
 
             GC_SetFrameTiming(s_clock.frameStart, s_clock.frameWorkTime);
+            // A display reset counts down over frames, the window taking the
+            // pending size meanwhile; at 1 the display is reset.
+            WindowProcState& proc = Window_ProcState();
+            if (proc.displayResetCountdown > 1) {
+                --proc.displayResetCountdown;
+                Display_ResetStep();
+            } else if (proc.displayResetCountdown == 1) {
+                GR_ResetDisplay();
+                proc.displayResetCountdown = 0;
+            }
+            PresentationState& presentation = Presentation_State();
+            presentation.gameSpeed = s_clock.targetFps;
+            presentation.allowFrameSleep = s_settings.frameWaitEnabled;
             GR_D3D_StartFrame();
             Run_GameFrame();
+            // VirtualKeys_DebugDraw's vertices wait for the draw batch to submit them.
             GR_D3D_EndFrame(Run_GetRoomState() < 0 && Run_Variables().drawingEnabled);
+            if (GR_D3D_DeviceExists()) s_settings.refreshRate = presentation.refreshRate;
             s_clock.frameWorkTime = Timing_GetMicroseconds() - s_clock.frameStart;
 
             if (Run_ProcessRoomState()) return 60;
@@ -207,7 +224,10 @@ int32_t Run_Frame()
 
         now = Timing_GetMicroseconds();
         int64_t interval;
-        if (s_clock.lastFrameEnd < 0)
+        const int64_t measured = s_settings.timingMethod == 3 ? Display_MeasuredInterval() : -1;
+        if (measured > 0)
+            interval = measured;
+        else if (s_clock.lastFrameEnd < 0)
             interval = 1000000 / (s_clock.targetFps > 0 ? s_clock.targetFps : 60);
         else
             interval = now - s_clock.lastFrameEnd;
@@ -225,6 +245,7 @@ void Run_GameFrame()
         s_gameFrameHook(&s_gameFrameContext);
         return;
     }
+    RenderStateManager::ApplyAllStates();
     Game_ProcessPendingLoad();
     IO_Update();
     PauseEvent_Update();

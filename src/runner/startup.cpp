@@ -13,6 +13,7 @@
 #include "data/methods/method_values.h"
 #include "graphics/function_gpu.h"
 #include "graphics/graphics_device.h"
+#include "graphics/render_state_manager.h"
 #include "net/async/async_events.h"
 #include "net/sockets/network_builtins.h"
 #include "net/sockets/network_process.h"
@@ -216,6 +217,7 @@ bool PrepareGame()
     g_pMainConsole->Output("TimeLine_Prepare() \n");
     g_pMainConsole->Output("Object_Prepare() \n");
     g_pMainConsole->Output("Room_Prepare() \n");
+    RenderStateManager::PushStates();
     g_pMainConsole->Output("Finished PrepareGame() \n");
     return true;
 }

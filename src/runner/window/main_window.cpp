@@ -2,9 +2,11 @@
 
 #include <string>
 
+#include "graphics/display_device.h"
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
+#include "runner/run_main.h"
 #include "runner/runner_state.h"
 #include "runner/shared_runner_block.h"
 #include "runner/window/window_procedure.h"
@@ -114,8 +116,112 @@ WindowSize Window_FitToScreen(int32_t width, int32_t height, int32_t screenWidth
     return size;
 }
 
+namespace {
+
+// The display's view of the window state: the shared runner block, the
+// procedure's pending canvas size and reset countdown, and this module's own.
+bool s_windowNotShown = false;
+bool s_resizeWindow = false;
+int32_t s_rememberedWidth = -1;
+int32_t s_rememberedHeight = -1;
+
+void ReadDisplayWindow(DisplayWindowState* out)
+{
+    const SharedRunnerBlock& block = SharedRunnerBlock_Get();
+    const WindowProcState& proc = Window_ProcState();
+    out->clientWidth = block.clientWidth;
+    out->clientHeight = block.clientHeight;
+    out->fullscreen = block.fullscreen;
+    out->exclusiveActive = block.exclusiveActive;
+    out->borderless = block.borderlessAllowed;
+    out->focus = block.hasFocus;
+    out->minimised = s_window != nullptr && PlatformWindow_IsMinimised(s_window);
+    out->handedOver = !SharedRunnerBlock_IsNew();
+    out->liveWallpaper = false;
+    out->windowNotShown = s_windowNotShown;
+    out->resizeWindow = s_resizeWindow;
+    out->pendingWidth = proc.pendingCanvasWidth;
+    out->pendingHeight = proc.pendingCanvasHeight;
+    out->savedWidth = block.savedWindowedWidth;
+    out->savedHeight = block.savedWindowedHeight;
+    out->rememberedWidth = s_rememberedWidth;
+    out->rememberedHeight = s_rememberedHeight;
+    out->positionOverride = false;
+    out->sizeChangeRequested = proc.sizeChangeRequested;
+    out->displayResetCountdown = proc.displayResetCountdown;
+    out->handOverCounter = block.handOverCounter;
+}
+
+void WriteDisplayWindow(const DisplayWindowState& state)
+{
+    SharedRunnerBlock& block = SharedRunnerBlock_Get();
+    WindowProcState& proc = Window_ProcState();
+    block.clientWidth = state.clientWidth;
+    block.clientHeight = state.clientHeight;
+    block.fullscreen = state.fullscreen;
+    block.exclusiveActive = state.exclusiveActive;
+    block.savedWindowedWidth = state.savedWidth;
+    block.savedWindowedHeight = state.savedHeight;
+    block.handOverCounter = state.handOverCounter;
+    s_windowNotShown = state.windowNotShown;
+    s_resizeWindow = state.resizeWindow;
+    s_rememberedWidth = state.rememberedWidth;
+    s_rememberedHeight = state.rememberedHeight;
+    proc.pendingCanvasWidth = state.pendingWidth;
+    proc.pendingCanvasHeight = state.pendingHeight;
+    proc.sizeChangeRequested = state.sizeChangeRequested;
+    proc.displayResetCountdown = state.displayResetCountdown;
+}
+
+void ShowMainWindow()
+{
+    if (s_window == nullptr) return;
+    PlatformWindow_Show(s_window);
+    Window_ProcessMessages();
+}
+
+bool ClientRect(int32_t* x, int32_t* y, int32_t* width, int32_t* height)
+{
+    if (s_window == nullptr || !PlatformWindow_GetPosition(s_window, x, y)) return false;
+    PlatformWindow_GetClientSize(s_window, width, height);
+    return true;
+}
+
+void PlaceWindow(int32_t x, int32_t y, int32_t width, int32_t height, bool /*fullscreenStyle*/)
+{
+    if (s_window == nullptr) return;
+    PlatformWindow_SetPosition(s_window, x, y);
+    PlatformWindow_SetClientSize(s_window, width, height);
+    SharedRunnerBlock& block = SharedRunnerBlock_Get();
+    block.windowX = x;
+    block.windowY = y;
+    WindowProcState& proc = Window_ProcState();
+    proc.clientWidth = width;
+    proc.clientHeight = height;
+}
+
+}  // namespace
+
+void Window_InstallDisplayHost()
+{
+    DisplayHost& host = Display_Host();
+    host.read = &ReadDisplayWindow;
+    host.write = &WriteDisplayWindow;
+    host.vsync = [] { return Run_FrameSettings().verticalSync; };
+    host.setVSync = [](bool on) { Run_FrameSettings().verticalSync = on; };
+    host.timingMethod = [] { return Run_FrameSettings().timingMethod; };
+    host.syncInterval = &Run_GetSwapInterval;
+    host.showWindow = &ShowMainWindow;
+    host.clientRect = &ClientRect;
+    host.placeWindow = &PlaceWindow;
+    host.keepOnScreen = nullptr;  // Window_KeepOnScreen comes with the window module's monitor rules
+}
+
+bool Window_NotShownYet() { return s_windowNotShown; }
+
 void Window_Create(int32_t width, int32_t height)
 {
+    Window_InstallDisplayHost();
     const GameHeader& header = Game_Header();
     const uint32_t flags = header.infoFlags;
     SharedRunnerBlock& block = SharedRunnerBlock_Get();
@@ -219,7 +325,8 @@ void Window_Create(int32_t width, int32_t height)
         s_cursorKind = -1;
     }
     ShowCursorIndex(s_cursorIndex);
-    PlatformWindow_Show(s_window);
+    // The window appears with the first present, never blank.
+    s_windowNotShown = true;
 }
 
 void Window_Destroy()

@@ -31,6 +31,11 @@ constexpr uint32_t kWindowFlagBorderless = 0x4000;
 // gets one, never fitted to a screen it does not have).
 void Window_Create(int32_t width, int32_t height);
 void Window_Destroy();
+// Hands the display the window state it reads and writes (sizes, flags, the
+// pending canvas size and the reset countdown) and the frame settings.
+void Window_InstallDisplayHost();
+// The window is made hidden and shown by the first present.
+bool Window_NotShownYet();
 PlatformWindow* Window_Main();
 
 struct WindowSize {
