@@ -163,6 +163,8 @@ void D3DTextures_OnDeviceCreated(uint32_t generation, int32_t multisampleCount)
     s_multisampleCount = multisampleCount;
     s_maxTextureSize = GfxTexture_MaxSize();
     RenderTargets_Invalidate();
+    // The render-state manager rebinds a popped level's textures through this.
+    Graphics_Seams().setTexture = &Graphics_SetTexture;
 }
 
 uint32_t D3DTextures_DeviceGeneration() { return s_generation; }

@@ -78,7 +78,8 @@ struct D3DTextureInfo {
 // The display calls these when it makes a device: the generation (rises per
 // context; objects of an older one are rebuilt and their GL names never
 // deleted, since they died with their context) and the multisample count
-// (0 none). The largest texture side is read from the context.
+// (0 none). The largest texture side is read from the context, and the
+// texture-stage bind is installed in the graphics seams.
 void D3DTextures_OnDeviceCreated(uint32_t generation, int32_t multisampleCount);
 uint32_t D3DTextures_DeviceGeneration();
 int32_t D3DTextures_MultisampleCount();

@@ -120,8 +120,7 @@ void ApplyRenderTargets()
     }
     const uint32_t generation = D3DTextures_DeviceGeneration();
     if (s_attached.framebuffer == 0 || s_attached.generation != generation) {
-        // A framebuffer of an older context died with it.
-        if (s_attached.framebuffer != 0 && s_attached.generation == generation) GfxTarget_Destroy(s_attached.framebuffer);
+        // A framebuffer of an older context died with it: never deleted, made anew.
         s_attached = AttachedTargets{};
         s_attached.framebuffer = GfxTarget_Create();
         s_attached.generation = generation;
