@@ -4,9 +4,28 @@
 // each installs its entry at start-up; an entry left null does nothing.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 
 struct D3DTexture;
+
+// What an image header says: size, surface format and stored mip levels.
+struct ImageHeaderInfo {
+    int32_t width = 0;
+    int32_t height = 0;
+    int32_t format = 6;
+    int32_t mipCount = 0;
+};
+
+// Pixels an image decoder made, released through `release`. For images that
+// carry their own mip levels, the levels follow each other in `pixels`.
+struct DecodedImage {
+    uint8_t* pixels = nullptr;
+    size_t size = 0;
+    int32_t width = 0;
+    int32_t height = 0;
+    void (*release)(uint8_t* pixels) = nullptr;
+};
 
 struct GraphicsSeams {
     // Draws the vertices batched so far (VertexBuilder_Flush).
@@ -22,6 +41,21 @@ struct GraphicsSeams {
     void (*userShaderMatrices)(const float* matrices) = nullptr;
     // The current room's width and height; false without a room.
     bool (*roomSize)(int32_t* width, int32_t* height) = nullptr;
+
+    // Reads the header of a compressed image (PNG, GIF, JPEG, "fioq", "2zoq",
+    // "DDS "); false when it cannot. Null: every such header is unreadable.
+    bool (*readImageHeader)(const uint8_t* blob, uint32_t size, ImageHeaderInfo* out) = nullptr;
+    // Decodes such an image; mayDownscale lets the global texture scale
+    // shrink it. False when it cannot.
+    bool (*decodeImage)(const uint8_t* blob, uint32_t size, bool mayDownscale, DecodedImage* out) = nullptr;
+    // A device texture of a page was set up or released: the page's group
+    // recomputes its status (GR_Texture_NotifyGroup).
+    void (*notifyTextureGroup)(int32_t textureIndex) = nullptr;
+    // The page operations the frame set-up needs: a new page from pixels
+    // (GR_Texture_Create) and the emptying of the page table.
+    int32_t (*createTexturePage)(int32_t width, int32_t height, const void* pixels, uint32_t byteCount,
+                                 int32_t format, uint32_t creationFlags) = nullptr;
+    void (*clearTextureTable)() = nullptr;
 };
 
 GraphicsSeams& Graphics_Seams();
