@@ -107,49 +107,15 @@ private:
         }
     }
 
-    static void ApplyBlend(const RenderStateBlock& block)
-    {
-        const uint32_t* r = block.render;
-        GfxBlendDesc d;
-        d.enable = r[RS_BLENDENABLE] != 0;
-        d.source = StateManager_BlendFactor(static_cast<int32_t>(r[RS_SRCBLEND]));
-        d.destination = StateManager_BlendFactor(static_cast<int32_t>(r[RS_DESTBLEND]));
-        d.operation = StateManager_BlendOp(static_cast<int32_t>(r[RS_BLENDOP]));
-        d.sourceAlpha = StateManager_BlendFactorAlpha(static_cast<int32_t>(r[RS_SRCBLENDALPHA]));
-        d.destinationAlpha = StateManager_BlendFactorAlpha(static_cast<int32_t>(r[RS_DESTBLENDALPHA]));
-        d.operationAlpha = StateManager_BlendOp(static_cast<int32_t>(r[RS_BLENDOPALPHA]));
-        d.writeMask = r[RS_COLORWRITEENABLE] & 0xF;
-        GfxPipeline_SetBlend(d);
-    }
-
+    static void ApplyBlend(const RenderStateBlock& block) { GfxPipeline_SetBlend(StateObjects_BlendDesc(block)); }
     static void ApplyDepthStencil(const RenderStateBlock& block)
     {
-        const uint32_t* r = block.render;
-        GfxDepthStencilDesc d;
-        d.depthEnable = r[RS_ZTESTENABLE] != 0;
-        d.depthWrite = r[RS_ZWRITEENABLE] != 0;
-        d.depthFunction = StateManager_ComparisonFunc(static_cast<int32_t>(r[RS_ZFUNC]));
-        d.stencilEnable = r[RS_STENCILENABLE] != 0;
-        d.stencilReadMask = static_cast<uint8_t>(r[RS_STENCILREADMASK] & 0xFF);
-        d.stencilWriteMask = static_cast<uint8_t>(r[RS_STENCILWRITEMASK] & 0xFF);
-        d.face.failOp = StateManager_StencilOp(static_cast<int32_t>(r[RS_STENCILFAIL]));
-        d.face.depthFailOp = StateManager_StencilOp(static_cast<int32_t>(r[RS_STENCILZFAIL]));
-        d.face.passOp = StateManager_StencilOp(static_cast<int32_t>(r[RS_STENCILPASS]));
-        d.face.function = StateManager_ComparisonFunc(static_cast<int32_t>(r[RS_STENCILFUNC]));
-        d.stencilReference = static_cast<int32_t>(r[RS_STENCILREF]);
-        GfxPipeline_SetDepthStencil(d);
+        GfxPipeline_SetDepthStencil(StateObjects_DepthStencilDesc(block));
     }
-
     static void ApplyRasterizer(const RenderStateBlock& block)
     {
-        const uint32_t fill = block.render[RS_FILLMODE];
-        const uint32_t cull = block.render[RS_CULLMODE];
-        GfxRasterizerDesc d;
-        d.wireframe = fill == 1 || fill == 2;
-        d.cull = cull == 1 ? GFX_CULL_FRONT : (cull == 2 ? GFX_CULL_BACK : GFX_CULL_NONE);
-        GfxPipeline_SetRasterizer(d);
+        GfxPipeline_SetRasterizer(StateObjects_RasterizerDesc(block));
     }
-
     // Rebuilds the raised stages; returns the highest rebuilt stage + 1.
     int32_t CreateSamplers(uint32_t groups, const RenderStateBlock& block)
     {
@@ -157,22 +123,7 @@ private:
         for (int32_t stage = 0; stage < TEXTURE_STAGE_COUNT; ++stage) {
             if ((groups & (STATE_GROUP_SAMPLER0 << stage)) == 0) continue;
             GfxSampler_Destroy(samplers[stage]);
-            const uint32_t* s = block.sampler[stage];
-            GfxSamplerDesc d;
-            if (s[SS_MIPFILTER] == 2) {
-                d.anisotropic = true;
-            } else {
-                d.magLinear = s[SS_MAGFILTER] == 1;
-                d.minLinear = s[SS_MINFILTER] == 1;
-                d.mipLinear = s[SS_MIPFILTER] == 1;
-            }
-            d.clampU = s[SS_ADDRESSU] != 0;
-            d.clampV = s[SS_ADDRESSV] != 0;
-            d.mipBias = RenderState_BitsFloat(s[SS_MIPBIAS]);
-            d.maxAnisotropy = static_cast<float>(s[SS_MAXANISO]);
-            d.minLod = RenderState_BitsFloat(s[SS_MINMIP]);
-            d.maxLod = RenderState_BitsFloat(s[SS_MAXMIP]);
-            samplers[stage] = GfxSampler_Create(d);
+            samplers[stage] = GfxSampler_Create(StateObjects_SamplerDesc(block, stage));
             if (samplers[stage] == 0) g_pDebugConsole->Output("GR_D3D_CheckHResult: sampler state for stage %d failed\n", stage);
             count = stage + 1;
         }
@@ -219,3 +170,68 @@ uint32_t StateObjects_Sampler(int32_t stage)
 }
 
 int32_t StateObjects_LastSamplerBindCount() { return s_sink ? s_sink->lastBindCount : 0; }
+
+GfxBlendDesc StateObjects_BlendDesc(const RenderStateBlock& block)
+{
+    const uint32_t* r = block.render;
+    GfxBlendDesc d;
+    d.enable = r[RS_BLENDENABLE] != 0;
+    d.source = StateManager_BlendFactor(static_cast<int32_t>(r[RS_SRCBLEND]));
+    d.destination = StateManager_BlendFactor(static_cast<int32_t>(r[RS_DESTBLEND]));
+    d.operation = StateManager_BlendOp(static_cast<int32_t>(r[RS_BLENDOP]));
+    d.sourceAlpha = StateManager_BlendFactorAlpha(static_cast<int32_t>(r[RS_SRCBLENDALPHA]));
+    d.destinationAlpha = StateManager_BlendFactorAlpha(static_cast<int32_t>(r[RS_DESTBLENDALPHA]));
+    d.operationAlpha = StateManager_BlendOp(static_cast<int32_t>(r[RS_BLENDOPALPHA]));
+    d.writeMask = r[RS_COLORWRITEENABLE] & 0xF;
+    return d;
+}
+
+GfxDepthStencilDesc StateObjects_DepthStencilDesc(const RenderStateBlock& block)
+{
+    const uint32_t* r = block.render;
+    GfxDepthStencilDesc d;
+    d.depthEnable = r[RS_ZTESTENABLE] != 0;
+    d.depthWrite = r[RS_ZWRITEENABLE] != 0;
+    d.depthFunction = StateManager_ComparisonFunc(static_cast<int32_t>(r[RS_ZFUNC]));
+    d.stencilEnable = r[RS_STENCILENABLE] != 0;
+    d.stencilReadMask = static_cast<uint8_t>(r[RS_STENCILREADMASK] & 0xFF);
+    d.stencilWriteMask = static_cast<uint8_t>(r[RS_STENCILWRITEMASK] & 0xFF);
+    d.face.failOp = StateManager_StencilOp(static_cast<int32_t>(r[RS_STENCILFAIL]));
+    d.face.depthFailOp = StateManager_StencilOp(static_cast<int32_t>(r[RS_STENCILZFAIL]));
+    d.face.passOp = StateManager_StencilOp(static_cast<int32_t>(r[RS_STENCILPASS]));
+    d.face.function = StateManager_ComparisonFunc(static_cast<int32_t>(r[RS_STENCILFUNC]));
+    d.stencilReference = static_cast<int32_t>(r[RS_STENCILREF]);
+    return d;
+}
+
+GfxRasterizerDesc StateObjects_RasterizerDesc(const RenderStateBlock& block)
+{
+    const uint32_t fill = block.render[RS_FILLMODE];
+    const uint32_t cull = block.render[RS_CULLMODE];
+    GfxRasterizerDesc d;
+    d.wireframe = fill == 1 || fill == 2;
+    d.cull = cull == 1 ? GFX_CULL_FRONT : (cull == 2 ? GFX_CULL_BACK : GFX_CULL_NONE);
+    return d;
+}
+
+GfxSamplerDesc StateObjects_SamplerDesc(const RenderStateBlock& block, int32_t stage)
+{
+    GfxSamplerDesc d;
+    if (stage < 0 || stage >= TEXTURE_STAGE_COUNT) return d;
+    const uint32_t* s = block.sampler[stage];
+    // Anisotropic whatever the other two say; otherwise only exactly 1 is linear.
+    if (s[SS_MIPFILTER] == 2) {
+        d.anisotropic = true;
+    } else {
+        d.magLinear = s[SS_MAGFILTER] == 1;
+        d.minLinear = s[SS_MINFILTER] == 1;
+        d.mipLinear = s[SS_MIPFILTER] == 1;
+    }
+    d.clampU = s[SS_ADDRESSU] != 0;
+    d.clampV = s[SS_ADDRESSV] != 0;
+    d.mipBias = RenderState_BitsFloat(s[SS_MIPBIAS]);
+    d.maxAnisotropy = static_cast<float>(s[SS_MAXANISO]);
+    d.minLod = RenderState_BitsFloat(s[SS_MINMIP]);
+    d.maxLod = RenderState_BitsFloat(s[SS_MAXMIP]);
+    return d;
+}

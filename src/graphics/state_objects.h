@@ -6,6 +6,10 @@
 
 #include <cstdint>
 
+#include "platform/gfx/gfx_pipeline.h"
+
+struct RenderStateBlock;
+
 // Constant-buffer slots of the built-in shaders.
 enum BuiltinConstantSlot : int32_t {
     CONSTANTS_MATRICES = 0,         // world, world x view, world x view x projection (192 bytes)
@@ -30,3 +34,11 @@ void StateObjects_ReleaseAll();
 // stages the last sampler bind covered.
 uint32_t StateObjects_Sampler(int32_t stage);
 int32_t StateObjects_LastSamplerBindCount();
+
+// The GL state each group becomes, in the device numbering: undefined blend
+// factors are ZERO, colour factors in the alpha slots their alpha
+// counterparts; cull 1 front (clockwise), 2 back; mip filter 2 anisotropic.
+GfxBlendDesc StateObjects_BlendDesc(const RenderStateBlock& block);
+GfxDepthStencilDesc StateObjects_DepthStencilDesc(const RenderStateBlock& block);
+GfxRasterizerDesc StateObjects_RasterizerDesc(const RenderStateBlock& block);
+GfxSamplerDesc StateObjects_SamplerDesc(const RenderStateBlock& block, int32_t stage);

@@ -409,5 +409,8 @@ void VertexBuilder_ResetState()
     s_batch.stride = 0;
     s_batch.count = 0;
     s_batch.restart = false;
+    s_batch.store.clear();
+    s_batch.store.shrink_to_fit();
+    s_batch.capacity = 0;
     s_batchCount = 0;
 }

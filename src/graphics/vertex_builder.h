@@ -137,6 +137,6 @@ public:
 // Null stops recording. A request is reported at the next call into the
 // module, once its caller has written the vertices.
 void VertexBuilder_SetRecorder(IVertexRecorder* recorder);
-// Everything back to the start (an empty batch, counters, no recorder),
-// the store and the ring kept.
+// Everything but the ring back to the start: an empty batch and store,
+// counters cleared, no recorder.
 void VertexBuilder_ResetState();
