@@ -368,9 +368,8 @@ void GfxPipeline_SetDepthStencil(const GfxDepthStencilDesc& d)
 void GfxPipeline_SetRasterizer(const GfxRasterizerDesc& d)
 {
     glPolygonMode(GL_FRONT_AND_BACK, d.wireframe ? GL_LINE : GL_FILL);
-    // Clockwise on screen is front. Rows run top-down under the clip
-    // control, so screen clockwise is GL's counter-clockwise.
-    glFrontFace(GL_CCW);
+    // Clockwise on screen (rows running top-down) is front.
+    glFrontFace(GL_CW);
     if (d.cull == GFX_CULL_NONE) glDisable(GL_CULL_FACE);
     else {
         glEnable(GL_CULL_FACE);
