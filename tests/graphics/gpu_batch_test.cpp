@@ -306,3 +306,27 @@ TEST_F(GpuBatchTest, DrawnClearWritesDepthSoLaterDepthTestsSeeIt)
 
 }  // namespace
 }  // namespace brennik::test
+
+namespace brennik::test {
+namespace {
+
+TEST_F(GpuBatchTest, BatchesSpillIntoFreshRingBuffersAndTheNextFrameReusesThem)
+{
+    // Three full batches of 16384 format-24 vertices (384 KiB each) cannot
+    // share a 576 KiB buffer, and a buffer used this frame is only appended
+    // to: three buffers. The next frame rewinds them instead of making more.
+    for (int frame = 0; frame < 2; ++frame) {
+        for (int batch = 0; batch < 3; ++batch) {
+            auto* v = static_cast<VertexTexColourPos*>(VertexBuilder_AllocVerts(
+                PR_TRIANGLELIST, DrawBindingsDouble::FakeTexture(batch), VERTEX_FORMAT_TEX_COLOUR_POS, 16384));
+            for (int i = 0; i < 16384; ++i) v[i] = {0, 0, 0xFF0000FFu, 40, 40, 0};  // off the target
+        }
+        VertexBuilder_Flush();
+        VertexBuilder_EndFrame();
+        EXPECT_EQ(VertexBuilder_RingSize(), 3) << "frame " << frame;
+    }
+    EXPECT_EQ(Pixel(16, 16), kBlack);
+}
+
+}  // namespace
+}  // namespace brennik::test

@@ -23,8 +23,6 @@ struct LayoutRecord {
 struct PipelineState {
     GLuint program = 0;
     GLuint layout = 0;
-    GLuint target = GFX_TARGET_KEEP;
-    bool targetKnown = false;
     int32_t viewport[4] = {0, 0, 0, 0};
     GfxBlendDesc blend;
     GfxDepthStencilDesc depthStencil;
@@ -175,7 +173,6 @@ void GfxPipeline_ResetCache()
 {
     s_pipe.program = 0;
     s_pipe.layout = 0;
-    s_pipe.targetKnown = false;
     for (auto& [name, layout] : s_pipe.layouts) layout.stride = -1;
 }
 
@@ -434,11 +431,9 @@ void GfxSampler_BindRange(int32_t first, int32_t count, const GfxSamplerId* samp
 
 void GfxPipeline_BindTarget(GfxTargetId target)
 {
-    if (target == GFX_TARGET_KEEP) return;
-    if (s_pipe.targetKnown && s_pipe.target == target) return;
-    glBindFramebuffer(GL_FRAMEBUFFER, target);
-    s_pipe.target = target;
-    s_pipe.targetKnown = true;
+    // Not cached: the texture layer binds framebuffers of its own (resolves,
+    // read-back), and GL skips a bind of what is bound already.
+    if (target != GFX_TARGET_KEEP) glBindFramebuffer(GL_FRAMEBUFFER, target);
 }
 
 bool GfxPipeline_BoundTargetSize(int32_t* width, int32_t* height)
@@ -599,8 +594,6 @@ GfxTargetId GfxTest_CreateTarget(int32_t width, int32_t height)
     glRenderbufferStorage(GL_RENDERBUFFER, GL_DEPTH24_STENCIL8, width, height);
     glFramebufferRenderbuffer(GL_FRAMEBUFFER, GL_DEPTH_STENCIL_ATTACHMENT, GL_RENDERBUFFER, buffers[1]);
     const bool complete = glCheckFramebufferStatus(GL_FRAMEBUFFER) == GL_FRAMEBUFFER_COMPLETE;
-    s_pipe.target = framebuffer;
-    s_pipe.targetKnown = true;
     if (!complete) {
         GfxTest_DestroyTarget(framebuffer);
         return 0;
@@ -620,7 +613,6 @@ void GfxTest_DestroyTarget(GfxTargetId target)
     }
     glBindFramebuffer(GL_FRAMEBUFFER, 0);
     glDeleteFramebuffers(1, &target);
-    s_pipe.targetKnown = false;
 }
 
 bool GfxTest_ReadPixels(GfxTargetId target, int32_t x, int32_t y, int32_t width, int32_t height, uint8_t* out)

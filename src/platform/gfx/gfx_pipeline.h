@@ -131,7 +131,7 @@ void GfxSampler_BindRange(int32_t first, int32_t count, const GfxSamplerId* samp
 
 // A handle meaning "whatever framebuffer is bound now".
 constexpr GfxTargetId GFX_TARGET_KEEP = 0xFFFFFFFFu;
-// Binds a framebuffer for drawing (nothing when it is bound already or KEEP).
+// Binds a framebuffer for drawing (nothing for KEEP).
 void GfxPipeline_BindTarget(GfxTargetId target);
 // The size of the bound draw framebuffer's first colour attachment (the
 // viewport's size for the window's own); false when it cannot be told.
