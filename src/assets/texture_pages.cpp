@@ -131,6 +131,7 @@ void TexturePages_InstallSeams()
 {
     Graphics_Seams().notifyTextureGroup = &GR_Texture_NotifyGroup;
     Graphics_Seams().createTexturePage = &CreatePageSeam;
+    Graphics_Seams().freeTexturePage = &GR_Texture_Free;
     Graphics_Seams().clearTextureTable = &GR_Texture_ClearTable;
 }
 

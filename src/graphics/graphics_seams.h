@@ -55,6 +55,7 @@ struct GraphicsSeams {
     // (GR_Texture_Create) and the emptying of the page table.
     int32_t (*createTexturePage)(int32_t width, int32_t height, const void* pixels, uint32_t byteCount,
                                  int32_t format, uint32_t creationFlags) = nullptr;
+    void (*freeTexturePage)(int32_t index) = nullptr;  // GR_Texture_Free
     void (*clearTextureTable)() = nullptr;
 };
 

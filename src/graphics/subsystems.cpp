@@ -1,5 +1,62 @@
 #include "graphics/subsystems.h"
 
+#include "graphics/back_buffer_blit.h"
+#include "graphics/display_device.h"
+#include "graphics/draw_bindings.h"
+#include "graphics/frame_setup.h"
 #include "graphics/graphics_device.h"
+#include "graphics/presentation.h"
+#include "graphics/state_objects.h"
+#include "graphics/textures/device_texture_hooks.h"
+#include "graphics/textures/render_targets.h"
+#include "graphics/vertex_builder.h"
 
-SubsystemTable Graphics_Subsystems() { return {GraphicsDevice_Subsystem()}; }
+namespace {
+
+void CreateStateObjects() { StateObjects_Create(); }
+void CreateBuiltinShaders() { VertexBuilder_CreateBuiltinShaders(); }
+
+void EndBatchFrame()
+{
+    VertexBuilder_Flush();
+    VertexBuilder_EndFrame();
+}
+
+void RecordedViewport(int32_t out[4])
+{
+    const ViewportRect& v = FrameSetup_State().deviceViewport;
+    out[0] = v.x;
+    out[1] = v.y;
+    out[2] = v.width;
+    out[3] = v.height;
+}
+
+// The parts of the drawing system that a device carries: the state groups
+// and the batch's shaders and buffers, the device textures and targets, and
+// the blit that ends every frame. Each is made with the device and released
+// before it goes, in the order the display calls them.
+void InstallDeviceParts()
+{
+    DisplayDeviceHooks& display = Display_Hooks();
+    display.createStateObjects = &CreateStateObjects;
+    display.releaseStateObjects = &StateObjects_Destroy;
+    display.createBuiltinShaders = &CreateBuiltinShaders;
+    display.releaseBatchBuffers = &VertexBuilder_FreeAll;
+    DeviceTextures_InstallDisplayHooks();
+    FrameSetup_Hooks().endBatchFrame = &EndBatchFrame;
+    Presentation_SetBlit(&GR_D3D_DrawBackBufferBlit);
+
+    DrawBindings& draw = Draw_Bindings();
+    draw.currentTargets = &RenderTargets_Current;
+    draw.setTexture = &Graphics_SetTexture;
+    draw.viewport = &RecordedViewport;
+}
+
+}  // namespace
+
+SubsystemTable Graphics_Subsystems()
+{
+    Subsystem device = GraphicsDevice_Subsystem();
+    device.install = &InstallDeviceParts;
+    return {device};
+}

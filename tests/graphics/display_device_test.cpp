@@ -66,6 +66,8 @@ TEST_F(GpuDisplay, HeadlessStartUpGivesAClientSizedBackBufferAndNamesTheAdapter)
 TEST_F(GpuDisplay, AClearedAndPresentedFrameReadsBackOpaqueRedTopRowFirst)
 {
     GPU_START_OR_SKIP(64, 48);
+    // The back buffer's own rows, without the frame's blit over them.
+    Presentation_SetBlit(nullptr);
     ASSERT_TRUE(GR_D3D_StartFrame());
     GfxDevice* device = GR_Device();
     GfxDevice_ClearBackBuffer(device, 7, 1.0f, 0.0f, 0.0f, 1.0f, 1.0f, 0);

@@ -188,7 +188,7 @@ TEST_F(GpuTextureTest, TheCurrentTargetsAreTheTopLevelsOrTheBackBuffer)
     EXPECT_NE(binding.framebuffer, 0u);
     EXPECT_EQ(binding.width, 8);
     EXPECT_EQ(binding.height, 4);
-    EXPECT_EQ(binding.colourTargets, 2);
+    EXPECT_EQ(binding.colourCount, 2);
     EXPECT_TRUE(binding.hasDepth);
     EXPECT_EQ(Console(), "") << "the framebuffer is complete";
     EXPECT_NE(Graphics_ReadTextureRegion(colour, 0, 0, 8, 4), nullptr);

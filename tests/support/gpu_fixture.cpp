@@ -1,6 +1,9 @@
 #include "support/gpu_fixture.h"
 
+#include "graphics/draw_bindings.h"
 #include "graphics/graphics_device.h"
+#include "graphics/graphics_seams.h"
+#include "graphics/subsystems.h"
 #include "graphics/render_state_manager.h"
 #include "platform/gfx/gfx_device.h"
 #include "platform/window/platform_window.h"
@@ -12,6 +15,9 @@ void GpuFixture::SetUp()
     FrameSetup_ResetState();
     Display_Host() = DisplayHost{};
     Display_Backend() = Display_PlatformBackend();
+    // A device always carries its state groups, batch, textures and blit.
+    for (const Subsystem& row : Graphics_Subsystems())
+        if (row.install) row.install();
 }
 
 void GpuFixture::TearDown()
@@ -19,6 +25,11 @@ void GpuFixture::TearDown()
     GR_D3D_Finalise();
     Display_ResetForTests();
     RenderStateManager::Init();
+    Display_Hooks() = DisplayDeviceHooks{};
+    FrameSetup_Hooks() = FrameSetupHooks{};
+    Presentation_SetBlit(nullptr);
+    Draw_ResetBindings();
+    Graphics_Seams() = GraphicsSeams{};
     PlatformWindow_Destroy(window_);
     window_ = nullptr;
 }

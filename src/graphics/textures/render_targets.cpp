@@ -86,7 +86,7 @@ void ApplyRenderTargets()
     const TargetLevel& level = s_levels[s_level];
     GfxAttachment colour[kGfxTargetColourSlots];
     GfxAttachment depth;
-    RenderTargetBinding binding{};
+    RenderTargetBinding binding{.framebuffer = 0, .width = 0, .height = 0, .colourCount = 0, .hasDepth = false};
     for (int32_t slot = 0; slot < kRenderTargetColourSlots; ++slot) {
         D3DTexture* t = level.colour[slot];
         if (t == nullptr) continue;
@@ -95,7 +95,7 @@ void ApplyRenderTargets()
         if (t->objects->multisampled != 0) t->objects->state |= 1;  // drawn into: resolve before sampling
         colour[slot] = DrawAttachment(t);
         UnbindFromStages(t);
-        if (binding.colourTargets++ == 0) {
+        if (binding.colourCount++ == 0) {
             binding.width = t->objects->width;
             binding.height = t->objects->height;
         }
@@ -107,13 +107,13 @@ void ApplyRenderTargets()
             depth = DrawAttachment(d);
             UnbindFromStages(d);
             binding.hasDepth = true;
-            if (binding.colourTargets == 0) {
+            if (binding.colourCount == 0) {
                 binding.width = d->objects->width;
                 binding.height = d->objects->height;
             }
         }
     }
-    if (binding.colourTargets == 0 && !binding.hasDepth) {
+    if (binding.colourCount == 0 && !binding.hasDepth) {
         s_binding = {s_backBuffer.framebuffer, s_backBuffer.width, s_backBuffer.height, 1, s_backBuffer.hasDepth};
         GfxTarget_Bind(s_backBuffer.framebuffer);
         return;

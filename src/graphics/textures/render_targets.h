@@ -6,19 +6,12 @@
 
 #include <cstdint>
 
+#include "graphics/draw_bindings.h"
+
 struct D3DTexture;
 
 constexpr int32_t kRenderTargetLevels = 9;
 constexpr int32_t kRenderTargetColourSlots = 4;
-
-// The targets the batch and the clear draw into, for the top level.
-struct RenderTargetBinding {
-    uint32_t framebuffer;   // the layer's framebuffer handle
-    int32_t width;
-    int32_t height;
-    int32_t colourTargets;  // colour attachments present
-    bool hasDepth;
-};
 
 // The back buffer of the device (used when a level has no target): its
 // framebuffer handle (0 = the window's own), the client size and whether it
@@ -26,6 +19,7 @@ struct RenderTargetBinding {
 void RenderTargets_SetBackBuffer(uint32_t framebuffer, int32_t width, int32_t height, bool hasDepth);
 // The client size last given (the window-sized colour target's size).
 void RenderTargets_BackBufferSize(int32_t* width, int32_t* height);
+// The targets the batch and the clear draw into, for the top level.
 // Applies the top level if needed (its targets set up for this device) and
 // fills `out`; false without a device.
 bool RenderTargets_Current(RenderTargetBinding* out);

@@ -8,6 +8,9 @@
 
 #include "data/buffers/buffer.h"
 
+// The surface format of ordinary 8-bit RGBA pixels.
+constexpr int32_t kSurfaceFormatRGBA8 = 6;
+
 // Device format number of a surface format; 0 for none.
 int32_t Graphics_FormatToDXGI(int32_t format);
 // Bytes per pixel (SurfaceFormat_GetPixelSize) live with the buffers.
