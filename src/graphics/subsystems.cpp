@@ -5,11 +5,14 @@
 #include "graphics/draw_bindings.h"
 #include "graphics/frame_setup.h"
 #include "graphics/graphics_device.h"
+#include "graphics/lights.h"
+#include "graphics/matrices.h"
 #include "graphics/presentation.h"
 #include "graphics/state_objects.h"
 #include "graphics/textures/device_texture_hooks.h"
 #include "graphics/textures/render_targets.h"
 #include "graphics/vertex_builder.h"
+#include "graphics/view_culling.h"
 
 namespace {
 
@@ -52,11 +55,22 @@ void InstallDeviceParts()
     draw.viewport = &RecordedViewport;
 }
 
+// The script-visible drawing state a game leaves behind (matrices, the
+// matrix stack, lights, the 2D view): the next game of a relaunch starts
+// from the start values.
+void ResetDrawingState()
+{
+    GR_Matrix_Reset();
+    MatrixStack_Clear();
+    Lights_Reset();
+    GR_ResetView();
+}
+
 }  // namespace
 
 SubsystemTable Graphics_Subsystems()
 {
     Subsystem device = GraphicsDevice_Subsystem();
     device.install = &InstallDeviceParts;
-    return {device};
+    return {device, {.name = "drawing state", .reset = &ResetDrawingState}};
 }
