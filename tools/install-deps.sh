@@ -16,6 +16,11 @@ packages=(
   clang
   libjson-c-dev
   zlib1g-dev
+  # Image decoders and the PNG writer; bzip2 unpacks packed texture pages.
+  libpng-dev
+  libjpeg62-turbo-dev
+  libgif-dev
+  libbz2-dev
   libssl-dev
   libsdl2-dev
   libegl-dev

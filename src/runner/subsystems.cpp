@@ -1,6 +1,11 @@
 #include "runner/subsystems.h"
 
+#include "assets/images/image_jobs.h"
 #include "data/files/file_sandbox.h"
+#include "platform/system/headless.h"
+#include "platform/system/message_box.h"
+#include "runtime/console.h"
+#include "runtime/runner_hooks.h"
 #include "data/subsystems.h"
 #include "net/subsystems.h"
 #include "runner/asset_lookup.h"
@@ -84,8 +89,29 @@ void ResetGameState()
     Run_DeleteAllDeferred();
 }
 
-// Background file reads run on the job manager's workers.
-void InstallJobManager() { File_SetJobSubmitter(&JobManager_SubmitWorkerJob); }
+// Background file reads and image decodes run on the job manager's workers.
+bool SubmitImageJob(void (*job)(void*), void* record, int32_t token)
+{
+    return JobManager_Get()->SubmitJob(job, record, token, nullptr, 0, false) >= 0;
+}
+
+void InstallJobManager()
+{
+    File_SetJobSubmitter(&JobManager_SubmitWorkerJob);
+    Image_SetJobSubmitter(&SubmitImageJob);
+}
+
+// The message box is the platform's, titled with the window caption, while
+// a display exists; headless the text is printed on the error console (a
+// headless run has nobody else to tell why it stopped).
+void PresentMessageBox(const char* text)
+{
+    if (!Platform_HeadlessSelected() && Window_Main() != nullptr && Platform_ShowMessageBox(Window_GetCaption(), text))
+        return;
+    g_pErrorConsole->Output("%s\n", text);
+}
+
+void InstallMessageBox() { MessageBox_SetPresenter(&PresentMessageBox); }
 
 void InstallPauseEvent() { Window_SetPauseHandler(&PauseEvent_Raise); }
 
@@ -108,6 +134,7 @@ SubsystemTable Runner_Subsystems()
         {.name = "game state", .install = &InstallGameState, .init = &InitGameState, .reset = &ResetGameState},
         {.name = "instance variables", .install = &Runner_InstallInstanceVariables},
         {.name = "job manager", .install = &InstallJobManager},
+        {.name = "message box", .install = &InstallMessageBox},
         {.name = "pause event", .install = &InstallPauseEvent, .reset = &PauseEvent_Reset},
         {.name = "built-in modules", .install = &Runner_RegisterModules},
         {.name = "asset look-up", .install = &AssetLookup_Install},

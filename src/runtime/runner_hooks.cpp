@@ -165,7 +165,20 @@ int ErrorDialog_Show(const char* text, bool allowIgnore)
 
 void ErrorDialog_SetResponder(ErrorDialogResponder responder) { s_dialogResponder = responder; }
 
-void ShowMessageBox(const char* text) { g_pErrorConsole->Output("%s\n", text ? text : ""); }
+namespace {
+std::atomic<MessageBoxPresenter> s_messageBoxPresenter{nullptr};
+}  // namespace
+
+void ShowMessageBox(const char* text)
+{
+    if (MessageBoxPresenter presenter = s_messageBoxPresenter.load()) {
+        presenter(text ? text : "");
+        return;
+    }
+    g_pErrorConsole->Output("%s\n", text ? text : "");
+}
+
+void MessageBox_SetPresenter(MessageBoxPresenter presenter) { s_messageBoxPresenter.store(presenter); }
 
 void Platform_OutputDebugString(const char* text)
 {

@@ -75,8 +75,14 @@ using ErrorDialogResponder = int (*)(const char* text, bool allowIgnore);
 // Installs the responder; null restores the printing form.
 void ErrorDialog_SetResponder(ErrorDialogResponder responder);
 
-// A message box with the text; printed on the error console, never blocking.
+// A message box with the text, through the presenter the runner installs
+// (the platform's box titled with the window caption, or the error console
+// when headless). Without a presenter the text is printed on the error
+// console; it never blocks.
 void ShowMessageBox(const char* text);
+using MessageBoxPresenter = void (*)(const char* text);
+// Installs the presenter (tests install a recorder); null restores printing.
+void MessageBox_SetPresenter(MessageBoxPresenter presenter);
 
 // Sends a text to the platform's debug output (standard error here).
 void Platform_OutputDebugString(const char* text);
