@@ -2,12 +2,14 @@
 
 #include "assets/asset_seams.h"
 #include "assets/background_table.h"
+#include "assets/images/image_seams.h"
 #include "assets/sprite.h"
 #include "assets/texture_pages.h"
 
 SubsystemTable Assets_Subsystems()
 {
     return {
+        {.name = "image decoders", .install = &Images_InstallGraphicsSeams},
         TexturePages_Subsystem(),
         BackgroundTable_Subsystem(),
         // The sprites of the game just run go with it; the runtime sees

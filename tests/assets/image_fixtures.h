@@ -161,7 +161,9 @@ inline Bytes PageImage(uint16_t width, uint16_t height, const Bytes& stream, con
     std::memcpy(out.data() + 4, &width, 2);
     std::memcpy(out.data() + 6, &height, 2);
     std::memcpy(out.data() + 8, &word8, 4);
-    out.insert(out.end(), stream.begin(), stream.end());
+    // Copied rather than inserted: GCC 12 misreads the insert's bounds.
+    out.resize(12 + stream.size());
+    if (!stream.empty()) std::memcpy(out.data() + 12, stream.data(), stream.size());
     return out;
 }
 
