@@ -47,6 +47,7 @@
 #include "runtime/runner_hooks.h"
 #include "runtime/script_call_builtins.h"
 #include "runtime/script_table.h"
+#include "runtime/variable_builtins.h"
 #include "runtime/variable_global.h"
 #include "world/event_builtins.h"
 #include "world/instance_builtins.h"
@@ -88,6 +89,7 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_FILE, &Function_File_Init);
     // The collector's rows (gc_* and weak_ref_create) register together.
     Function_AddModuleRoutine(BUILTIN_MODULE_MISC, &GC_RegisterBuiltins);
+    Function_AddModuleRoutine(BUILTIN_MODULE_MISC, &Variable_RegisterStructBuiltins);
     Function_AddModuleRoutine(BUILTIN_MODULE_DS, &Function_DS_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_BUFFERS, &Buffer_InitLocks);
     Function_AddModuleRoutine(BUILTIN_MODULE_NETWORKING, &Function_Networking_Init);
