@@ -1,5 +1,7 @@
 #include "runner/input/input_builtins.h"
 
+#include <iterator>
+
 #include <string>
 
 #include "data/strings/string_functions.h"
@@ -217,10 +219,21 @@ void Function_Input_Init()
     Function_Add("keyboard_virtual_height", &F_KeyboardVirtualHeight, 0, true);
 }
 
+namespace {
+constexpr BuiltinVariableAccessors kVariables[] = {
+    {"keyboard_key", &GetKeyboardKey, &SetKeyboardKey},
+    {"keyboard_lastkey", &GetKeyboardLastKey, &SetKeyboardLastKey},
+    {"keyboard_lastchar", &GetKeyboardLastChar, &SetKeyboardLastChar},
+    {"keyboard_string", &GetKeyboardString, &SetKeyboardString},
+};
+}  // namespace
+
 void IO_RegisterVariables()
 {
-    Variable_BuiltIn_Add("keyboard_key", &GetKeyboardKey, &SetKeyboardKey, 0);
-    Variable_BuiltIn_Add("keyboard_lastkey", &GetKeyboardLastKey, &SetKeyboardLastKey, 0);
-    Variable_BuiltIn_Add("keyboard_lastchar", &GetKeyboardLastChar, &SetKeyboardLastChar, 0);
-    Variable_BuiltIn_Add("keyboard_string", &GetKeyboardString, &SetKeyboardString, 0);
+    for (const BuiltinVariableAccessors& row : kVariables) Variable_BuiltIn_Add(row.name, row.getter, row.setter, 0);
+}
+
+const BuiltinVariableAccessors* IO_FindVariable(const char* name)
+{
+    return BuiltinVariableAccessors_Find(kVariables, static_cast<int32_t>(std::size(kVariables)), name);
 }

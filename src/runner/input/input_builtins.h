@@ -5,6 +5,8 @@
 
 #include <cstdint>
 
+#include "runtime/builtin_variables.h"
+
 class CInstance;
 struct RValue;
 
@@ -15,6 +17,8 @@ void Function_Input_Init();
 // Adds keyboard_key, keyboard_lastkey, keyboard_lastchar and keyboard_string
 // to the global built-in variables.
 void IO_RegisterVariables();
+// The accessors of one of those rows, for the global registration's order.
+const BuiltinVariableAccessors* IO_FindVariable(const char* name);
 
 void F_KeyboardCheckDirect(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_KeyboardKeyPress(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
