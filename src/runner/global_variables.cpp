@@ -8,12 +8,12 @@
 #include "data/files/file_builtins.h"
 #include "data/files/file_roots.h"
 #include "platform/system/clock.h"
-#include "platform/system/system_info.h"
 #include "runner/current_date.h"
 #include "runner/data_file.h"
 #include "runner/game_speed.h"
 #include "runner/input/input_builtins.h"
 #include "runner/input/input_state.h"
+#include "runner/kavo_functions.h"
 #include "runner/room_state.h"
 #include "runner/run_main.h"
 #include "runner/runner_state.h"
@@ -582,24 +582,6 @@ bool SetFontPageSize(CInstance*, int32_t, RValue* value)
     return true;
 }
 
-// --- Operating system ---
-
-bool GetOsVersion(CInstance*, int32_t, RValue* out)
-{
-    RValue_SetReal(out, Platform_GetOSVersion());
-    return true;
-}
-bool GetBrowserWidth(CInstance*, int32_t, RValue* out)
-{
-    RValue_SetReal(out, Game_Header().windowWidth);
-    return true;
-}
-bool GetBrowserHeight(CInstance*, int32_t, RValue* out)
-{
-    RValue_SetReal(out, Game_Header().windowHeight);
-    return true;
-}
-
 void Add(const char* name, BuiltinVariableGetter getter, BuiltinVariableSetter setter = nullptr)
 {
     Variable_BuiltIn_Add(name, getter, setter, 0);
@@ -619,17 +601,6 @@ void AddArguments(std::integer_sequence<int, N...>)
                                         "argument8",  "argument9",  "argument10", "argument11",
                                         "argument12", "argument13", "argument14", "argument15"};
     (Add(names[N], &GetArgumentN<N>, &SetArgumentN<N>), ...);
-}
-
-// The rows of the operating system (read-only).
-void RegisterOsVariables()
-{
-    Add("os_type", &GetZero);
-    Add("os_device", &GetMinusOne);
-    Add("os_version", &GetOsVersion);
-    Add("os_browser", &GetMinusOne);
-    Add("browser_width", &GetBrowserWidth);
-    Add("browser_height", &GetBrowserHeight);
 }
 
 // Rollback sessions and live wallpapers are not built: their rows read as a
@@ -748,7 +719,7 @@ void Variable_BuiltIn_RegisterGlobals()
     Add("font_texture_page_size", &GetFontPageSize, &SetFontPageSize);
     // The audio buses are not built: the main bus reads undefined.
     Add("audio_bus_main", &GetUndefined);
-    RegisterOsVariables();
+    KavoFunctions_RegisterVariables();
     RegisterRollbackVariables();
     RegisterWallpaperVariables();
 }

@@ -29,6 +29,7 @@
 #include "runner/input/keyboard_direct.h"
 #include "runner/instance_variable_sources.h"
 #include "runner/job_manager.h"
+#include "runner/kavo_functions.h"
 #include "runner/pause_event.h"
 #include "runner/run_main.h"
 #include "runner/runner_state.h"
@@ -93,6 +94,7 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_DS, &Function_DS_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_BUFFERS, &Buffer_InitLocks);
     Function_AddModuleRoutine(BUILTIN_MODULE_NETWORKING, &Function_Networking_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &KavoFunctions_Register);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ObjectRuntime_RegisterOperators);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ScriptCalls_RegisterBuiltins);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Instance_Init);
