@@ -5,6 +5,7 @@
 #include <limits>
 #include <string>
 
+#include "data/files/cache_directory.h"
 #include "data/files/file_builtins.h"
 #include "data/files/file_roots.h"
 #include "platform/system/clock.h"
@@ -272,6 +273,14 @@ bool GetWorkingDirectory(CInstance*, int32_t, RValue* out)
 {
     std::error_code error;
     SetDirectory(out, std::filesystem::current_path(error).string());
+    return true;
+}
+// Made on first read; undefined when it cannot be made.
+bool GetCacheDirectory(CInstance*, int32_t, RValue* out)
+{
+    const std::string path = Runner_CreateCacheDirectory();
+    if (path.empty()) RValue_SetUndefined(out);
+    else RValue_SetString(out, path.c_str());
     return true;
 }
 bool GetProgramDirectory(CInstance*, int32_t, RValue* out)
@@ -656,9 +665,7 @@ void Variable_BuiltIn_RegisterGlobals()
     Add("game_save_id", &GetSaveId);
     Add("working_directory", &GetWorkingDirectory);
     AddOwned(File_FindVariable("temp_directory"));
-    // The cache directory is not made yet: the row reads undefined, as for
-    // a directory that could not be created.
-    Add("cache_directory", &GetUndefined);
+    Add("cache_directory", &GetCacheDirectory);
     Add("program_directory", &GetProgramDirectory);
     Add("instance_count", &GetInstanceCount);
     Add("instance_id", &GetInstanceId);
