@@ -20,6 +20,6 @@ SubsystemTable Data_Subsystems()
         // Files a game left open are flushed and closed before its data goes.
         // The roots (the data file's folder, the working directory, the save
         // area) belong to the game just run; the next one sets its own.
-        {.name = "files", .init = &File_RegisterVariables, .reset = &FileRoots_Reset, .free = &FileHandles_Shutdown},
+        {.name = "files", .reset = &FileRoots_Reset, .free = &FileHandles_Shutdown},
     };
 }

@@ -1,5 +1,7 @@
 #include "runner/run_main.h"
 
+#include <iterator>
+
 #include <algorithm>
 #include <cmath>
 #include <unordered_set>
@@ -353,11 +355,22 @@ bool SetTransitionKind(CInstance*, int32_t, RValue* value)
 
 }  // namespace
 
+namespace {
+constexpr BuiltinVariableAccessors kVariables[] = {
+    {"room", &GetRoom, &SetRoom},
+    {"transition_kind", &GetTransitionKind, &SetTransitionKind},
+    {"fps", &GetFps, nullptr},
+};
+}  // namespace
+
 void Run_RegisterVariables()
 {
-    Variable_BuiltIn_Add("room", &GetRoom, &SetRoom, 0);
-    Variable_BuiltIn_Add("transition_kind", &GetTransitionKind, &SetTransitionKind, 0);
-    Variable_BuiltIn_Add("fps", &GetFps, nullptr, 0);
+    for (const BuiltinVariableAccessors& row : kVariables) Variable_BuiltIn_Add(row.name, row.getter, row.setter, 0);
+}
+
+const BuiltinVariableAccessors* Run_FindVariable(const char* name)
+{
+    return BuiltinVariableAccessors_Find(kVariables, static_cast<int32_t>(std::size(kVariables)), name);
 }
 
 void Run_PerformInputEvent(int32_t type, int32_t number, bool pointTest)

@@ -7,6 +7,7 @@
 #include <cstdint>
 
 #include "runner/room_state.h"
+#include "runtime/builtin_variables.h"
 
 // What the frame wait depends on besides the game speed clock.
 struct FrameSettings {
@@ -46,6 +47,8 @@ void Run_Update();
 // (read-only), room (writing it asks for that room) and transition_kind.
 // (delta_time is an instance row that reads Run_GetDeltaTime.)
 void Run_RegisterVariables();
+// The accessors of one of those rows, for the global registration's order.
+const BuiltinVariableAccessors* Run_FindVariable(const char* name);
 // Performs a keyboard or mouse event on the instances of every object that
 // has it, in the event list's order; with `pointTest` only on those whose
 // mask holds the mouse point. The keyboard and mouse phases perform through

@@ -30,6 +30,7 @@
 #include "runner/input/keyboard_direct.h"
 #include "runner/instance_variable_sources.h"
 #include "runner/job_manager.h"
+#include "runner/kavo_functions.h"
 #include "runner/pause_event.h"
 #include "runner/run_main.h"
 #include "runner/runner_state.h"
@@ -48,6 +49,7 @@
 #include "runtime/runner_hooks.h"
 #include "runtime/script_call_builtins.h"
 #include "runtime/script_table.h"
+#include "runtime/variable_builtins.h"
 #include "runtime/variable_global.h"
 #include "world/event_builtins.h"
 #include "world/instance_builtins.h"
@@ -89,9 +91,11 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_FILE, &Function_File_Init);
     // The collector's rows (gc_* and weak_ref_create) register together.
     Function_AddModuleRoutine(BUILTIN_MODULE_MISC, &GC_RegisterBuiltins);
+    Function_AddModuleRoutine(BUILTIN_MODULE_MISC, &Variable_RegisterStructBuiltins);
     Function_AddModuleRoutine(BUILTIN_MODULE_DS, &Function_DS_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_BUFFERS, &Buffer_InitLocks);
     Function_AddModuleRoutine(BUILTIN_MODULE_NETWORKING, &Function_Networking_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &KavoFunctions_Register);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ObjectRuntime_RegisterOperators);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ScriptCalls_RegisterBuiltins);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Instance_Init);

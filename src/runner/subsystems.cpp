@@ -22,6 +22,7 @@
 #include "runner/input/input_builtins.h"
 #include "runner/input/input_phases.h"
 #include "runner/input/input_state.h"
+#include "runner/global_variables.h"
 #include "runner/instance_variable_sources.h"
 #include "runner/job_manager.h"
 #include "runner/window/main_window.h"
@@ -74,7 +75,6 @@ void InstallGameState() { GC_SetGameSpeedSource(&GameSpeed_GetFPS); }
 void InitGameState()
 {
     Run_InitState();
-    Run_RegisterVariables();
 }
 
 void ResetGameState()
@@ -129,10 +129,12 @@ SubsystemTable Runner_Subsystems()
         // it are freed.
         {.name = "data file", .reset = &ResetDataFile, .free = &LoadGame_Release},
         {.name = "timing", .init = &InitTiming},
-        // Its variables register before the game state's.
-        {.name = "input", .install = &InstallInput, .init = &IO_RegisterVariables, .free = &FreeInput},
+        {.name = "input", .install = &InstallInput, .free = &FreeInput},
         {.name = "game state", .install = &InstallGameState, .init = &InitGameState, .reset = &ResetGameState},
         {.name = "instance variables", .install = &Runner_InstallInstanceVariables},
+        // Every global row registers in its fixed order, the rows that other
+        // modules keep the accessors of included.
+        {.name = "built-in global variables", .install = &Runner_InstallGlobalVariables},
         {.name = "job manager", .install = &InstallJobManager},
         {.name = "message box", .install = &InstallMessageBox},
         {.name = "pause event", .install = &InstallPauseEvent, .reset = &PauseEvent_Reset},

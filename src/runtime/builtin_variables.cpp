@@ -128,6 +128,14 @@ void Variable_BuiltIn_Add(const char* name, BuiltinVariableGetter getter, Builti
     ++s_count;
 }
 
+const BuiltinVariableAccessors* BuiltinVariableAccessors_Find(const BuiltinVariableAccessors* table, int32_t count,
+                                                              const char* name)
+{
+    for (int32_t i = 0; i < count; ++i)
+        if (std::strcmp(table[i].name, name) == 0) return &table[i];
+    return nullptr;
+}
+
 int32_t Variable_BuiltIn_Find(const char* name) { return s_names ? s_names->Find(name) : -1; }
 
 const char* Variable_BuiltIn_GetName(int32_t id)

@@ -22,6 +22,17 @@ constexpr int32_t BUILTIN_VARIABLE_ID_LIMIT = 10000;
 using BuiltinVariableGetter = bool (*)(CInstance* self, int32_t arrayIndex, RValue* out);
 using BuiltinVariableSetter = bool (*)(CInstance* self, int32_t arrayIndex, RValue* value);
 
+// The getter and setter of a row that a library offers by name, for the
+// global registration to add at the row's place in its order.
+struct BuiltinVariableAccessors {
+    const char* name;
+    BuiltinVariableGetter getter;
+    BuiltinVariableSetter setter;  // null for a read-only variable
+};
+// The accessors of that name in a table of `count`, or null.
+const BuiltinVariableAccessors* BuiltinVariableAccessors_Find(const BuiltinVariableAccessors* table, int32_t count,
+                                                              const char* name);
+
 struct BuiltinVariableRow {
     char* name;  // owned copy
     BuiltinVariableGetter getter;

@@ -10,6 +10,7 @@
 #include "runtime/object_base.h"
 #include "runtime/primitive_conversions.h"
 #include "runtime/runner_hooks.h"
+#include "runtime/struct_reflection.h"
 #include "runtime/variable_map.h"
 #include "runtime/variable_names.h"
 #include "runtime/weak_ref.h"
@@ -106,23 +107,7 @@ BUILTIN(F_StructRemove)
 {
     RValue_SetUndefined(result);
     if (argc < 2) return;
-    KVObjectBase* target = TargetOf(&args[0], self, other);
-    if (target == nullptr || target->m_variableMap == nullptr) return;
-    const char* name = KVGS(args, 1);
-    VariableMap* map = target->m_variableMap;
-    int32_t id = Variable_BuiltIn_Find(name);
-    RValue* cell = id >= 0 ? map->Find(id) : nullptr;
-    if (cell == nullptr) {
-        // A named member, also one that shares a built-in variable's name.
-        id = Variable_FindRunTimeSlot(name);
-        cell = id >= 0 ? map->Find(id) : nullptr;
-    }
-    if (cell == nullptr) return;
-    RValue_Release(cell);
-    RValue_InitUndefined(cell);
-    map->Remove(id);
-    GC_ChildrenMoved(target);
-    VariableCell_Free(cell, nullptr);
+    Variable_StructRemove(self, other, &args[0], KVGS(args, 1));
 }
 
 void GC_RegisterBuiltins()
@@ -134,6 +119,4 @@ void GC_RegisterBuiltins()
     Function_Add("gc_target_frame_time", F_GCTargetFrameTime, 1, true);
     Function_Add("gc_get_target_frame_time", F_GCGetTargetFrameTime, 1, true);
     Function_Add("weak_ref_create", F_WeakRefCreate, 1, true);
-    Function_Add("variable_struct_remove", F_StructRemove, 2, true);
-    Function_Add("struct_remove", F_StructRemove, 2, true);
 }

@@ -1,8 +1,9 @@
 // The script built-ins of the collector and the object model: gc_collect,
 // gc_enable, gc_is_enabled, gc_get_stats, gc_target_frame_time,
-// gc_get_target_frame_time, weak_ref_create, struct_remove and
-// variable_struct_remove. They read their arguments and call the collector
-// and the object model.
+// gc_get_target_frame_time and weak_ref_create. They read their arguments
+// and call the collector and the object model. F_StructRemove (struct_remove
+// and variable_struct_remove) lives here too; the variable built-ins
+// register it among their own rows.
 #pragma once
 
 #include "runtime/builtin_signature.h"
@@ -16,5 +17,5 @@ void F_GCGetTargetFrameTime(RValue* result, CInstance* self, CInstance* other, i
 void F_WeakRefCreate(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_StructRemove(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 
-// Registers the built-ins above.
+// Registers the collector's built-ins above.
 void GC_RegisterBuiltins();

@@ -9,6 +9,7 @@
 #include "runtime/gc.h"
 #include "runtime/gc_object_container.h"
 #include "runtime/gc_thread.h"
+#include "runtime/variable_clone.h"
 #include "runtime/instance_collision.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/value_stream.h"
@@ -531,15 +532,10 @@ void CInstance::CopyVariables(const CInstance* source, bool reuseMap)
         ReleaseMap(false);
         m_variableMap = VariableMap::Create();
     }
-    const VariableMap* map = source->m_variableMap;
-    if (map == nullptr) return;
-    GC_PushRoot(this);
-    for (uint32_t i = 0; i < map->capacity; ++i) {
-        if (map->entries[i].hash == 0) continue;
-        RValue* cell = OwnVariable(map->entries[i].id);
-        RValue_Assign(cell, map->entries[i].cell);
-    }
-    GC_PopRoot();
+    if (source->m_variableMap == nullptr) return;
+    // The copy owns its arrays and structs one level down: writing to the
+    // copy's array never shows in the original.
+    Variable_CloneInto(this, const_cast<CInstance*>(source), 1, &VariableCell_Alloc);
 }
 
 // --- Save form ---

@@ -209,7 +209,16 @@ void File_RegisterFileBuiltins()
     Ini_RegisterBuiltins();
 }
 
+namespace {
+constexpr BuiltinVariableAccessors kVariables[] = {{"temp_directory", &GetTempDirectory, nullptr}};
+}  // namespace
+
 void File_RegisterVariables() { Variable_BuiltIn_Add("temp_directory", &GetTempDirectory, nullptr, 0); }
+
+const BuiltinVariableAccessors* File_FindVariable(const char* name)
+{
+    return BuiltinVariableAccessors_Find(kVariables, 1, name);
+}
 
 void Function_File_Init()
 {

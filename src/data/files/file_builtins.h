@@ -5,6 +5,7 @@
 #pragma once
 
 #include "runtime/builtin_signature.h"
+#include "runtime/builtin_variables.h"
 
 // Registers every built-in of the file module: File_RegisterFileBuiltins,
 // then JSON. The zip and HTTP families join here when they exist.
@@ -15,6 +16,8 @@ void File_RegisterFileBuiltins();
 // temp_directory (the runner's temporary folder, undefined while there is
 // none).
 void File_RegisterVariables();
+// The accessors of one of those rows, for the global registration's order.
+const BuiltinVariableAccessors* File_FindVariable(const char* name);
 
 void F_FileExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_FileDelete(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

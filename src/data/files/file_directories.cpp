@@ -24,13 +24,13 @@ bool Directory_CreateTree(const char* path)
         std::string level = full.substr(0, cut);
         int error = PlatformFiles_MakeFolder(level.c_str(), false);
         if (error != 0 && !PlatformFiles_IsAlreadyThere(error)) {
-            g_pMainConsole->Output("Error creating directory %s (error code %u)\n", full.c_str(),
+            g_pErrorConsole->Output("Error creating directory %s (error code %u)\n", full.c_str(),
                                    static_cast<unsigned>(error));
             return false;
         }
         if (cut == std::string::npos) break;
     }
     if (Directory_ExistsUtf8(full.c_str())) return true;
-    g_pMainConsole->Output("Error creating directory %s (error code %u)\n", full.c_str(), static_cast<unsigned>(PlatformFiles_NotAFolderError()));
+    g_pErrorConsole->Output("Error creating directory %s (error code %u)\n", full.c_str(), static_cast<unsigned>(PlatformFiles_NotAFolderError()));
     return false;
 }

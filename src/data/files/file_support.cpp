@@ -42,3 +42,25 @@ bool Directory_RemoveTree(const char* path)
 }
 
 bool Support_QueryFalse() { return false; }
+
+std::string Path_GetDrive(const char* path)
+{
+    if (path == nullptr || path[0] == '\0' || path[1] != ':') return std::string();
+    return std::string(path, 2);
+}
+
+std::string Path_GetFileName(const char* path)
+{
+    if (path == nullptr) return std::string();
+    const char* name = path;
+    for (const char* p = path; *p != '\0'; ++p)
+        if (*p == '/' || *p == '\\') name = p + 1;
+    return name;
+}
+
+std::string Path_GetExtension(const char* path)
+{
+    const std::string name = Path_GetFileName(path);
+    const size_t dot = name.rfind('.');
+    return dot == std::string::npos ? std::string() : name.substr(dot);
+}

@@ -9,6 +9,15 @@
 // left. Separators are searched code point by code point from the end.
 std::string Path_GetDirectory(const char* path, bool keepSeparator);
 
+// The drive part of a path ("C:" of "C:/x"); "" when it names none, which
+// is every Linux path.
+std::string Path_GetDrive(const char* path);
+// The part from the last full stop on (".png" of "a.b.png"); "" when the
+// name has no full stop. A full stop in a folder name does not count.
+std::string Path_GetExtension(const char* path);
+// The part after the last "\" or "/"; the whole path when there is none.
+std::string Path_GetFileName(const char* path);
+
 // The value of an environment variable; false (and out empty) when the name
 // is missing or the variable is not set.
 bool Env_GetVariable(const char* name, std::string* out);

@@ -205,6 +205,16 @@ std::string PlatformFiles_UserDataFolder()
     return base + "/.local/share";
 }
 
+std::string PlatformFiles_UserCacheFolder()
+{
+    const char* xdg = std::getenv("XDG_CACHE_HOME");
+    if (xdg != nullptr && xdg[0] == '/') return xdg;
+    const char* home = std::getenv("HOME");
+    std::string base = (home != nullptr && *home != '\0') ? home : PlatformFiles_CurrentFolder();
+    while (!base.empty() && base.back() == '/') base.pop_back();
+    return base + "/.cache";
+}
+
 std::string PlatformFiles_TempFolder()
 {
     const char* env = std::getenv("TMPDIR");

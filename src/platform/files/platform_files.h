@@ -79,6 +79,9 @@ std::string PlatformFiles_RealPath(const char* path);
 // The user's data home: $XDG_DATA_HOME when it is an absolute path, else
 // $HOME/.local/share ($HOME being the current folder when it is unset).
 std::string PlatformFiles_UserDataFolder();
+// The user's cache home: $XDG_CACHE_HOME when it is an absolute path, else
+// $HOME/.cache ($HOME being the current folder when it is unset).
+std::string PlatformFiles_UserCacheFolder();
 // The system's temporary folder: $TMPDIR when it is an absolute path, else
 // /tmp; not cleaned or resolved.
 std::string PlatformFiles_TempFolder();

@@ -1,5 +1,7 @@
 #include "runner/input/input_builtins.h"
 
+#include <iterator>
+
 #include <string>
 
 #include "data/strings/string_functions.h"
@@ -199,28 +201,27 @@ void Function_Input_Init()
     Function_Add("mouse_check_button", &F_MouseCheckButton, 1, true);
     Function_Add("mouse_check_button_pressed", &F_MouseCheckButtonPressed, 1, true);
     Function_Add("mouse_check_button_released", &F_MouseCheckButtonReleased, 1, true);
-    Function_Add("device_mouse_check_button", &F_DeviceMouseCheckButton, 2, true);
-    Function_Add("device_mouse_check_button_pressed", &F_DeviceMouseCheckButtonPressed, 2, true);
-    Function_Add("device_mouse_check_button_released", &F_DeviceMouseCheckButtonReleased, 2, true);
-    Function_Add("device_mouse_x", &F_DeviceMouseX, 1, true);
-    Function_Add("device_mouse_y", &F_DeviceMouseY, 1, true);
-    Function_Add("virtual_key_add", &F_VirtualKeyAdd, 5, true);
-    Function_Add("virtual_key_delete", &F_VirtualKeyDelete, 1, true);
-    Function_Add("virtual_key_show", &F_VirtualKeyShow, 1, true);
-    Function_Add("virtual_key_hide", &F_VirtualKeyHide, 1, true);
-    Function_Add("debug_input_record", &F_DebugInputRecord, 1, true);
-    Function_Add("debug_input_save", &F_DebugInputSave, 1, true);
-    Function_Add("debug_input_playback", &F_DebugInputPlayback, 1, true);
     Function_Add("keyboard_virtual_show", &F_KeyboardVirtualShow, 4, true);
     Function_Add("keyboard_virtual_hide", &F_KeyboardVirtualHide, 0, true);
     Function_Add("keyboard_virtual_status", &F_KeyboardVirtualStatus, 0, true);
     Function_Add("keyboard_virtual_height", &F_KeyboardVirtualHeight, 0, true);
 }
 
+namespace {
+constexpr BuiltinVariableAccessors kVariables[] = {
+    {"keyboard_key", &GetKeyboardKey, &SetKeyboardKey},
+    {"keyboard_lastkey", &GetKeyboardLastKey, &SetKeyboardLastKey},
+    {"keyboard_lastchar", &GetKeyboardLastChar, &SetKeyboardLastChar},
+    {"keyboard_string", &GetKeyboardString, &SetKeyboardString},
+};
+}  // namespace
+
 void IO_RegisterVariables()
 {
-    Variable_BuiltIn_Add("keyboard_key", &GetKeyboardKey, &SetKeyboardKey, 0);
-    Variable_BuiltIn_Add("keyboard_lastkey", &GetKeyboardLastKey, &SetKeyboardLastKey, 0);
-    Variable_BuiltIn_Add("keyboard_lastchar", &GetKeyboardLastChar, &SetKeyboardLastChar, 0);
-    Variable_BuiltIn_Add("keyboard_string", &GetKeyboardString, &SetKeyboardString, 0);
+    for (const BuiltinVariableAccessors& row : kVariables) Variable_BuiltIn_Add(row.name, row.getter, row.setter, 0);
+}
+
+const BuiltinVariableAccessors* IO_FindVariable(const char* name)
+{
+    return BuiltinVariableAccessors_Find(kVariables, static_cast<int32_t>(std::size(kVariables)), name);
 }

@@ -5,16 +5,21 @@
 
 #include <cstdint>
 
+#include "runtime/builtin_variables.h"
+
 class CInstance;
 struct RValue;
 
-// Registers the direct keyboard built-ins, the mouse button checks, the
-// per-device mouse built-ins, the virtual keys and the debug input recorder
-// (interaction family).
+// Registers the direct keyboard built-ins and the mouse button checks
+// (interaction family). The per-device mouse built-ins, the virtual keys and
+// the debug input recorder are defined here and registered in the order of
+// the engine's miscellaneous built-ins (runner/kavo_functions.h).
 void Function_Input_Init();
 // Adds keyboard_key, keyboard_lastkey, keyboard_lastchar and keyboard_string
 // to the global built-in variables.
 void IO_RegisterVariables();
+// The accessors of one of those rows, for the global registration's order.
+const BuiltinVariableAccessors* IO_FindVariable(const char* name);
 
 void F_KeyboardCheckDirect(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_KeyboardKeyPress(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);

@@ -19,6 +19,7 @@
 #include "data/maths/random.h"
 #include "net/async/async_events.h"
 #include "runner/input/input_builtins.h"
+#include "runner/kavo_functions.h"
 #include "runner/input/input_recorder.h"
 #include "runner/input/input_state.h"
 #include "runner/runner_test_support.h"
@@ -59,6 +60,7 @@ protected:
     {
         RunnerTest::SetUp();
         Function_Input_Init();
+        KavoFunctions_Register();
         char pattern[] = "/tmp/brennik-recorder-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);
         m_root = pattern;

@@ -1,0 +1,17 @@
+#include "runner/current_date.h"
+
+namespace {
+bool s_utc = false;
+int64_t (*s_now)() = nullptr;
+}  // namespace
+
+void Date_SetUseUtc(bool utc) { s_utc = utc; }
+bool Date_UsesUtc() { return s_utc; }
+void Date_SetNowSource(int64_t (*now)()) { s_now = now; }
+
+void Date_GetCurrentTm(std::tm* out)
+{
+    const std::time_t now = s_now != nullptr ? static_cast<std::time_t>(s_now()) : std::time(nullptr);
+    if (s_utc) gmtime_r(&now, out);
+    else localtime_r(&now, out);
+}
