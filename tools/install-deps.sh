@@ -18,6 +18,8 @@ packages=(
   zlib1g-dev
   libssl-dev
   libsdl2-dev
+  # Ogg Vorbis decoding (vorbisfile) and, for the audio tests' fixtures, encoding (vorbisenc).
+  libvorbis-dev
   libegl-dev
   libgl-dev
   libegl-mesa0
