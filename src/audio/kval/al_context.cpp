@@ -1,11 +1,12 @@
 #include "audio/kval/al_context.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstring>
 #include <mutex>
 
 namespace {
-AudioContext* g_current = nullptr;
+std::atomic<AudioContext*> g_current{nullptr};
 
 uint32_t ReadU32(const uint8_t* p) { return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24); }
 uint16_t ReadU16(const uint8_t* p) { return static_cast<uint16_t>(p[0] | (p[1] << 8)); }
@@ -21,7 +22,8 @@ AudioContext* kvalcCreateContext(ALCdevice_struct* device, const int*)
 void kvalcDestroyContext(AudioContext* context)
 {
     if (!context) return;
-    if (g_current == context) g_current = nullptr;
+    AudioContext* expected = context;
+    g_current.compare_exchange_strong(expected, nullptr);
     for (ALsource* source : context->registry.all) delete source;
     for (ALsource* source : context->registry.freeRecords) delete source;
     for (ALbuffer* buffer : context->buffers) {
@@ -46,12 +48,12 @@ void kvalcSetContextsDevice(AudioContext* context, ALCdevice_struct* device)
 
 void Context_SetStartListenerMask(uint32_t mask)
 {
-    if (g_current) g_current->startListenerMask = mask;
+    if (AudioContext* context = g_current.load()) context->startListenerMask = mask;
 }
 
 void kvalListener3f(int32_t parameter, float x, float y, float z)
 {
-    AudioContext* context = g_current;
+    AudioContext* context = g_current.load();
     if (!context) return;
     std::lock_guard lock(context->registry.lock);
     float* target = parameter == KVAL_POSITION ? context->listenerPosition
@@ -68,7 +70,7 @@ void kvalListener3f(int32_t parameter, float x, float y, float z)
 
 void kvalListenerf(int32_t parameter, float value)
 {
-    AudioContext* context = g_current;
+    AudioContext* context = g_current.load();
     if (!context) return;
     std::lock_guard lock(context->registry.lock);
     if (parameter != KVAL_GAIN) {
@@ -84,7 +86,7 @@ void kvalListenerf(int32_t parameter, float value)
 
 void kvalListenerfv(int32_t parameter, const float* values)
 {
-    AudioContext* context = g_current;
+    AudioContext* context = g_current.load();
     if (!context) return;
     std::lock_guard lock(context->registry.lock);
     if (parameter == KVAL_POSITION || parameter == KVAL_VELOCITY) {

@@ -1,6 +1,7 @@
 #pragma once
 // Effect objects: the base every bus effect derives from, the gain effect
 // (also each bus's own gain stage) and the factory by type number.
+#include <atomic>
 #include <cstdint>
 #include <memory>
 
@@ -33,10 +34,15 @@ private:
 };
 
 // A parameter that moves towards its target a little every frame.
+// The target is set on the main thread while the mixing thread moves towards it.
 struct SmoothedValue {
-    double target = 0.0;
+    std::atomic<double> target{0.0};
     double current = 0.0;
-    void Reset(double value) { target = current = value; }
+    void Reset(double value)
+    {
+        target = value;
+        current = value;
+    }
     double Advance();
 };
 

@@ -254,20 +254,25 @@ void AudioThread::Start(KVAL_ThreadFunction function, void* argument)
 {
     void* fresh = nullptr;
     g_threads.create(&fresh, function, argument);
-    void* previous = m_handle;
-    m_handle = fresh;
+    void* previous = m_handle.exchange(fresh);
     if (previous) g_threads.join(previous);
 }
 
 void AudioThread::Join()
 {
-    if (m_handle) {
-        g_threads.join(m_handle);
-        m_handle = nullptr;
+    // The thread reads its stop flag through the handle until it has ended,
+    // so the handle is cleared only after the join.
+    if (void* handle = m_handle.load()) {
+        g_threads.join(handle);
+        m_handle.store(nullptr);
     }
 }
 
-bool AudioThread::ShouldStop() const { return m_handle ? g_threads.should_stop(m_handle) != 0 : false; }
+bool AudioThread::ShouldStop() const
+{
+    void* handle = m_handle.load();
+    return handle ? g_threads.should_stop(handle) != 0 : false;
+}
 void AudioThread::Sleep(int milliseconds) { g_threads.sleep(milliseconds); }
 
 void KVAL_FileOpen(const char* path, void* context, void (*on_opened)(AudioFile*, void*), void (*on_failed)(void*))

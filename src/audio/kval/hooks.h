@@ -4,6 +4,7 @@
 // here its one report function, the source layer's pending error, its clock
 // (injectable, so tests move time by hand), the mix clock and the
 // default-device-change signal.
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 
@@ -115,11 +116,12 @@ public:
     void Start(KVAL_ThreadFunction function, void* argument);
     void Join();
     bool ShouldStop() const;
-    bool Running() const { return m_handle != nullptr; }
+    bool Running() const { return m_handle.load() != nullptr; }
     static void Sleep(int milliseconds);
 
 private:
-    void* m_handle = nullptr;
+    // Read by the started thread itself (its stop flag) while the starter stores it.
+    std::atomic<void*> m_handle{nullptr};
 };
 
 // File operations of the library (through the library state's file object).

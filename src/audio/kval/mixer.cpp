@@ -9,7 +9,7 @@
 
 namespace {
 std::atomic<int32_t> g_nextBusId{0};
-AudioMixer* g_mixer = nullptr;
+std::atomic<AudioMixer*> g_mixer{nullptr};
 }  // namespace
 
 AudioBuffer::~AudioBuffer() { KVAL_Free(m_data); }
@@ -168,12 +168,11 @@ void AudioMixer::MixBuses(float* output, int channels, int frames)
 
 AudioMixer* KVAL_CreateMixer()
 {
-    if (!g_mixer) g_mixer = new AudioMixer();
-    return g_mixer;
+    if (!g_mixer.load()) g_mixer.store(new AudioMixer());
+    return g_mixer.load();
 }
 AudioMixer* KVAL_GetMixer() { return g_mixer; }
 void KVAL_DestroyMixer()
 {
-    delete g_mixer;
-    g_mixer = nullptr;
+    delete g_mixer.exchange(nullptr);
 }
