@@ -36,7 +36,7 @@ TEST_F(KvalStreams, WavHeadersAreCheckedFieldByField)
 {
     std::vector<uint8_t> pcm = Pcm16(10, 1);
     std::vector<uint8_t> onlyFormat = MakeWav({}, {});
-    onlyFormat.resize(onlyFormat.size() - 8);
+    onlyFormat.erase(onlyFormat.end() - 8, onlyFormat.end());  // no data chunk header
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
