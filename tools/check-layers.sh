@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Checks that every engine library calls only downward:
 #   platform <- runtime <- data <- graphics <- assets <- sequence, physics <- world <- runner
-# with net and extension beside graphics (above data, below runner). A library
+# with net, audio and extension beside graphics (above data, below runner).
+# The audio library (kval, src/audio/kval/) stands on nothing of the engine:
+# it reaches the host only through hooks installed at start-up. A library
 # may leave a symbol undefined only when a library it stands on, or a system
 # library, defines it; a symbol defined only in a library above (or beside) it
 # is a call the wrong way, and fails the check. Calls upward go through seams
@@ -14,6 +16,7 @@ build=${1:-build}
 # library name, archive, and the libraries it may use.
 layers=(
   "platform          src/platform/libbrennik_platform.a"
+  "kval              src/audio/libbrennik_kval.a"
   "platform_display  src/platform/libbrennik_platform_display.a  platform"
   "runtime           src/runtime/libbrennik_runtime.a            platform"
   "data              src/data/libbrennik_data.a                  runtime platform"

@@ -23,6 +23,8 @@ packages=(
   libbz2-dev
   libssl-dev
   libsdl2-dev
+  # Ogg Vorbis decoding (vorbisfile) and, for the audio tests' fixtures, encoding (vorbisenc).
+  libvorbis-dev
   libegl-dev
   libgl-dev
   libegl-mesa0
