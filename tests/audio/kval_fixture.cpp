@@ -1,5 +1,6 @@
 #include "kval_fixture.h"
 
+#include <unistd.h>
 #include <vorbis/vorbisenc.h>
 
 #include <cmath>
@@ -184,8 +185,11 @@ std::vector<uint8_t> EncodeVorbis(int channels, int rate, int frames)
 std::string TempPath(const std::string& name)
 {
     const char* dir = std::getenv("TMPDIR");
-    return std::string(dir ? dir : "/tmp") + "/kval_test_" + std::to_string(::testing::UnitTest::GetInstance()->random_seed()) +
-           "_" + ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
+    // The process id keeps two runs of the same test (two builds tested at
+    // once) from sharing a file.
+    return std::string(dir ? dir : "/tmp") + "/kval_test_" + std::to_string(::getpid()) + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->test_suite_name() + "_" +
+           ::testing::UnitTest::GetInstance()->current_test_info()->name() + "_" + name;
 }
 
 void WriteFile(const std::string& path, const std::vector<uint8_t>& bytes)
