@@ -146,6 +146,25 @@ bool CDS_Map::Add(const RValue* key, const RValue* value)
     return true;
 }
 
+bool CDS_Map::AddTaking(RValue* key, RValue* value, bool absent)
+{
+    if (DsValue_NeedsProxy(key) || DsValue_NeedsProxy(value)) {
+        if (!Add(key, value)) return false;
+        DsValue_Clear(key);
+        DsValue_Clear(value);
+        return true;
+    }
+    int32_t hash = HashKey(key);
+    if (!absent && FindHashed(key, hash)) return false;
+    auto* entry = static_cast<DsMapEntry*>(MemoryManager_Alloc(sizeof(DsMapEntry), kMapFile, __LINE__, false));
+    entry->key = *key;
+    entry->value = *value;
+    RValue_InitUndefined(key);
+    RValue_InitUndefined(value);
+    Insert(hash, entry);
+    return true;
+}
+
 bool CDS_Map::AddRealOrString(const char* key, double real, const char* text)
 {
     RValue k;
