@@ -569,4 +569,40 @@ TEST_F(JsonTextWriterTest, FiltersSeeTheSameKeysInTheSameOrder)
     EXPECT_GT(calls, 400u) << "the filter must see the documents' members";
 }
 
+CDS_Map* s_growing = nullptr;
+int s_added = 0;
+
+// Adds an entry to the map being written at every call.
+void GrowingFilter(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    std::string key = "added_" + std::to_string(s_added++);
+    s_growing->AddRealOrString(key.c_str(), s_added, nullptr);
+    RValue_Copy(result, &args[1]);
+}
+
+// Entries a filter adds while a map is written are not written: the map's
+// entries are taken as they were when its writing began.
+TEST_F(JsonTextWriterTest, AFilterThatGrowsTheMapDoesNotChangeWhatIsWritten)
+{
+    auto* method = new CScriptRef(0, VALUE_UNSET);
+    method->m_builtinFunction = GrowingFilter;
+    Value filter = Value::Object(method);
+    JsonStateScope scope;
+    JsonConversionState state = JSON_GetState();
+    state.stringifyFilter = filter.get();
+    JSON_SetState(state);
+    std::string texts[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        CDS_Map map;
+        for (int i = 0; i < 12; ++i) map.AddRealOrString(("key_" + std::to_string(i)).c_str(), i, nullptr);
+        s_growing = &map;
+        s_added = 0;
+        texts[pass] = pass == 0 ? TreeTextOfMap(&map, JsonTextForm::Plain) : DsMap_JSONText(&map, JsonTextForm::Plain);
+        EXPECT_EQ(s_added, 12) << "the filter sees each of the entries once";
+        s_growing = nullptr;
+    }
+    EXPECT_EQ(texts[1], texts[0]);
+    EXPECT_EQ(texts[0].find("added_"), std::string::npos) << texts[0];
+}
+
 }  // namespace
