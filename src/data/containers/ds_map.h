@@ -138,8 +138,8 @@ public:
 
 private:
     DsMapEntry* FindHashed(const RValue* key, int32_t hash) const;
-    void Insert(int32_t hash, DsMapEntry* entry);
-    DsMapEntry* NewEntry(const RValue* key, const RValue* value);
+    void Insert(int32_t hash, DsHashNode* node);
+    DsHashNode* NewEntry(const RValue* key, const RValue* value);
     void FreeEntries();
     void Unlink(int32_t bucket, DsHashNode* node);
 };
