@@ -115,20 +115,27 @@ RValue* bsl_Script_fib(KVObjectBase* self, KVObjectBase* other, RValue* result, 
 
 [[gnu::noinline]] double PlainFib(double n) { return n < 2 ? n : PlainFib(n - 1) + PlainFib(n - 2); }
 
-void BM_GameFib(benchmark::State& state)
+double PlainFibOf(int n)
 {
-    const int n = static_cast<int>(state.range(0));
-    Compare(
-        state, [n] { benchmark::DoNotOptimize(RunScript(bsl_Script_fib, n).Real()); },
-        [n] {
-            double input = n;
-            benchmark::DoNotOptimize(input);
-            benchmark::DoNotOptimize(PlainFib(input));
-        });
+    double input = n;
+    benchmark::DoNotOptimize(input);
+    return PlainFib(input);
 }
-BENCHMARK(BM_GameFib)->Arg(30)->UseManualTime()->Unit(benchmark::kMillisecond);
+
 
 // --- An array filled with array_push, then summed by index ---
+
+// The sum that both array workloads end with, from line 4 on.
+bsl::Value SumByIndex(bsl::Script& s, const bsl::Value& list)
+{
+    s.Line(4);
+    bsl::Value sum = 0;
+    s.Line(5);
+    bsl::Value length = array_length(s, list);
+    for (bsl::Value i = 0; i < length; ++i) sum += list[i.Int()];
+    s.Line(6);
+    return sum;
+}
 
 RValue* bsl_Script_fill_and_sum(KVObjectBase* self, KVObjectBase* other, RValue* result, int32_t argc,
                                 RValue** argv)
@@ -139,13 +146,7 @@ RValue* bsl_Script_fill_and_sum(KVObjectBase* self, KVObjectBase* other, RValue*
     bsl::Value list = bsl::Value::NewArray();
     s.Line(3);
     for (bsl::Value i = 0; i < count; ++i) array_push(s, list, i);
-    s.Line(4);
-    bsl::Value sum = 0;
-    s.Line(5);
-    bsl::Value length = array_length(s, list);
-    for (bsl::Value i = 0; i < length; ++i) sum += list[i.Int()];
-    s.Line(6);
-    return s.Return(sum);
+    return s.Return(SumByIndex(s, list));
 }
 
 // The same with the elements stored by index: t[i] = v.
@@ -158,22 +159,21 @@ RValue* bsl_Script_fill_by_index(KVObjectBase* self, KVObjectBase* other, RValue
     bsl::Value list = bsl::Value::NewArray();
     s.Line(3);
     for (bsl::Value i = 0; i < count; ++i) list.Set(i.Int(), i);
-    s.Line(4);
-    bsl::Value sum = 0;
-    s.Line(5);
-    bsl::Value length = array_length(s, list);
-    for (bsl::Value i = 0; i < length; ++i) sum += list[i.Int()];
-    s.Line(6);
-    return s.Return(sum);
+    return s.Return(SumByIndex(s, list));
+}
+
+double PlainSum(const std::vector<double>& list)
+{
+    double sum = 0;
+    for (size_t i = 0; i < list.size(); ++i) sum += list[i];
+    return sum;
 }
 
 double PlainFillAndSum(int count)
 {
     std::vector<double> list;
     for (int i = 0; i < count; ++i) list.push_back(i);
-    double sum = 0;
-    for (size_t i = 0; i < list.size(); ++i) sum += list[i];
-    return sum;
+    return PlainSum(list);
 }
 
 double PlainFillByIndex(int count)
@@ -183,28 +183,10 @@ double PlainFillByIndex(int count)
         if (static_cast<size_t>(i) >= list.size()) list.resize(i + 1);
         list[i] = i;
     }
-    double sum = 0;
-    for (size_t i = 0; i < list.size(); ++i) sum += list[i];
-    return sum;
+    return PlainSum(list);
 }
 
-void BM_GameArrayPushSum(benchmark::State& state)
-{
-    const int n = static_cast<int>(state.range(0));
-    Compare(
-        state, [n] { benchmark::DoNotOptimize(RunScript(bsl_Script_fill_and_sum, n).Real()); },
-        [n] { benchmark::DoNotOptimize(PlainFillAndSum(n)); });
-}
-BENCHMARK(BM_GameArrayPushSum)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_GameArrayIndexSum(benchmark::State& state)
-{
-    const int n = static_cast<int>(state.range(0));
-    Compare(
-        state, [n] { benchmark::DoNotOptimize(RunScript(bsl_Script_fill_by_index, n).Real()); },
-        [n] { benchmark::DoNotOptimize(PlainFillByIndex(n)); });
-}
-BENCHMARK(BM_GameArrayIndexSum)->Arg(10000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // --- Strings pushed, then joined once ---
 
@@ -237,7 +219,7 @@ RValue* bsl_Script_append_words(KVObjectBase* self, KVObjectBase* other, RValue*
     return s.Return(text);
 }
 
-size_t PlainJoinWords(int count)
+double PlainJoinWords(int count)
 {
     std::vector<std::string> parts;
     std::string word = "word";
@@ -247,34 +229,18 @@ size_t PlainJoinWords(int count)
         if (i > 0) joined += ',';
         joined += parts[i];
     }
-    return joined.size();
+    return static_cast<double>(joined.size());
 }
 
-size_t PlainAppendWords(int count)
+double PlainAppendWords(int count)
 {
     std::string text;
     std::string word = "word,";
     for (int i = 0; i < count; ++i) text += word;
-    return text.size();
+    return static_cast<double>(text.size());
 }
 
-void BM_GameStringJoin(benchmark::State& state)
-{
-    const int n = static_cast<int>(state.range(0));
-    Compare(
-        state, [n] { benchmark::DoNotOptimize(RunScript(bsl_Script_join_words, n).Str().size()); },
-        [n] { benchmark::DoNotOptimize(PlainJoinWords(n)); });
-}
-BENCHMARK(BM_GameStringJoin)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
-void BM_GameStringAppend(benchmark::State& state)
-{
-    const int n = static_cast<int>(state.range(0));
-    Compare(
-        state, [n] { benchmark::DoNotOptimize(RunScript(bsl_Script_append_words, n).Str().size()); },
-        [n] { benchmark::DoNotOptimize(PlainAppendWords(n)); });
-}
-BENCHMARK(BM_GameStringAppend)->Arg(10000)->Arg(100000)->UseManualTime()->Unit(benchmark::kMillisecond);
 
 // --- Two-member structs stored in an array ---
 
@@ -303,20 +269,48 @@ struct PlainPoint {
     double y;
 };
 
-size_t PlainMakePoints(int count)
+double PlainMakePoints(int count)
 {
     std::vector<std::unique_ptr<PlainPoint>> points;
     for (int i = 0; i < count; ++i) points.push_back(std::make_unique<PlainPoint>(PlainPoint{double(i), i * 2.0}));
-    return points.size();
+    return static_cast<double>(points.size());
 }
 
-void BM_GameStructs(benchmark::State& state)
-{
-    const int n = static_cast<int>(state.range(0));
-    Compare(
-        state, [n] { benchmark::DoNotOptimize(RunScript(bsl_Script_make_points, n).Real()); },
-        [n] { benchmark::DoNotOptimize(PlainMakePoints(n)); });
-}
-BENCHMARK(BM_GameStructs)->Arg(1000000)->UseManualTime()->Unit(benchmark::kMillisecond);
+
+// --- The workloads ---
+
+struct Workload {
+    const char* name;
+    CompiledScriptFunction game;
+    double (*plain)(int count);
+    std::vector<int> counts;
+};
+
+const Workload kWorkloads[] = {
+    {"BM_GameFib", bsl_Script_fib, PlainFibOf, {30}},
+    {"BM_GameArrayPushSum", bsl_Script_fill_and_sum, PlainFillAndSum, {1000000}},
+    {"BM_GameArrayIndexSum", bsl_Script_fill_by_index, PlainFillByIndex, {10000}},
+    {"BM_GameStringJoin", bsl_Script_join_words, PlainJoinWords, {100000}},
+    {"BM_GameStringAppend", bsl_Script_append_words, PlainAppendWords, {10000, 100000}},
+    {"BM_GameStructs", bsl_Script_make_points, PlainMakePoints, {1000000}},
+};
+
+// Keeps the result of a run alive past the clock read: a number's bits, a
+// string's record.
+void Keep(const bsl::Value& result) { benchmark::DoNotOptimize(result.Raw()->i64); }
+
+const bool kRegistered = [] {
+    for (const Workload& workload : kWorkloads) {
+        auto* bench = benchmark::RegisterBenchmark(workload.name, [&workload](benchmark::State& state) {
+            const int n = static_cast<int>(state.range(0));
+            Compare(
+                state, [&workload, n] { Keep(RunScript(workload.game, n)); },
+                [&workload, n] { benchmark::DoNotOptimize(workload.plain(n)); });
+        });
+        for (int count : workload.counts) bench->Arg(count);
+        bench->UseManualTime()->Unit(benchmark::kMillisecond);
+    }
+    return true;
+}();
 
 }  // namespace

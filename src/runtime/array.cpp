@@ -27,24 +27,6 @@ void ResizeStorage(RValueArray* array, int32_t capacity, int line)
     array->capacity = capacity;
 }
 
-// Makes room for element `index`. An array written one past its end is being
-// filled element by element, as is one that asked for it (array_push): those
-// grow by half, so filling stays linear; a write further out sizes the
-// storage to cover it exactly. The length is always the index plus one.
-void GrowToCover(RValueArray* array, int32_t index, int line)
-{
-    if (index < array->length) return;
-    const bool appending = index == array->length;
-    array->length = index + 1;
-    if (array->capacity >= array->length) return;
-    int32_t capacity = array->length;
-    if (appending || (array->flags & ARRAY_FLAG_GROW_BY_HALF)) {
-        int64_t half = static_cast<int64_t>(array->capacity) * 3 / 2;
-        if (half > capacity) capacity = static_cast<int32_t>(std::min<int64_t>(half, INT32_MAX));
-    }
-    ResizeStorage(array, capacity, line);
-}
-
 ArrayIndexError s_indexError{false, 0, 0, 0, -1};
 ArrayAccessContext s_accessContext{nullptr, nullptr};
 
@@ -73,7 +55,7 @@ void WriteElement(RValueArray* array, const RValue* value, KVObjectBase* context
         const auto start = reinterpret_cast<uintptr_t>(array->items);
         const auto address = reinterpret_cast<uintptr_t>(value);
         const bool inside = start != 0 && address >= start && address < start + array->capacity * sizeof(RValue);
-        GrowToCover(array, index, 1275);
+        Array_GrowToCover(array, index, 1275);
         if (inside) value = array->items + (address - start) / sizeof(RValue);
     }
     GC_PushRoot(array->holder);
@@ -91,6 +73,23 @@ void CopyOnWrite(RValue* value)
     GC_WriteBarrier(BarrierContainer(), copy->holder);
 }
 }  // namespace
+
+// An array written one past its end is being filled element by element, as
+// is one that asked for it (array_push): those grow by half, so filling stays
+// linear; a write further out sizes the storage to cover it exactly.
+void Array_GrowToCover(RValueArray* array, int32_t index, int line)
+{
+    if (index < array->length) return;
+    const bool appending = index == array->length;
+    array->length = index + 1;
+    if (array->capacity >= array->length) return;
+    int32_t capacity = array->length;
+    if (appending || (array->flags & ARRAY_FLAG_GROW_BY_HALF)) {
+        int64_t half = static_cast<int64_t>(array->capacity) * 3 / 2;
+        if (half > capacity) capacity = static_cast<int32_t>(std::min<int64_t>(half, INT32_MAX));
+    }
+    ResizeStorage(array, capacity, line);
+}
 
 GCArrayThing::GCArrayThing() : KVObjectBase(0, VALUE_UNSET), m_array()
 {
@@ -172,7 +171,7 @@ RValue* Array_PrepareWrite(RValue* value, int32_t index)
     RValueArray* array = value->arr;
     if (array->flags & ARRAY_FLAG_IMMUTABLE) Error_Raise("Unable to write to immutable array");
     if (index < 0) return nullptr;
-    GrowToCover(array, index, 1418);
+    Array_GrowToCover(array, index, 1418);
     return &array->items[index];
 }
 
@@ -244,6 +243,7 @@ void Array_SetAt(RValue* arrayValue, const RValue* element, KVObjectBase* contex
 
 void Variable_AssignIndexed(RValue* cell, const RValue* value, KVObjectBase* context, int32_t index)
 {
+    if (Array_WritePlainElement(cell, value, index)) return;
     if (index == ARRAY_NO_INDEX) {
         if (RValue_Kind(cell) != VALUE_ARRAY || Property_IsAccessor(cell)) Property_WriteCell(cell, value, context, index);
         else RValue_Assign(cell, value);
@@ -301,7 +301,7 @@ bool Array_WriteSlot(RValue* out, RValue* cell, KVObjectBase* container, int32_t
                 cell->arr = array;
                 GC_WriteBarrier(barrierContainer, array->holder);
             }
-            if (grow) GrowToCover(array, index, 1184);
+            if (grow) Array_GrowToCover(array, index, 1184);
         }
         if (index < array->length) {
             RValue* element = &array->items[index];

@@ -6,6 +6,7 @@
 #include <cstdint>
 
 #include "runtime/object_base.h"
+#include "runtime/runtime_settings.h"
 #include "runtime/rvalue.h"
 
 class GCArrayThing;
@@ -53,6 +54,37 @@ constexpr int32_t ARRAY_COPY_ALL = 0x7FFFFFFF;
 
 inline RValue* Array_ElementAt(RValueArray* array, int32_t index) { return &array->items[index]; }
 inline int32_t Array_Length(const RValueArray* array) { return array->length; }
+
+// Makes room for element `index`: the length becomes index + 1 when it was
+// shorter, and the storage grows (by half when the array is being filled in
+// order or asked for it) to cover it. `line` names the caller in the memory
+// manager's records.
+void Array_GrowToCover(RValueArray* array, int32_t index, int line);
+
+// The common case of Variable_AssignIndexed, inline: element `index` (not
+// negative) of the array a cell holds, when this code may write the array in
+// place (not immutable, not shared for copy-on-write), the value is neither
+// counted nor undefined and the element holds nothing counted (so no
+// accessor either). Such a store has nothing to tell the collector and runs
+// no setter, so it is a plain copy, with the owner stamp and the growth the
+// general path gives. False, with nothing changed, in every other case.
+inline bool Array_WritePlainElement(RValue* cell, const RValue* value, int32_t index)
+{
+    if (index < 0 || RValue_Kind(cell) != VALUE_ARRAY || cell->arr == nullptr) return false;
+    const uint32_t kind = RValue_Kind(value);
+    if (RValue_IsCountedKind(kind) || kind == VALUE_UNDEFINED) return false;
+    RValueArray* array = cell->arr;
+    if (array->flags & ARRAY_FLAG_IMMUTABLE) return false;
+    if (g_ArrayCopyOnWrite && array->owner != g_CurrentOwnerToken && array->count != 1) return false;
+    // Storage past the capacity comes zeroed: only cells within it can hold
+    // a counted value.
+    if (index < array->capacity && RValue_IsCounted(&array->items[index])) return false;
+    const RValue element = *value;  // the value may lie in the storage that grows
+    if (array->owner == 0) array->owner = g_CurrentOwnerToken;
+    if (index >= array->length) Array_GrowToCover(array, index, 1275);
+    array->items[index] = element;
+    return true;
+}
 
 // Writes one element of an array value; `context` is the self of accessor
 // setters. A negative index fills the pending index error.

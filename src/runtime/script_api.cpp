@@ -126,14 +126,14 @@ int32_t Value::Length() const
     return Kind() == VALUE_ARRAY && m_value.arr != nullptr ? m_value.arr->length : 0;
 }
 
-Value Value::operator[](int32_t index) const
+Value Value::ElementGeneral(int32_t index) const
 {
     RValue* element = Array_CheckIndex(const_cast<RValue*>(&m_value), index);
     if (element == nullptr || element == &m_value) return Value();
     return Of(element);
 }
 
-void Value::Set(int32_t index, const Value& element)
+void Value::SetGeneral(int32_t index, const Value& element)
 {
     Variable_AssignIndexed(&m_value, element.Raw(), nullptr, index);
 }

@@ -32,6 +32,7 @@
 #include <type_traits>
 #include <utility>
 
+#include "runtime/array.h"
 #include "runtime/compiled_code.h"
 #include "runtime/rvalue.h"
 #include "runtime/script_calls.h"
@@ -105,7 +106,14 @@ public:
 
     // Conversions, with the runtime's errors for values that do not convert.
     double Real() const { return RValue_ToReal(&m_value); }
-    int32_t Int() const { return RValue_ToInt32(&m_value); }
+    int32_t Int() const
+    {
+        // A real in range truncates inline; the rest (and their errors) in
+        // the general conversion.
+        if (Kind() == VALUE_REAL && m_value.real > -2147483649.0 && m_value.real < 2147483648.0)
+            return static_cast<int32_t>(m_value.real);
+        return RValue_ToInt32(&m_value);
+    }
     int64_t Int64() const { return RValue_ToInt64(&m_value); }
     bool Truthy() const { return RValue_ToBool(&m_value); }
     explicit operator bool() const { return Truthy(); }
@@ -118,8 +126,16 @@ public:
     // Arrays: reading an element outside the array is the runtime's index
     // error; writing past the end grows the array.
     int32_t Length() const;
-    Value operator[](int32_t index) const;
-    void Set(int32_t index, const Value& element);
+    Value operator[](int32_t index) const
+    {
+        if (Kind() == VALUE_ARRAY && m_value.arr != nullptr && index >= 0 && index < m_value.arr->length)
+            return Of(&m_value.arr->items[index]);
+        return ElementGeneral(index);
+    }
+    void Set(int32_t index, const Value& element)
+    {
+        if (!Array_WritePlainElement(&m_value, element.Raw(), index)) SetGeneral(index, element);
+    }
     void Push(const Value& element);
 
     // Struct members, by name slot or (slower) by name.
@@ -164,6 +180,10 @@ public:
     }
 
 private:
+    // Every case of operator[] and Set, with the runtime's errors.
+    Value ElementGeneral(int32_t index) const;
+    void SetGeneral(int32_t index, const Value& element);
+
     RValue m_value;
 };
 

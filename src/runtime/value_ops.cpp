@@ -105,25 +105,6 @@ inline bool IsNumberKind(uint32_t kind)
     return kind == VALUE_REAL || kind == VALUE_BOOL || kind == VALUE_INT32 || kind == VALUE_INT64;
 }
 
-RValue RealValue(double d)
-{
-    RValue v;
-    v.real = d;
-    v.flags = 0;
-    v.kind = VALUE_REAL;
-    return v;
-}
-
-RValue Int32Value(int32_t i)
-{
-    RValue v;
-    v.i64 = 0;
-    v.i32 = i;
-    v.flags = 0;
-    v.kind = VALUE_INT32;
-    return v;
-}
-
 RValue CountedCopy(const RValue* source)
 {
     RValue v;
@@ -546,7 +527,7 @@ RValue* RValue_AddAssignInt(RValue* left, int32_t n)
         StoreReal(left, left->real + n);
         break;
     default: {
-        RValue constant = RealValue(n);
+        RValue constant = value_fast::RealConstant(n);
         RValue_TypeError("+=", left, &constant);
         break;
     }
@@ -571,7 +552,7 @@ RValue* RValue_AddAssignReal(RValue* left, double x)
         StoreReal(left, left->real + x);
         break;
     default: {
-        RValue constant = RealValue(x);
+        RValue constant = value_fast::RealConstant(x);
         RValue_TypeError("+=", left, &constant);
         break;
     }
@@ -611,19 +592,19 @@ RValue* RValue_ModGeneral(RValue* result, const RValue* left, const RValue* righ
 
 RValue* RValue_AddInt(RValue* result, const RValue* left, int32_t n)
 {
-    RValue constant = Int32Value(n);
+    RValue constant = value_fast::Int32Constant(n);
     return ComputeInto(result, CountedCopy(left), [&constant](RValue* v) { RValue_AddAssign(v, &constant); });
 }
 
 RValue* RValue_SubInt(RValue* result, const RValue* left, int32_t n)
 {
-    RValue constant = Int32Value(n);
+    RValue constant = value_fast::Int32Constant(n);
     return ComputeInto(result, CountedCopy(left), [&constant](RValue* v) { RValue_SubAssign(v, &constant); });
 }
 
 RValue* RValue_MulInt(RValue* result, const RValue* left, int32_t n)
 {
-    RValue constant = Int32Value(n);
+    RValue constant = value_fast::Int32Constant(n);
     return ComputeInto(result, CountedCopy(left), [&constant](RValue* v) { RValue_MulAssign(v, &constant); });
 }
 
@@ -634,39 +615,39 @@ RValue* RValue_AddReal(RValue* result, const RValue* left, double x)
 
 RValue* RValue_DivReal(RValue* result, const RValue* left, double x)
 {
-    RValue constant = RealValue(x);
+    RValue constant = value_fast::RealConstant(x);
     return ComputeInto(result, CountedCopy(left), [&constant](RValue* v) { RValue_DivAssign(v, &constant); });
 }
 
 RValue* RValue_MulReal(RValue* result, const RValue* left, double x)
 {
-    RValue constant = RealValue(x);
+    RValue constant = value_fast::RealConstant(x);
     return ComputeInto(result, CountedCopy(left), [&constant](RValue* v) { RValue_MulAssign(v, &constant); });
 }
 
 RValue* RValue_IntAdd(RValue* result, int32_t n, const RValue* right)
 {
-    return ComputeInto(result, RealValue(n), [right](RValue* v) { RValue_AddAssign(v, right); });
+    return ComputeInto(result, value_fast::RealConstant(n), [right](RValue* v) { RValue_AddAssign(v, right); });
 }
 
 RValue* RValue_IntSub(RValue* result, int32_t n, const RValue* right)
 {
-    return ComputeInto(result, RealValue(n), [right](RValue* v) { RValue_SubAssign(v, right); });
+    return ComputeInto(result, value_fast::RealConstant(n), [right](RValue* v) { RValue_SubAssign(v, right); });
 }
 
 RValue* RValue_IntMul(RValue* result, int32_t n, const RValue* right)
 {
-    return ComputeInto(result, RealValue(n), [right](RValue* v) { RValue_MulAssign(v, right); });
+    return ComputeInto(result, value_fast::RealConstant(n), [right](RValue* v) { RValue_MulAssign(v, right); });
 }
 
 RValue* RValue_RealAdd(RValue* result, double x, const RValue* right)
 {
-    return ComputeInto(result, RealValue(x), [right](RValue* v) { RValue_AddAssign(v, right); });
+    return ComputeInto(result, value_fast::RealConstant(x), [right](RValue* v) { RValue_AddAssign(v, right); });
 }
 
 RValue* RValue_RealMul(RValue* result, double x, const RValue* right)
 {
-    return ComputeInto(result, RealValue(x), [right](RValue* v) { RValue_MulAssign(v, right); });
+    return ComputeInto(result, value_fast::RealConstant(x), [right](RValue* v) { RValue_MulAssign(v, right); });
 }
 
 RValue* RValue_IntDivInt(RValue* result, const RValue* value, int32_t n)

@@ -16,6 +16,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <type_traits>
 
 #include "runtime/runtime_settings.h"
 #include "runtime/rvalue.h"
@@ -85,14 +86,6 @@ inline RValue* PutInt64(RValue* cell, int64_t i, uint32_t flags)
     return cell;
 }
 
-// Two's-complement wrap-around, as the general routines compute it.
-inline int32_t Add32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) + static_cast<uint32_t>(b)); }
-inline int32_t Sub32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) - static_cast<uint32_t>(b)); }
-inline int32_t Mul32(int32_t a, int32_t b) { return static_cast<int32_t>(static_cast<uint32_t>(a) * static_cast<uint32_t>(b)); }
-inline int64_t Add64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) + static_cast<uint64_t>(b)); }
-inline int64_t Sub64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) - static_cast<uint64_t>(b)); }
-inline int64_t Mul64(int64_t a, int64_t b) { return static_cast<int64_t>(static_cast<uint64_t>(a) * static_cast<uint64_t>(b)); }
-
 template <typename T>
 inline int32_t Sign3(T a, T b)
 {
@@ -146,53 +139,84 @@ inline RValue Int64Constant(int64_t n)
     return v;
 }
 
+// A constant operand as a cell, for the full expression that names it.
+inline const RValue* Cell(const RValue& constant) { return &constant; }
+
 inline bool AtMost(int32_t c) { return c == COMPARE_LESS || c == COMPARE_EQUAL; }
 inline bool AtLeast(int32_t c) { return c == COMPARE_EQUAL || c == COMPARE_GREATER; }
+
+// The operators' fast paths, one shape for all: what an operation does to
+// two reals and, when the general rules give the same result for two int32
+// or two int64 operands, to those (wrapping in two's complement). Integer
+// division and every modulo by zero raise errors, so Div takes only reals and
+// Mod only a real by a non-zero real.
+enum class Op { Add, Sub, Mul, Div, Mod };
+
+template <Op op>
+inline double OnReals(double a, double b)
+{
+    if constexpr (op == Op::Add) return a + b;
+    else if constexpr (op == Op::Sub) return a - b;
+    else if constexpr (op == Op::Mul) return a * b;
+    else if constexpr (op == Op::Div) return a / b;
+    else return std::fmod(a, b);
+}
+
+template <Op op, typename Int>
+inline Int OnIntegers(Int a, Int b)
+{
+    using Bits = std::make_unsigned_t<Int>;
+    if constexpr (op == Op::Add) return static_cast<Int>(static_cast<Bits>(a) + static_cast<Bits>(b));
+    else if constexpr (op == Op::Sub) return static_cast<Int>(static_cast<Bits>(a) - static_cast<Bits>(b));
+    else return static_cast<Int>(static_cast<Bits>(a) * static_cast<Bits>(b));
+}
+
+// Writes left op right into `result` (which may be either operand) and
+// answers true when the operation has a fast path for the operands' kinds;
+// false leaves everything to the general routine. The result takes the left
+// operand's flags.
+template <Op op>
+inline bool Try(RValue* result, const RValue* left, const RValue* right)
+{
+    if (BothReal(left, right) && (op != Op::Mod || right->real != 0.0)) {
+        PutReal(result, OnReals<op>(left->real, right->real), left->flags);
+        return true;
+    }
+    if constexpr (op == Op::Add || op == Op::Sub || op == Op::Mul) {
+        if (BothKind(left, right, VALUE_INT32)) {
+            PutInt32(result, OnIntegers<op>(RValue_Low32(left), RValue_Low32(right)), left->flags);
+            return true;
+        }
+        if (BothKind(left, right, VALUE_INT64)) {
+            PutInt64(result, OnIntegers<op>(left->i64, right->i64), left->flags);
+            return true;
+        }
+    }
+    return false;
+}
 
 }  // namespace value_fast
 
 // --- Compound assignments ---
 inline RValue* RValue_AddAssign(RValue* left, const RValue* right)
 {
-    using namespace value_fast;
-    if (BothReal(left, right)) return PutReal(left, left->real + right->real, left->flags);
-    if (BothKind(left, right, VALUE_INT32))
-        return PutInt32(left, Add32(RValue_Low32(left), RValue_Low32(right)), left->flags);
-    if (BothKind(left, right, VALUE_INT64)) return PutInt64(left, Add64(left->i64, right->i64), left->flags);
-    return RValue_AddAssignGeneral(left, right);
+    return value_fast::Try<value_fast::Op::Add>(left, left, right) ? left : RValue_AddAssignGeneral(left, right);
 }
 inline RValue* RValue_SubAssign(RValue* left, const RValue* right)
 {
-    using namespace value_fast;
-    if (BothReal(left, right)) return PutReal(left, left->real - right->real, left->flags);
-    if (BothKind(left, right, VALUE_INT32))
-        return PutInt32(left, Sub32(RValue_Low32(left), RValue_Low32(right)), left->flags);
-    if (BothKind(left, right, VALUE_INT64)) return PutInt64(left, Sub64(left->i64, right->i64), left->flags);
-    return RValue_SubAssignGeneral(left, right);
+    return value_fast::Try<value_fast::Op::Sub>(left, left, right) ? left : RValue_SubAssignGeneral(left, right);
 }
 inline RValue* RValue_MulAssign(RValue* left, const RValue* right)
 {
-    using namespace value_fast;
-    if (BothReal(left, right)) return PutReal(left, left->real * right->real, left->flags);
-    if (BothKind(left, right, VALUE_INT32))
-        return PutInt32(left, Mul32(RValue_Low32(left), RValue_Low32(right)), left->flags);
-    if (BothKind(left, right, VALUE_INT64)) return PutInt64(left, Mul64(left->i64, right->i64), left->flags);
-    return RValue_MulAssignGeneral(left, right);
+    return value_fast::Try<value_fast::Op::Mul>(left, left, right) ? left : RValue_MulAssignGeneral(left, right);
 }
-// Integer division and every modulo by zero raise errors: only reals (and a
-// real modulo by a non-zero real) take the fast path.
 inline RValue* RValue_DivAssign(RValue* left, const RValue* right)
 {
-    using namespace value_fast;
-    if (BothReal(left, right)) return PutReal(left, left->real / right->real, left->flags);
-    return RValue_DivAssignGeneral(left, right);
+    return value_fast::Try<value_fast::Op::Div>(left, left, right) ? left : RValue_DivAssignGeneral(left, right);
 }
 inline RValue* RValue_ModAssign(RValue* left, const RValue* right)
 {
-    using namespace value_fast;
-    if (BothReal(left, right) && right->real != 0.0)
-        return PutReal(left, std::fmod(left->real, right->real), left->flags);
-    return RValue_ModAssignGeneral(left, right);
+    return value_fast::Try<value_fast::Op::Mod>(left, left, right) ? left : RValue_ModAssignGeneral(left, right);
 }
 RValue* RValue_AddAssignInt(RValue* left, int32_t n);
 RValue* RValue_AddAssignReal(RValue* left, double x);
@@ -210,43 +234,23 @@ inline RValue* RValue_Decrement(RValue* value)
 // --- Two-operand forms: result = left op right ---
 inline RValue* RValue_Add(RValue* result, const RValue* left, const RValue* right)
 {
-    using namespace value_fast;
-    if (BothReal(left, right)) return PutReal(result, left->real + right->real, left->flags);
-    if (BothKind(left, right, VALUE_INT32))
-        return PutInt32(result, Add32(RValue_Low32(left), RValue_Low32(right)), left->flags);
-    if (BothKind(left, right, VALUE_INT64)) return PutInt64(result, Add64(left->i64, right->i64), left->flags);
-    return RValue_AddGeneral(result, left, right);
+    return value_fast::Try<value_fast::Op::Add>(result, left, right) ? result : RValue_AddGeneral(result, left, right);
 }
 inline RValue* RValue_Sub(RValue* result, const RValue* left, const RValue* right)
 {
-    using namespace value_fast;
-    if (BothReal(left, right)) return PutReal(result, left->real - right->real, left->flags);
-    if (BothKind(left, right, VALUE_INT32))
-        return PutInt32(result, Sub32(RValue_Low32(left), RValue_Low32(right)), left->flags);
-    if (BothKind(left, right, VALUE_INT64)) return PutInt64(result, Sub64(left->i64, right->i64), left->flags);
-    return RValue_SubGeneral(result, left, right);
+    return value_fast::Try<value_fast::Op::Sub>(result, left, right) ? result : RValue_SubGeneral(result, left, right);
 }
 inline RValue* RValue_Mul(RValue* result, const RValue* left, const RValue* right)
 {
-    using namespace value_fast;
-    if (BothReal(left, right)) return PutReal(result, left->real * right->real, left->flags);
-    if (BothKind(left, right, VALUE_INT32))
-        return PutInt32(result, Mul32(RValue_Low32(left), RValue_Low32(right)), left->flags);
-    if (BothKind(left, right, VALUE_INT64)) return PutInt64(result, Mul64(left->i64, right->i64), left->flags);
-    return RValue_MulGeneral(result, left, right);
+    return value_fast::Try<value_fast::Op::Mul>(result, left, right) ? result : RValue_MulGeneral(result, left, right);
 }
 inline RValue* RValue_Div(RValue* result, const RValue* left, const RValue* right)
 {
-    using namespace value_fast;
-    if (BothReal(left, right)) return PutReal(result, left->real / right->real, left->flags);
-    return RValue_DivGeneral(result, left, right);
+    return value_fast::Try<value_fast::Op::Div>(result, left, right) ? result : RValue_DivGeneral(result, left, right);
 }
 inline RValue* RValue_Mod(RValue* result, const RValue* left, const RValue* right)
 {
-    using namespace value_fast;
-    if (BothReal(left, right) && right->real != 0.0)
-        return PutReal(result, std::fmod(left->real, right->real), left->flags);
-    return RValue_ModGeneral(result, left, right);
+    return value_fast::Try<value_fast::Op::Mod>(result, left, right) ? result : RValue_ModGeneral(result, left, right);
 }
 // value op int constant (the constant as an int32 value)
 RValue* RValue_AddInt(RValue* result, const RValue* left, int32_t n);
@@ -297,68 +301,55 @@ inline bool RValue_GreaterEqual(const RValue* left, const RValue* right, double 
 }
 inline bool RValue_EqualInt(const RValue* left, int32_t n, double epsilon = g_CompareEpsilon)
 {
-    RValue c = value_fast::RealConstant(n);
-    return RValue_Equal(left, &c, epsilon);
+    return RValue_Equal(left, value_fast::Cell(value_fast::RealConstant(n)), epsilon);
 }
 inline bool RValue_EqualInt64(const RValue* left, int64_t n, double epsilon = g_CompareEpsilon)
 {
-    RValue c = value_fast::Int64Constant(n);
-    return RValue_Equal(left, &c, epsilon);
+    return RValue_Equal(left, value_fast::Cell(value_fast::Int64Constant(n)), epsilon);
 }
 inline bool RValue_NotEqualInt(const RValue* left, int32_t n, double epsilon = g_CompareEpsilon)
 {
-    RValue c = value_fast::RealConstant(n);
-    return RValue_NotEqual(left, &c, epsilon);
+    return RValue_NotEqual(left, value_fast::Cell(value_fast::RealConstant(n)), epsilon);
 }
 inline bool RValue_NotEqualZero64(const RValue* left, double epsilon = g_CompareEpsilon)
 {
-    RValue c = value_fast::Int64Constant(0);
-    return RValue_NotEqual(left, &c, epsilon);
+    return RValue_NotEqual(left, value_fast::Cell(value_fast::Int64Constant(0)), epsilon);
 }
 inline bool RValue_LessInt(const RValue* left, int32_t n, double epsilon = g_CompareEpsilon)
 {
-    RValue c = value_fast::RealConstant(n);
-    return RValue_Less(left, &c, epsilon);
+    return RValue_Less(left, value_fast::Cell(value_fast::RealConstant(n)), epsilon);
 }
 inline bool RValue_IntLess(int32_t n, const RValue* right, double epsilon = g_CompareEpsilon)
 {
-    RValue c = value_fast::RealConstant(n);
-    return RValue_Less(&c, right, epsilon);
+    return RValue_Less(value_fast::Cell(value_fast::RealConstant(n)), right, epsilon);
 }
 inline bool RValue_LessEqualInt(const RValue* left, int32_t n, double epsilon = g_CompareEpsilon)
 {
-    RValue c = value_fast::RealConstant(n);
-    return RValue_LessEqual(left, &c, epsilon);
+    return RValue_LessEqual(left, value_fast::Cell(value_fast::RealConstant(n)), epsilon);
 }
 inline bool RValue_RealLessEqual(double x, const RValue* right, double epsilon = g_CompareEpsilon)
 {
-    RValue c = value_fast::RealConstant(x);
-    return RValue_LessEqual(&c, right, epsilon);
+    return RValue_LessEqual(value_fast::Cell(value_fast::RealConstant(x)), right, epsilon);
 }
 inline bool RValue_GreaterInt(const RValue* left, int32_t n, double epsilon = g_CompareEpsilon)
 {
-    RValue c = value_fast::RealConstant(n);
-    return RValue_Greater(left, &c, epsilon);
+    return RValue_Greater(left, value_fast::Cell(value_fast::RealConstant(n)), epsilon);
 }
 inline bool RValue_GreaterInt64(const RValue* left, int64_t n, double epsilon = g_CompareEpsilon)
 {
-    RValue c = value_fast::Int64Constant(n);
-    return RValue_Greater(left, &c, epsilon);
+    return RValue_Greater(left, value_fast::Cell(value_fast::Int64Constant(n)), epsilon);
 }
 inline bool RValue_IntGreater(int32_t n, const RValue* right, double epsilon = g_CompareEpsilon)
 {
-    RValue c = value_fast::RealConstant(n);
-    return RValue_Greater(&c, right, epsilon);
+    return RValue_Greater(value_fast::Cell(value_fast::RealConstant(n)), right, epsilon);
 }
 inline bool RValue_GreaterEqualInt(const RValue* left, int32_t n, double epsilon = g_CompareEpsilon)
 {
-    RValue c = value_fast::RealConstant(n);
-    return RValue_GreaterEqual(left, &c, epsilon);
+    return RValue_GreaterEqual(left, value_fast::Cell(value_fast::RealConstant(n)), epsilon);
 }
 inline bool RValue_GreaterEqualReal(const RValue* left, double x, double epsilon = g_CompareEpsilon)
 {
-    RValue c = value_fast::RealConstant(x);
-    return RValue_GreaterEqual(left, &c, epsilon);
+    return RValue_GreaterEqual(left, value_fast::Cell(value_fast::RealConstant(x)), epsilon);
 }
 
 // --- Strings ---

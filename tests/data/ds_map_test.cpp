@@ -255,6 +255,45 @@ TEST_F(DsMapTest, StoredStringsLiveAsLongAsTheirEntries)
     EXPECT_EQ(key->str->count, 1);
 }
 
+// The taking insert moves the caller's cells into the entry (no counted
+// copies), leaves them to the caller when the key is there, and gives values
+// the collector must hear of the counted copies of Add.
+TEST_F(DsMapTest, AddTakingMovesTheCellsInOrLeavesThemWithTheCaller)
+{
+    CDS_Map* target = DsMap_GetFromIndex(IndexOf(map));
+    ASSERT_NE(target, nullptr);
+    Value key = S("name");
+    Value text = S("payload");
+    RValueString* keyRecord = key->str;
+    RValueString* textRecord = text->str;
+    ASSERT_TRUE(target->AddTaking(key.get(), text.get()));
+    EXPECT_EQ(key.kind(), VALUE_UNDEFINED);
+    EXPECT_EQ(text.kind(), VALUE_UNDEFINED);
+    Value probe = S("name");
+    DsMapEntry* entry = target->Find(probe.get());
+    ASSERT_NE(entry, nullptr);
+    EXPECT_EQ(entry->key.str, keyRecord);
+    EXPECT_EQ(entry->value.str, textRecord);
+    EXPECT_EQ(textRecord->count, 1);
+
+    Value again = S("name");
+    Value other = R(5);
+    EXPECT_FALSE(target->AddTaking(again.get(), other.get()));
+    EXPECT_EQ(again.kind(), VALUE_STRING);
+    EXPECT_EQ(Real(other), 5);
+    EXPECT_EQ(Text(Call("ds_map_find_value", {map, S("name")})), "payload");
+
+    Value arrayKey = S("list");
+    Value array;
+    Array_Push(array.get(), R(1).get());
+    RValueArray* elements = array->arr;
+    ASSERT_TRUE(target->AddTaking(arrayKey.get(), array.get(), true));
+    EXPECT_EQ(array.kind(), VALUE_UNDEFINED);
+    EXPECT_NE(target->m_proxy, nullptr) << "the collector hears of the array through the map's proxy";
+    EXPECT_EQ(target->Find(S("list").get())->value.arr, elements);
+    EXPECT_EQ(Real(Call("ds_map_size", {map})), 2);
+}
+
 TEST_F(DsMapTest, FindNextOfAnAbsentOrLastKeyIsUndefined)
 {
     Call("ds_map_add", {map, S("only"), R(1)});

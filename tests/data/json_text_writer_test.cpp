@@ -1,8 +1,10 @@
 // The JSON text written straight from values must be exactly the text json-c
-// prints for the tree of JSON values the same walk builds: both are made
-// from generated documents and from tables of awkward values, in every text
-// form, and compared byte for byte, filter calls included.
+// prints for the tree of JSON values the same walk builds (the reference
+// below): both are made from generated documents and from tables of awkward
+// values, in every text form, and compared byte for byte, filter calls
+// included.
 #include <gtest/gtest.h>
+#include <json-c/json.h>
 
 #include <cfloat>
 #include <cmath>
@@ -20,7 +22,11 @@
 #include "data/json/json_value.h"
 #include "runtime/array.h"
 #include "runtime/object_base.h"
+#include "runtime/property.h"
 #include "runtime/script_ref.h"
+#include "runtime/value_text.h"
+#include "runtime/variable_map.h"
+#include "runtime/variable_names.h"
 #include "support/runtime_fixture.h"
 
 using brennik::test::Value;
@@ -38,18 +44,258 @@ protected:
     }
 };
 
-// What json-c prints for the tree the builders make.
+// --- The reference: the tree of JSON values, printed by json-c ---
+//
+// The walk the text writer must match, step for step (filters, copies,
+// visited set, depth limit and locks in the same order), adding a json-c
+// node where the writer prints.
+namespace reference {
+
+constexpr const char* kNaNText = "@@nan$$";
+constexpr const char* kInfinityText = "@@infinity$$";
+constexpr const char* kMinusInfinityText = "@@-infinity$$";
+constexpr const char* kInt64Prefix = "@i64@";
+constexpr const char* kInt64Suffix = "$i64$";
+constexpr int32_t kStaticsMarkerId = 99999;
+constexpr int32_t kMaxPrototypeChain = 1024;
+constexpr int64_t kSmallIntMin = -2147483647;
+constexpr int64_t kSmallIntMax = 2147483646;
+constexpr double kTwoTo63 = 9223372036854775808.0;
+// json-c's flags of the forms, in JsonTextForm's order.
+constexpr int kFlags[] = {JSON_C_TO_STRING_PLAIN, JSON_C_TO_STRING_PRETTY, JSON_C_TO_STRING_SPACED};
+
+int32_t s_depth = 0;
+
+struct DepthScope {
+    DepthScope() { ++s_depth; }
+    ~DepthScope() { --s_depth; }
+};
+
+class VisitScope {
+public:
+    explicit VisitScope(const void* pointer) : m_pointer(pointer), m_position(TextVisited_Insert(pointer)) {}
+    ~VisitScope()
+    {
+        if (m_position >= 0) TextVisited_Remove(m_position, m_pointer);
+    }
+    bool Entered() const { return m_position >= 0; }
+
+private:
+    const void* m_pointer;
+    int32_t m_position;
+};
+
+bool IsMethodValue(const RValue* value)
+{
+    return RValue_Kind(value) == VALUE_OBJECT && value->obj != nullptr && value->obj->Kind() == OBJECT_KIND_METHOD;
+}
+
+json_object* JSON_FromRValue(const char* key, const RValue* value);
+json_object* Struct_ToJson(KVObjectBase* object);
+json_object* DsMap_ToJSON(const CDS_Map* map);
+
+json_object* ValueToJson(const RValue* value);
+
+json_object* StringToJson(const char* text) { return json_object_new_string(text); }
+
+json_object* RealToJson(double d)
+{
+    if (std::isnan(d)) return StringToJson(kNaNText);
+    if (std::isinf(d)) return StringToJson(d > 0 ? kInfinityText : kMinusInfinityText);
+    return json_object_new_double(d);
+}
+
+json_object* Int64ToJson(int64_t n)
+{
+    if (n >= kSmallIntMin && n <= kSmallIntMax) return json_object_new_int64(n);
+    double d = static_cast<double>(n);
+    if (d >= -kTwoTo63 && d < kTwoTo63 && static_cast<int64_t>(d) == n) return json_object_new_double(d);
+    char text[48];
+    std::snprintf(text, sizeof text, "%s%llx%s", kInt64Prefix, static_cast<unsigned long long>(n), kInt64Suffix);
+    return StringToJson(text);
+}
+
+json_object* RefToJson(const RValue* value)
+{
+    std::string text = JSON_RefText(value);
+    return json_object_new_string_len(text.data(), static_cast<int>(text.size()));
+}
+
+// Appends the JSON of an array element (a counted copy, so a filter may change
+// the container meanwhile); the filter sees the index as the key.
+void AddElement(json_object* out, int32_t index, const RValue* item)
+{
+    ScopedValue element;
+    RValue_CopyRef(&element.value, item);
+    char key[16];
+    std::snprintf(key, sizeof key, "%d", index);
+    json_object_array_add(out, JSON_FromRValue(key, &element.value));
+}
+
+json_object* ArrayToJson(RValueArray* array)
+{
+    if (array != nullptr && TextVisited_Contains(array)) return nullptr;
+    JsonPtr out(json_object_new_array());
+    if (array == nullptr) return out.release();
+    VisitScope visit(array);
+    if (!visit.Entered()) return nullptr;
+    // Items and length are read afresh for every element: a filter may
+    // change the array while it is written.
+    for (int32_t i = 0; array->items != nullptr && i < array->length; ++i) AddElement(out.get(), i, &array->items[i]);
+    return out.release();
+}
+
+json_object* DsListToJson(CDS_List* list)
+{
+    JsonPtr out(json_object_new_array());
+    for (int32_t i = 0; i < list->GetSize(); ++i) {
+        const RValue* item = list->GetItem(i);
+        if (item == nullptr) break;
+        AddElement(out.get(), i, item);
+    }
+    return out.release();
+}
+
+json_object* MarkedToJson(const RValue* value)
+{
+    int32_t index = DsValue_MarkedIndex(value);
+    if (value->kind & DS_MARK_MAP) {
+        CDS_Map* map = DsMap_GetFromIndex(index);
+        if (map == nullptr || TextVisited_Contains(map)) return nullptr;
+        VisitScope visit(map);
+        return visit.Entered() ? DsMap_ToJSON(map) : nullptr;
+    }
+    CDS_List* list = DsList_Find(index);
+    if (list == nullptr || TextVisited_Contains(list)) return nullptr;
+    VisitScope visit(list);
+    return visit.Entered() ? DsListToJson(list) : nullptr;
+}
+
+json_object* ObjectToJson(KVObjectBase* object)
+{
+    if (object == nullptr || TextVisited_Contains(object)) return nullptr;
+    VisitScope visit(object);
+    return visit.Entered() ? Struct_ToJson(object) : nullptr;
+}
+
+json_object* ValueToJson(const RValue* value)
+{
+    if (s_depth >= JSON_MAX_WRITE_DEPTH) return nullptr;
+    DepthScope depth;
+    if (value->kind & DS_MARK_BITS) return MarkedToJson(value);
+    switch (RValue_Kind(value)) {
+    case VALUE_REAL: return RealToJson(value->real);
+    case VALUE_STRING: {
+        const RValueString* record = value->str;
+        if (record == nullptr || record->text == nullptr) return StringToJson("");
+        return json_object_new_string_len(record->text, static_cast<int>(record->Length()));
+    }
+    case VALUE_ARRAY: return ArrayToJson(value->arr);
+    case VALUE_PTR: {
+        if (value->ptr == nullptr) return nullptr;
+        char text[24];
+        std::snprintf(text, sizeof text, "%p", value->ptr);
+        return StringToJson(text);
+    }
+    case VALUE_OBJECT: return ObjectToJson(value->obj);
+    case VALUE_INT32: return json_object_new_int(value->i32);
+    case VALUE_INT64: return Int64ToJson(value->i64);
+    case VALUE_BOOL: return json_object_new_boolean(value->real != 0.0);
+    case VALUE_REF: return RefToJson(value);
+    default: return nullptr;  // undefined, vectors, accessors, null, iterators, unset
+    }
+}
+
+json_object* JSON_FromRValue(const char* key, const RValue* value)
+{
+    if (value == nullptr) return nullptr;
+    const RValue* callable = JSON_StringifyCallable();
+    if (callable == nullptr) {
+        DsMutexGuard lock;
+        return ValueToJson(value);
+    }
+    ScopedValue filtered;
+    RValue_CopyRef(&filtered.value, value);
+    JSON_RunFilter(callable, key, &filtered.value, false);
+    DsMutexGuard lock;
+    return ValueToJson(&filtered.value);
+}
+
+json_object* Struct_ToJson(KVObjectBase* object)
+{
+    JsonPtr out(json_object_new_object());
+    int32_t chain = 0;
+    for (KVObjectBase* holder = object; holder != nullptr && chain < kMaxPrototypeChain;
+         holder = holder->m_prototype, ++chain) {
+        // The map is read afresh at every step: a getter may add members.
+        for (uint32_t i = 0; holder->m_variableMap != nullptr && i < holder->m_variableMap->capacity; ++i) {
+            const VariableMapEntry& entry = holder->m_variableMap->entries[i];
+            if (entry.hash == 0 || entry.cell == nullptr) continue;
+            if (entry.id == kStaticsMarkerId || RValue_Kind(entry.cell) == VALUE_UNSET || IsMethodValue(entry.cell))
+                continue;
+            const char* name = Variable_GetName(entry.id);
+            if (json_object_object_get_ex(out.get(), name, nullptr)) continue;
+            ScopedValue member;
+            Property_ReadCell(&member.value, entry.cell, object, PROPERTY_NO_INDEX);
+            json_object_object_add(out.get(), name, JSON_FromRValue(name, &member.value));
+        }
+    }
+    return out.release();
+}
+
+json_object* DsMap_ToJSON(const CDS_Map* map)
+{
+    if (map == nullptr) return nullptr;
+    // The entries are taken first: a filter may change the map meanwhile.
+    struct Entries {
+        std::vector<RValue> cells;  // key, value, key, value, ...
+        ~Entries()
+        {
+            for (RValue& cell : cells) RValue_Release(&cell);
+        }
+    } entries;
+    entries.cells.reserve(static_cast<size_t>(map->Size()) * 2);
+    map->ForEach([&](const DsMapEntry& entry) {
+        RValue key;
+        RValue value;
+        RValue_CopyRef(&key, &entry.key);
+        RValue_CopyRef(&value, &entry.value);
+        entries.cells.push_back(key);
+        entries.cells.push_back(value);
+    });
+
+    JsonPtr out(json_object_new_object());
+    for (size_t i = 0; i < entries.cells.size(); i += 2) {
+        const RValue* key = &entries.cells[i];
+        std::string name;
+        if (RValue_Kind(key) == VALUE_STRING) name = RValue_TextOrEmpty(key);
+        else name = RValue_ToDisplayText(key);
+        json_object_object_add(out.get(), name.c_str(), JSON_FromRValue(name.c_str(), &entries.cells[i + 1]));
+    }
+    return out.release();
+}
+
+std::string JSON_ToText(json_object* json, JsonTextForm form)
+{
+    size_t length = 0;
+    const char* text = json_object_to_json_string_length(json, kFlags[static_cast<int>(form)], &length);
+    return text ? std::string(text, length) : std::string("null");
+}
+
+}  // namespace reference
+
+// What json-c prints for the tree the reference builds.
 std::string TreeTextOfMap(const CDS_Map* map, JsonTextForm form)
 {
     DsMutexGuard lock;
-    JsonPtr json(DsMap_ToJSON(map));
-    return JSON_ToText(json.get(), form);
+    JsonPtr json(reference::DsMap_ToJSON(map));
+    return reference::JSON_ToText(json.get(), form);
 }
 
 std::string TreeTextOfValue(const RValue* value, JsonTextForm form)
 {
-    JsonPtr json(JSON_FromRValue(nullptr, value));
-    return JSON_ToText(json.get(), form);
+    JsonPtr json(reference::JSON_FromRValue(nullptr, value));
+    return reference::JSON_ToText(json.get(), form);
 }
 
 Value StringOf(const char* text, size_t length)
@@ -321,6 +567,42 @@ TEST_F(JsonTextWriterTest, FiltersSeeTheSameKeysInTheSameOrder)
         Ds_FreeAll();
     }
     EXPECT_GT(calls, 400u) << "the filter must see the documents' members";
+}
+
+CDS_Map* s_growing = nullptr;
+int s_added = 0;
+
+// Adds an entry to the map being written at every call.
+void GrowingFilter(RValue* result, CInstance*, CInstance*, int, RValue* args)
+{
+    std::string key = "added_" + std::to_string(s_added++);
+    s_growing->AddRealOrString(key.c_str(), s_added, nullptr);
+    RValue_Copy(result, &args[1]);
+}
+
+// Entries a filter adds while a map is written are not written: the map's
+// entries are taken as they were when its writing began.
+TEST_F(JsonTextWriterTest, AFilterThatGrowsTheMapDoesNotChangeWhatIsWritten)
+{
+    auto* method = new CScriptRef(0, VALUE_UNSET);
+    method->m_builtinFunction = GrowingFilter;
+    Value filter = Value::Object(method);
+    JsonStateScope scope;
+    JsonConversionState state = JSON_GetState();
+    state.stringifyFilter = filter.get();
+    JSON_SetState(state);
+    std::string texts[2];
+    for (int pass = 0; pass < 2; ++pass) {
+        CDS_Map map;
+        for (int i = 0; i < 12; ++i) map.AddRealOrString(("key_" + std::to_string(i)).c_str(), i, nullptr);
+        s_growing = &map;
+        s_added = 0;
+        texts[pass] = pass == 0 ? TreeTextOfMap(&map, JsonTextForm::Plain) : DsMap_JSONText(&map, JsonTextForm::Plain);
+        EXPECT_EQ(s_added, 12) << "the filter sees each of the entries once";
+        s_growing = nullptr;
+    }
+    EXPECT_EQ(texts[1], texts[0]);
+    EXPECT_EQ(texts[0].find("added_"), std::string::npos) << texts[0];
 }
 
 }  // namespace

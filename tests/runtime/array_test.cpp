@@ -1,10 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "collector_fixture.h"
 #include "runtime/array.h"
 #include "runtime/error.h"
 #include "runtime/property.h"
 #include "runtime/runtime_settings.h"
+#include "runtime/struct_object.h"
 #include "support/runtime_fixture.h"
 
 using brennik::test::RaisedMessage;
@@ -228,6 +231,89 @@ TEST_F(ArrayTest, AssignIndexedTurnsAVariableIntoAnArrayAndCopiesSharedOnes)
     Variable_AssignIndexed(other.get(), Value::Real(9).get(), nullptr, ARRAY_NO_INDEX);
     EXPECT_EQ(other.kind(), VALUE_REAL);
     EXPECT_EQ(other->real, 9.0);
+}
+
+// A store of any kind of value into an element, within the length or past
+// it, over a plain element or a counted one: the element is a counted copy of
+// the value, the gap reads as zeros, the owner is stamped, and what the
+// element held before is released.
+TEST_F(ArrayTest, AssignIndexedStoresEveryKindOverEveryKindOfElement)
+{
+    const Value values[] = {Value::Real(2.5), Value::Int32(-7), Value::Int64(int64_t{1} << 40), Value::Bool(true),
+                            Value::Ref(REFTYPE_INSTANCE, 100001), Value::String("text"), Value::Undefined()};
+    const Value olds[] = {Value::Real(1), Value::String("old"), Value::Undefined()};
+    for (const Value& value : values) {
+        for (const Value& old : olds) {
+            for (int32_t index : {0, 1, 4}) {
+                SCOPED_TRACE(testing::Message() << "value kind " << value.kind() << ", old kind " << old.kind()
+                                                << ", index " << index);
+                Value a;
+                Variable_AssignIndexed(a.get(), old.get(), nullptr, 0);
+                Variable_AssignIndexed(a.get(), old.get(), nullptr, 1);
+                a->arr->owner = 0;
+                // The arrays are the collector's to free, so counts are
+                // compared with those just before the store.
+                const int32_t oldCount = old.kind() == VALUE_STRING ? old->str->count.load() : 0;
+                const int32_t valueCount = value.kind() == VALUE_STRING ? value->str->count.load() : 0;
+                g_CurrentOwnerToken = 321;
+                Variable_AssignIndexed(a.get(), value.get(), nullptr, index);
+                ASSERT_EQ(a->arr->length, std::max(2, index + 1));
+                EXPECT_EQ(a->arr->owner, 321);
+                const RValue& element = a->arr->items[index];
+                EXPECT_EQ(element.kind, value->kind);
+                EXPECT_EQ(element.flags, value->flags);
+                EXPECT_EQ(element.i64, value->i64);
+                if (value.kind() == VALUE_STRING) {
+                    EXPECT_EQ(value->str->count, valueCount + 1);
+                }
+                if (old.kind() == VALUE_STRING && index < 2) {
+                    EXPECT_EQ(old->str->count, oldCount - 1);
+                }
+                for (int32_t gap = 2; gap < index; ++gap) {
+                    EXPECT_EQ(RValue_Kind(&a->arr->items[gap]), VALUE_REAL) << gap;
+                    EXPECT_EQ(a->arr->items[gap].real, 0.0) << gap;
+                }
+            }
+        }
+    }
+}
+
+// The stores that must not be plain copies: an immutable array refuses, a
+// shared one is copied first, an element's "Property" accessor runs its
+// setter, and a value taken from the array's own storage survives growth.
+TEST_F(ArrayTest, AssignIndexedHonoursImmutableSharedAndAccessorElements)
+{
+    Value a;
+    for (int32_t i = 0; i < 3; ++i) Variable_AssignIndexed(a.get(), Value::Real(i + 1).get(), nullptr, i);
+
+    Variable_AssignIndexed(a.get(), &a->arr->items[1], nullptr, 40);
+    EXPECT_EQ(a->arr->length, 41);
+    EXPECT_EQ(a->arr->items[40].real, 2.0);
+
+    Value shared = a;
+    RValueArray* original = a->arr;
+    g_CurrentOwnerToken = 99;
+    Variable_AssignIndexed(shared.get(), Value::Real(7).get(), nullptr, 0);
+    EXPECT_NE(shared->arr, original);
+    EXPECT_EQ(original->items[0].real, 1.0);
+    EXPECT_EQ(shared->arr->items[0].real, 7.0);
+
+    static double s_stored = 0;
+    auto setter = [](KVObjectBase*, KVObjectBase*, RValue*, int32_t, RValue** args) -> RValue* {
+        s_stored = RValue_ToReal(args[0]);
+        return nullptr;
+    };
+    Value owner;
+    KVObjectBase* accessor = Property_Create(Struct_CreatePlain(owner.get()), nullptr, setter);
+    RValue_SetObject(&a->arr->items[2], accessor);
+    Variable_AssignIndexed(a.get(), Value::Real(12).get(), nullptr, 2);
+    EXPECT_EQ(s_stored, 12.0);
+    EXPECT_EQ(a->arr->items[2].obj, accessor) << "the accessor stays in the element";
+
+    a->arr->flags |= ARRAY_FLAG_IMMUTABLE;
+    EXPECT_EQ(RaisedMessage([&] { Variable_AssignIndexed(a.get(), Value::Real(5).get(), nullptr, 0); }),
+              "Unable to write to immutable array");
+    EXPECT_EQ(a->arr->items[0].real, 1.0);
 }
 
 TEST_F(ArrayTest, WriteSlotReadsAndHandsOutElementReferences)

@@ -58,11 +58,26 @@ DsHashTable* NewTable(int32_t bucketCount)
     return table;
 }
 
-void FreeEntry(DsMapEntry* entry)
+// A node and its entry share one block: they are made and freed together,
+// and the block goes when its node is freed.
+struct DsNodeBlock {
+    DsHashNode node;
+    DsMapEntry entry;
+};
+
+DsHashNode* NewNode(bool zero)
 {
-    RValue_Release(&entry->key);
-    RValue_Release(&entry->value);
-    MemoryManager_Free(entry);
+    auto* block = static_cast<DsNodeBlock*>(MemoryManager_Alloc(sizeof(DsNodeBlock), kMapFile, __LINE__, zero));
+    block->node.entry = &block->entry;
+    return &block->node;
+}
+
+// Releases the entry's key and value and frees the node with it.
+void FreeNode(DsHashNode* node)
+{
+    RValue_Release(&node->entry->key);
+    RValue_Release(&node->entry->value);
+    MemoryManager_Free(node);
 }
 }  // namespace
 
@@ -112,19 +127,17 @@ DsMapEntry* CDS_Map::FindHashed(const RValue* key, int32_t hash) const
     return nullptr;
 }
 
-DsMapEntry* CDS_Map::NewEntry(const RValue* key, const RValue* value)
+DsHashNode* CDS_Map::NewEntry(const RValue* key, const RValue* value)
 {
-    auto* entry = static_cast<DsMapEntry*>(MemoryManager_Alloc(sizeof(DsMapEntry), kMapFile, __LINE__, true));
-    DsValue_Store(&entry->key, key, m_proxy);
-    DsValue_Store(&entry->value, value, m_proxy);
-    return entry;
+    DsHashNode* node = NewNode(true);
+    DsValue_Store(&node->entry->key, key, m_proxy);
+    DsValue_Store(&node->entry->value, value, m_proxy);
+    return node;
 }
 
-void CDS_Map::Insert(int32_t hash, DsMapEntry* entry)
+void CDS_Map::Insert(int32_t hash, DsHashNode* node)
 {
-    auto* node = static_cast<DsHashNode*>(MemoryManager_Alloc(sizeof(DsHashNode), kMapFile, __LINE__, true));
     node->hash = hash;
-    node->entry = entry;
     DsHashBucket& bucket = m_table->buckets[hash & m_table->mask];
     node->previous = bucket.last;
     node->next = nullptr;
@@ -143,6 +156,25 @@ bool CDS_Map::Add(const RValue* key, const RValue* value)
     DsProxy_EnsureFor(&m_proxy, DS_KIND_MAP, this, value);
     DsRootScope root(m_proxy, DsValue_NeedsProxy(key) || DsValue_NeedsProxy(value));
     Insert(hash, NewEntry(key, value));
+    return true;
+}
+
+bool CDS_Map::AddTaking(RValue* key, RValue* value, bool absent)
+{
+    if (DsValue_NeedsProxy(key) || DsValue_NeedsProxy(value)) {
+        if (!Add(key, value)) return false;
+        DsValue_Clear(key);
+        DsValue_Clear(value);
+        return true;
+    }
+    int32_t hash = HashKey(key);
+    if (!absent && FindHashed(key, hash)) return false;
+    DsHashNode* node = NewNode(false);
+    node->entry->key = *key;
+    node->entry->value = *value;
+    RValue_InitUndefined(key);
+    RValue_InitUndefined(value);
+    Insert(hash, node);
     return true;
 }
 
@@ -211,8 +243,7 @@ void CDS_Map::Delete(const RValue* key)
     for (DsHashNode* node = m_table->buckets[bucket].first; node; node = node->next) {
         if (node->hash != hash || DsValue_Compare(&node->entry->key, key) != 0) continue;
         Unlink(bucket, node);
-        FreeEntry(node->entry);
-        MemoryManager_Free(node);
+        FreeNode(node);
         --m_table->count;
         return;
     }
@@ -268,8 +299,7 @@ void CDS_Map::FreeEntries()
         DsHashNode* node = bucket.last;
         while (node) {
             DsHashNode* previous = node->previous;
-            FreeEntry(node->entry);
-            MemoryManager_Free(node);
+            FreeNode(node);
             node = previous;
         }
         bucket.first = nullptr;
@@ -303,10 +333,10 @@ void CDS_Map::CopyFrom(const CDS_Map* source)
     if (m_proxy == nullptr && source->m_proxy != nullptr) DsProxy_Ensure(&m_proxy, DS_KIND_MAP, this);
     DsRootScope root(m_proxy, true);
     source->ForEach([this](const DsMapEntry& from) {
-        auto* entry = static_cast<DsMapEntry*>(MemoryManager_Alloc(sizeof(DsMapEntry), kMapFile, __LINE__, true));
-        DsValue_CopyRef(&entry->key, &from.key);
-        DsValue_CopyRef(&entry->value, &from.value);
-        Insert(HashKey(&entry->key), entry);
+        DsHashNode* node = NewNode(true);
+        DsValue_CopyRef(&node->entry->key, &from.key);
+        DsValue_CopyRef(&node->entry->value, &from.value);
+        Insert(HashKey(&node->entry->key), node);
     });
 }
 

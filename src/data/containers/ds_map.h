@@ -60,6 +60,13 @@ public:
     // Inserts copies of key and value when the key is absent (true); changes
     // nothing when it is present (false). Key kinds are not checked.
     bool Add(const RValue* key, const RValue* value);
+    // Add that takes over the references the two cells hold instead of
+    // counting copies: once the entry is made the cells are left undefined;
+    // when the key is present nothing changes and the caller keeps them.
+    // `absent` skips the look-up for a key the caller knows the map lacks.
+    // Values the collector must hear of (arrays, structs) take Add's counted
+    // copies, so the write barrier sees them as it always does.
+    bool AddTaking(RValue* key, RValue* value, bool absent = false);
     // Add with a string key made from the text; the value is a string made
     // from `text` when given, else the real.
     bool AddRealOrString(const char* key, double real, const char* text);
@@ -131,8 +138,8 @@ public:
 
 private:
     DsMapEntry* FindHashed(const RValue* key, int32_t hash) const;
-    void Insert(int32_t hash, DsMapEntry* entry);
-    DsMapEntry* NewEntry(const RValue* key, const RValue* value);
+    void Insert(int32_t hash, DsHashNode* node);
+    DsHashNode* NewEntry(const RValue* key, const RValue* value);
     void FreeEntries();
     void Unlink(int32_t bucket, DsHashNode* node);
 };

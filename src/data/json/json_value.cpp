@@ -156,27 +156,7 @@ void RunFilter(const RValue* callable, const char* key, RValue* value, bool clea
 
 // --- Writing ---
 
-json_object* ValueToJson(const RValue* value);
-
-json_object* StringToJson(const char* text) { return json_object_new_string(text); }
-
-json_object* RealToJson(double d)
-{
-    if (std::isnan(d)) return StringToJson(kNaNText);
-    if (std::isinf(d)) return StringToJson(d > 0 ? kInfinityText : kMinusInfinityText);
-    return json_object_new_double(d);
-}
-
-json_object* Int64ToJson(int64_t n)
-{
-    if (n >= kSmallIntMin && n <= kSmallIntMax) return json_object_new_int64(n);
-    double d = static_cast<double>(n);
-    if (d >= -kTwoTo63 && d < kTwoTo63 && static_cast<int64_t>(d) == n) return json_object_new_double(d);
-    char text[48];
-    std::snprintf(text, sizeof text, "%s%llx%s", kInt64Prefix, static_cast<unsigned long long>(n), kInt64Suffix);
-    return StringToJson(text);
-}
-
+// "@ref <type>(<name or index>)".
 std::string RefText(const RValue* value)
 {
     int32_t typeCode = Ref_TypeCode(value);
@@ -196,103 +176,10 @@ std::string RefText(const RValue* value)
     return text;
 }
 
-json_object* RefToJson(const RValue* value)
-{
-    std::string text = RefText(value);
-    return json_object_new_string_len(text.data(), static_cast<int>(text.size()));
-}
-
-// Appends the JSON of an array element (a counted copy, so a filter may change
-// the container meanwhile); the filter sees the index as the key.
-void AddElement(json_object* out, int32_t index, const RValue* item)
-{
-    ScopedValue element;
-    RValue_CopyRef(&element.value, item);
-    char key[16];
-    std::snprintf(key, sizeof key, "%d", index);
-    json_object_array_add(out, JSON_FromRValue(key, &element.value));
-}
-
-json_object* ArrayToJson(RValueArray* array)
-{
-    if (array != nullptr && TextVisited_Contains(array)) return nullptr;
-    JsonPtr out(json_object_new_array());
-    if (array == nullptr) return out.release();
-    VisitScope visit(array);
-    if (!visit.Entered()) return nullptr;
-    // Items and length are read afresh for every element: a filter may
-    // change the array while it is written.
-    for (int32_t i = 0; array->items != nullptr && i < array->length; ++i) AddElement(out.get(), i, &array->items[i]);
-    return out.release();
-}
-
-json_object* DsListToJson(CDS_List* list)
-{
-    JsonPtr out(json_object_new_array());
-    for (int32_t i = 0; i < list->GetSize(); ++i) {
-        const RValue* item = list->GetItem(i);
-        if (item == nullptr) break;
-        AddElement(out.get(), i, item);
-    }
-    return out.release();
-}
-
-json_object* MarkedToJson(const RValue* value)
-{
-    int32_t index = DsValue_MarkedIndex(value);
-    if (value->kind & DS_MARK_MAP) {
-        CDS_Map* map = DsMap_GetFromIndex(index);
-        if (map == nullptr || TextVisited_Contains(map)) return nullptr;
-        VisitScope visit(map);
-        return visit.Entered() ? DsMap_ToJSON(map) : nullptr;
-    }
-    CDS_List* list = DsList_Find(index);
-    if (list == nullptr || TextVisited_Contains(list)) return nullptr;
-    VisitScope visit(list);
-    return visit.Entered() ? DsListToJson(list) : nullptr;
-}
-
-json_object* ObjectToJson(KVObjectBase* object)
-{
-    if (object == nullptr || TextVisited_Contains(object)) return nullptr;
-    VisitScope visit(object);
-    return visit.Entered() ? JSON_FromStruct(object) : nullptr;
-}
-
-json_object* ValueToJson(const RValue* value)
-{
-    if (s_writeDepth >= JSON_MAX_WRITE_DEPTH) return nullptr;
-    WriteDepthScope depth;
-    if (value->kind & DS_MARK_BITS) return MarkedToJson(value);
-    switch (RValue_Kind(value)) {
-    case VALUE_REAL: return RealToJson(value->real);
-    case VALUE_STRING: {
-        const RValueString* record = value->str;
-        if (record == nullptr || record->text == nullptr) return StringToJson("");
-        return json_object_new_string_len(record->text, static_cast<int>(record->Length()));
-    }
-    case VALUE_ARRAY: return ArrayToJson(value->arr);
-    case VALUE_PTR: {
-        if (value->ptr == nullptr) return nullptr;
-        char text[24];
-        std::snprintf(text, sizeof text, "%p", value->ptr);
-        return StringToJson(text);
-    }
-    case VALUE_OBJECT: return ObjectToJson(value->obj);
-    case VALUE_INT32: return json_object_new_int(value->i32);
-    case VALUE_INT64: return Int64ToJson(value->i64);
-    case VALUE_BOOL: return json_object_new_boolean(value->real != 0.0);
-    case VALUE_REF: return RefToJson(value);
-    default: return nullptr;  // undefined, vectors, accessors, null, iterators, unset
-    }
-}
-
-
 // --- Writing text ---
 //
-// The same walk as the tree builders above, step for step (filters, copies,
-// visited set, depth limit and locks in the same order), printing each value
-// where the builders would add a node.
+// Values are written straight to text, in the layout json-c prints for a
+// tree of the same values (json_text_writer.h), without building the tree.
 
 struct ValueWriter {
     JsonTextWriter* out;
@@ -504,18 +391,57 @@ std::string KeyName(const RValue* key)
 
 // Whether two keys may give one name: only when a key is not a string or
 // its text holds a NUL (distinct string keys have distinct texts).
+bool IsPlainName(const RValue* key);
+
 bool NamesMayRepeat(const std::vector<RValue>& cells)
 {
-    for (size_t i = 0; i < cells.size(); i += 2) {
-        const RValue* key = &cells[i];
-        if (RValue_Kind(key) != VALUE_STRING || key->str == nullptr || key->str->text == nullptr) return true;
-        if (std::memchr(key->str->text, 0, key->str->Length()) != nullptr) return true;
-    }
+    for (size_t i = 0; i < cells.size(); i += 2)
+        if (!IsPlainName(&cells[i])) return true;
     return false;
+}
+
+// A key that names itself: a string without a NUL.
+bool IsPlainName(const RValue* key)
+{
+    if (RValue_Kind(key) != VALUE_STRING || key->str == nullptr || key->str->text == nullptr) return false;
+    return std::memchr(key->str->text, 0, key->str->Length()) == nullptr;
+}
+
+// Whether writing the value runs no script code (no getter, no filter) and
+// reads no other container.
+bool IsLeaf(const RValue* value)
+{
+    if (value->kind & DS_MARK_BITS) return false;
+    const uint32_t kind = RValue_Kind(value);
+    return kind != VALUE_ARRAY && kind != VALUE_OBJECT;
+}
+
+// A map of plain names and leaf values, with no filter, cannot change while
+// it is written: its entries are written as they stand, without the copies
+// WriteDsMap takes. False, with nothing written, for any other map.
+bool WriteLeafMap(ValueWriter& w, const CDS_Map* map)
+{
+    if (CallableOf(s_state.stringifyFilter) != nullptr) return false;
+    bool leaves = true;
+    map->ForEach([&](const DsMapEntry& entry) { leaves = leaves && IsPlainName(&entry.key) && IsLeaf(&entry.value); });
+    if (!leaves) return false;
+    JsonTextWriter& out = *w.out;
+    out.Open('{');
+    bool first = true;
+    map->ForEach([&](const DsMapEntry& entry) {
+        const char* name = RValue_TextOrEmpty(&entry.key);
+        out.Item(first);
+        first = false;
+        out.Key(name);
+        WriteFiltered(w, name, &entry.value);
+    });
+    out.Close('}', first);
+    return true;
 }
 
 void WriteDsMap(ValueWriter& w, const CDS_Map* map)
 {
+    if (WriteLeafMap(w, map)) return;
     JsonTextWriter& out = *w.out;
     // The entries are taken first: a filter may change the map meanwhile.
     struct Entries {
@@ -699,83 +625,14 @@ void JSON_ApplyOptionFlags(uint64_t optionFlags) { s_strictEnd = ((optionFlags >
 
 // --- Values to JSON ---
 
-json_object* JSON_FromRValue(const char* key, const RValue* value)
+const RValue* JSON_StringifyCallable() { return CallableOf(s_state.stringifyFilter); }
+
+void JSON_RunFilter(const RValue* callable, const char* key, RValue* value, bool clearFirst)
 {
-    if (value == nullptr) return nullptr;
-    const RValue* callable = CallableOf(s_state.stringifyFilter);
-    if (callable == nullptr) {
-        DsMutexGuard lock;
-        return ValueToJson(value);
-    }
-    ScopedValue filtered;
-    RValue_CopyRef(&filtered.value, value);
-    RunFilter(callable, key, &filtered.value, false);
-    DsMutexGuard lock;
-    return ValueToJson(&filtered.value);
+    RunFilter(callable, key, value, clearFirst);
 }
 
-json_object* JSON_FromStruct(KVObjectBase* object) { return Struct_ToJson(object); }
-
-json_object* Struct_ToJson(KVObjectBase* object)
-{
-    JsonPtr out(json_object_new_object());
-    int32_t chain = 0;
-    for (KVObjectBase* holder = object; holder != nullptr && chain < kMaxPrototypeChain;
-         holder = holder->m_prototype, ++chain) {
-        // The map is read afresh at every step: a getter may add members.
-        for (uint32_t i = 0; holder->m_variableMap != nullptr && i < holder->m_variableMap->capacity; ++i) {
-            const VariableMapEntry& entry = holder->m_variableMap->entries[i];
-            if (entry.hash == 0 || entry.cell == nullptr) continue;
-            if (entry.id == kStaticsMarkerId || RValue_Kind(entry.cell) == VALUE_UNSET || IsMethodValue(entry.cell))
-                continue;
-            const char* name = Variable_GetName(entry.id);
-            if (json_object_object_get_ex(out.get(), name, nullptr)) continue;
-            ScopedValue member;
-            Property_ReadCell(&member.value, entry.cell, object, PROPERTY_NO_INDEX);
-            json_object_object_add(out.get(), name, JSON_FromRValue(name, &member.value));
-        }
-    }
-    return out.release();
-}
-
-json_object* DsMap_ToJSON(const CDS_Map* map)
-{
-    if (map == nullptr) return nullptr;
-    // The entries are taken first: a filter may change the map meanwhile.
-    struct Entries {
-        std::vector<RValue> cells;  // key, value, key, value, ...
-        ~Entries()
-        {
-            for (RValue& cell : cells) RValue_Release(&cell);
-        }
-    } entries;
-    entries.cells.reserve(static_cast<size_t>(map->Size()) * 2);
-    map->ForEach([&](const DsMapEntry& entry) {
-        RValue key;
-        RValue value;
-        RValue_CopyRef(&key, &entry.key);
-        RValue_CopyRef(&value, &entry.value);
-        entries.cells.push_back(key);
-        entries.cells.push_back(value);
-    });
-
-    JsonPtr out(json_object_new_object());
-    for (size_t i = 0; i < entries.cells.size(); i += 2) {
-        const RValue* key = &entries.cells[i];
-        std::string name;
-        if (RValue_Kind(key) == VALUE_STRING) name = RValue_TextOrEmpty(key);
-        else name = RValue_ToDisplayText(key);
-        json_object_object_add(out.get(), name.c_str(), JSON_FromRValue(name.c_str(), &entries.cells[i + 1]));
-    }
-    return out.release();
-}
-
-std::string JSON_ToText(json_object* json, JsonTextForm form)
-{
-    size_t length = 0;
-    const char* text = json_object_to_json_string_length(json, FlagsOf(form), &length);
-    return text ? std::string(text, length) : std::string("null");
-}
+std::string JSON_RefText(const RValue* value) { return RefText(value); }
 
 std::string JSON_ValueText(const RValue* value, JsonTextForm form)
 {
@@ -891,7 +748,9 @@ void FillMap(json_object* json, CDS_Map* map, bool fresh)
         if (!fresh && map->Find(&key.value) != nullptr) continue;
         ScopedValue value;
         DsValue_FromJSON(json_object_iter_peek_value(&it), &value.value);
-        map->Add(&key.value, &value.value);
+        // The key was looked up above (or cannot be there): the entry takes
+        // both cells over.
+        map->AddTaking(&key.value, &value.value, true);
     }
 }
 

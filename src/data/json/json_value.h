@@ -75,28 +75,26 @@ constexpr int32_t JSON_MAX_WRITE_DEPTH = 1000;
 
 // --- Values to JSON ---
 
-// The JSON value of a script value (null pointer for JSON null). The key is
-// what the stringify filter sees (null: the top-level value, shown to the
-// filter as the empty text). The caller owns the result (json_object_put).
-json_object* JSON_FromRValue(const char* key, const RValue* value);
-// A JSON object of an object's variables and then its prototypes' (the
-// nearer one wins a repeated name); unset cells, methods and the statics
-// marker are left out; members come in the order the variable map holds them.
-json_object* Struct_ToJson(KVObjectBase* object);
-// The same, under the name the JSON writers use.
-json_object* JSON_FromStruct(KVObjectBase* object);
-// A JSON object of a ds_map's entries in the map's iteration order; keys
-// that are not strings are written as their value text.
-json_object* DsMap_ToJSON(const CDS_Map* map);
+// What the stringify filter of the conversion calls, null when it filters
+// nothing; and the call of such a filter on one key and value (the value
+// takes the filter's result; with clearFirst it is undefined meanwhile).
+const RValue* JSON_StringifyCallable();
+void JSON_RunFilter(const RValue* callable, const char* key, RValue* value, bool clearFirst);
+// The escape string of a reference value: "@ref <type>(<name or index>)".
+std::string JSON_RefText(const RValue* value);
 
 enum class JsonTextForm { Plain, Pretty, Spaced };
-// json-c's text of a JSON value (null prints "null").
-std::string JSON_ToText(json_object* json, JsonTextForm form);
 
-// The text of JSON_FromRValue's JSON of the value at the top level (key
-// null), and of DsMap_ToJSON's JSON of the map, written straight from the
-// values: the same text, with the same filter calls in the same order,
-// without building the JSON values. The map's holds "DsMutex" throughout.
+// The JSON text of a value at the top level (the filter sees it under the
+// empty key), and of a ds_map: its entries in the map's iteration order, keys
+// that are not strings written as their value text, a repeated name keeping
+// its first place and its last value. Written straight from the values
+// (json_text_writer.h): the stringify filter sees every key and value,
+// parents first; arrays, structs and marked containers already being written
+// become null, and so does anything nested deeper than JSON_MAX_WRITE_DEPTH.
+// A struct's members are its variables and then its prototypes' (the nearer
+// one wins a repeated name); unset cells, methods and the statics marker are
+// left out. The map's holds "DsMutex" throughout.
 std::string JSON_ValueText(const RValue* value, JsonTextForm form);
 std::string DsMap_JSONText(const CDS_Map* map, JsonTextForm form);
 
