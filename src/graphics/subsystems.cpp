@@ -3,6 +3,7 @@
 #include "graphics/back_buffer_blit.h"
 #include "graphics/display_device.h"
 #include "graphics/draw_bindings.h"
+#include "graphics/draw_state.h"
 #include "graphics/frame_setup.h"
 #include "graphics/graphics_device.h"
 #include "graphics/lights.h"
@@ -56,7 +57,7 @@ void InstallDeviceParts()
 }
 
 // The script-visible drawing state a game leaves behind (matrices, the
-// matrix stack, lights, the 2D view): the next game of a relaunch starts
+// matrix stack, lights, the 2D view, draw colour, depth and texture scale): the next game of a relaunch starts
 // from the start values.
 void ResetDrawingState()
 {
@@ -64,6 +65,7 @@ void ResetDrawingState()
     MatrixStack_Clear();
     Lights_Reset();
     GR_ResetView();
+    DrawState_Reset();
 }
 
 }  // namespace

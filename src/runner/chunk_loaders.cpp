@@ -3,6 +3,7 @@
 #include <cstring>
 #include <string>
 
+#include "assets/texture_pages.h"
 #include "data/data_file/data_file_layout.h"
 #include "data/files/file_roots.h"
 #include "data/json/json_value.h"
@@ -113,11 +114,26 @@ bool LoadFeatures(const ChunkSpan& c)
     return true;
 }
 
+// The texture-page entry at a file offset, checked to lie whole in the file
+// and where its 16-bit fields can be read in place.
+TexturePageEntry* EntryAt(const ChunkSpan& c, uint32_t offset, const char* field)
+{
+    c.view.Require(offset, DataLayout::TexturePage::kSize, field);
+    uint8_t* at = c.data + offset;
+    if (reinterpret_cast<uintptr_t>(at) % DataLayout::TexturePage::kAlignment != 0) c.view.Fail(field);
+    return reinterpret_cast<TexturePageEntry*>(at);
+}
+
 bool LoadTexturePages(const ChunkSpan& c)
 {
     // Checked now, so a bad table fails here rather than at the rewrite.
-    c.view.Count(c.payload, 4, c.payload + static_cast<uint64_t>(c.length), "texture page count");
+    uint32_t count = c.view.Count(c.payload, 4, c.payload + static_cast<uint64_t>(c.length), "texture page count");
     Game_Loaded().texturePageTable = c.payload;
+    // Script handles may name these entries from now on.
+    for (uint32_t i = 0; i < count; ++i) {
+        uint32_t entry = c.view.U32(c.payload + List::EntryAt(i), "texture page entry");
+        TexturePageEntry_Register(EntryAt(c, entry, "texture page entry"), true);
+    }
     // The texture table may have come first; the rewrite then happens here.
     if (!Texture_Table().empty()) TPAG_Rewrite(c.view, c.data, c.payload, c.length);
     return true;
@@ -131,6 +147,29 @@ bool LoadTextures(const ChunkSpan& c)
         uint32_t length = c.view.U32(tpag - 4, "texture page count");
         TPAG_Rewrite(c.view, c.data, tpag, length);
     }
+    return true;
+}
+
+// The embedded images: another version keeps no table.
+bool EMBI_Load(const ChunkSpan& c)
+{
+    namespace E = DataLayout::EmbeddedImage;
+    const uint64_t end = c.payload + static_cast<uint64_t>(c.length);
+    if (c.length < E::kFirst) c.view.Fail("embedded image count");
+    if (c.view.U32(c.payload + E::kVersion, "embedded image version") != E::kSupportedVersion) return false;
+    uint32_t count = c.view.U32(c.payload + E::kCount, "embedded image count");
+    if (static_cast<uint64_t>(count) * E::kSize > end - c.payload - E::kFirst) c.view.Fail("embedded image count");
+    std::vector<std::pair<const char*, const TexturePageEntry*>> images;
+    images.reserve(count);
+    for (uint32_t i = 0; i < count; ++i) {
+        const uint64_t at = c.payload + E::kFirst + static_cast<uint64_t>(i) * E::kSize;
+        const char* name = c.view.String(c.view.U32(at + E::kName, "embedded image name"), "embedded image name");
+        uint32_t entry = c.view.U32(at + E::kEntry, "embedded image entry");
+        images.emplace_back(name, entry != 0 ? EntryAt(c, entry, "embedded image entry") : nullptr);
+    }
+    // Checked whole before any is kept.
+    EmbeddedImages_Clear();
+    for (const auto& [name, entry] : images) EmbeddedImage_Add(name, entry);
     return true;
 }
 
@@ -184,7 +223,7 @@ const LoaderRow kLoaders[] = {
     {DataLayout::Tag("AUDO"), &Skip},  // audio data
     {DataLayout::Tag("CODE"), &WalkCode},
     {DataLayout::Tag("FUNC"), &FUNC_Load},
-    {DataLayout::Tag("EMBI"), &Skip},  // embedded images
+    {DataLayout::Tag("EMBI"), &EMBI_Load},
     {DataLayout::Tag("PSEM"), &Skip},  // particle emitters
     {DataLayout::Tag("PSYS"), &Skip},  // particle systems
     {DataLayout::Tag("TGIN"), &Skip},  // texture groups
@@ -204,6 +243,9 @@ void ChunkLoaders_Reset()
     loaded.featureNames.clear();
     loaded.texturePageTable = 0;
     Texture_ClearTable();
+    // Entries and embedded images of an earlier file name nothing now.
+    TexturePageEntry_ForgetDataFile();
+    EmbeddedImages_Clear();
     Option_ResetSwitches();
     s_scriptsLoaded = false;
     World_FreeLoaded();

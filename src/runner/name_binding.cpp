@@ -1,6 +1,7 @@
 #include "runner/name_binding.h"
 
 #include "assets/texture_pages.h"
+#include "graphics/textures/d3d_texture.h"
 #include "runtime/console.h"
 #include "runtime/function_registry.h"
 #include "runtime/variable_names.h"
@@ -198,29 +199,33 @@ bool TXTR_Load(const ChunkSpan& c)
         uint32_t entry = v.U32(c.payload + List::EntryAt(i), "texture entry");
         v.Require(entry, Texture::kSize, "texture entry");
         uint32_t flags = v.U32(entry + Texture::kFlags, "texture flags");
-        uint32_t deviceValue = v.U32(entry + Texture::kDeviceValue, "texture entry");
+        auto mipLevels = static_cast<int32_t>(v.U32(entry + Texture::kMipLevels, "texture entry"));
         uint32_t imageSize = v.U32(entry + Texture::kImageSize, "texture size");
         auto width = static_cast<int16_t>(v.U32(entry + Texture::kWidth, "texture width"));
         auto height = static_cast<int16_t>(v.U32(entry + Texture::kHeight, "texture height"));
-        uint32_t groupValue = v.U32(entry + Texture::kGroupValue, "texture entry");
+        auto pageNumber = static_cast<int32_t>(v.U32(entry + Texture::kPageNumber, "texture entry"));
         uint32_t imageOffset = v.U32(entry + Texture::kImage, "texture data");
         const uint8_t* image = nullptr;
         if (imageOffset != 0) {
             v.Require(imageOffset, imageSize, "texture data");
             image = v.Data() + imageOffset;
         }
-        int32_t index = GR_Texture_CreateFromImage(image, image ? imageSize : 0, width, height, flags & 1);
+        int32_t index = GR_Texture_CreateFromImage(image, image ? imageSize : 0, (flags & 1) != 0);
         s_textureTable.push_back(index);
-        TexturePage* page = GR_Texture_Get(index);
-        if (page == nullptr) continue;
-        page->fileTextureNumber = static_cast<int32_t>(i);
-        page->groupValue = groupValue;
-        page->deviceValue = deviceValue;
-        if (!page->hasDeviceTexture) {
-            page->width = page->imageWidth = width;
-            page->height = page->imageHeight = height;
-            page->texelWidth = width != 0 ? 1.0f / width : 0.0f;
-            page->texelHeight = height != 0 ? 1.0f / height : 0.0f;
+        TextureRecord* record = GR_Texture_GetRecord(index);
+        if (record == nullptr) continue;
+        record->txtrNumber = static_cast<int32_t>(i);
+        record->pageNumber = pageNumber;
+        record->mipLevels = mipLevels;
+        if (record->texture == nullptr) {
+            // Its pixels come later: the entry gives the page's size.
+            record->width = record->deviceWidth = width;
+            record->height = record->deviceHeight = height;
+            record->inverseWidth = width != 0 ? 1.0f / width : 0.0f;
+            record->inverseHeight = height != 0 ? 1.0f / height : 0.0f;
+        } else if (mipLevels != 0) {
+            record->texture->flags |= TEX_MIPS_WANTED;
+            record->texture->mipCount = mipLevels;
         }
     }
     return true;

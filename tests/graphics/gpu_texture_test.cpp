@@ -66,7 +66,7 @@ protected:
 TEST_F(GpuTextureTest, ABlobPageIsSetUpAtFirstBindAndRebuiltAfterARelease)
 {
     const std::vector<uint8_t> blob = RawBlob(2, 2, 0, 16);
-    const int32_t page = GR_Texture_CreateFromImage(blob.data(), static_cast<uint32_t>(blob.size()), 2, 2, true);
+    const int32_t page = GR_Texture_CreateFromImage(blob.data(), static_cast<uint32_t>(blob.size()), true);
     D3DTexture* t = GR_Texture_GetD3D(page);
     ASSERT_NE(t, nullptr);
     EXPECT_EQ(t->objects, nullptr) << "nothing decoded or made before use";
@@ -100,7 +100,7 @@ TEST_F(GpuTextureTest, ABlobPageIsSetUpAtFirstBindAndRebuiltAfterARelease)
 TEST_F(GpuTextureTest, AnOversizedPageShowsTheSizeMessageAndBindsWhite)
 {
     const std::vector<uint8_t> blob = RawBlob(20000, 100, 0, size_t{20000} * 100 * 4);
-    const int32_t page = GR_Texture_CreateFromImage(blob.data(), static_cast<uint32_t>(blob.size()), 0, 0, true);
+    const int32_t page = GR_Texture_CreateFromImage(blob.data(), static_cast<uint32_t>(blob.size()), true);
     D3DTexture* t = GR_Texture_GetD3D(page);
     ASSERT_NE(t, nullptr);
     ErrorConsoleCapture box;

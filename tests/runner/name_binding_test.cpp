@@ -121,21 +121,23 @@ TEST_F(NameBindingTest, TexturesGetPagesAndTexturePagesRunTimeIndexes)
 {
     ConsoleCapture console;
     GR_Texture_FreeAll();
-    GR_Texture_CreateFromImage(nullptr, 0, 1, 1, false);  // an earlier page shifts the run-time indexes
+    GR_Texture_CreateFromImage(nullptr, 0, false);  // an earlier page shifts the run-time indexes
     DataFileWriter w = SmallGame();
-    w.AddTexture(8, 4, std::vector<uint8_t>(16, 7), 1);
+    w.AddTexture(8, 4, std::vector<uint8_t>(16, 7), 1, 3, 9);  // an image of no known kind
     w.AddTexture(2, 2, {});  // loaded later: still a page and a slot
     w.AddTexturePageEntry(1);
     w.AddTexturePageEntry(2);  // = N
     ASSERT_EQ(Load(w).outcome, LoadOutcome::Ok);
     ASSERT_EQ(Texture_Table(), (std::vector<int32_t>{1, 2}));
-    const TexturePage* first = GR_Texture_Get(1);
+    const TextureRecord* first = GR_Texture_GetRecord(1);
     EXPECT_EQ(first->width, 8);
-    EXPECT_FLOAT_EQ(first->texelHeight, 0.25f);
-    EXPECT_TRUE(first->flag);
-    EXPECT_EQ(first->imageSize, 16u);
-    EXPECT_EQ(GR_Texture_Get(2)->image, nullptr);
-    EXPECT_EQ(GR_Texture_Get(2)->fileTextureNumber, 1);
+    EXPECT_EQ(first->deviceHeight, 4);
+    EXPECT_FLOAT_EQ(first->inverseHeight, 0.25f);
+    EXPECT_EQ(first->mipLevels, 3);
+    EXPECT_EQ(first->pageNumber, 9);
+    EXPECT_EQ(first->txtrNumber, 0);
+    EXPECT_EQ(GR_Texture_GetRecord(2)->texture, nullptr);
+    EXPECT_EQ(GR_Texture_GetRecord(2)->txtrNumber, 1);
     uint32_t tpag = w.Places().at("TPAG").payload;
     uint32_t entry0 = ReadU32(m_file, tpag + 4);
     uint32_t entry1 = ReadU32(m_file, tpag + 8);

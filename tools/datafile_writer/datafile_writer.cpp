@@ -134,13 +134,35 @@ void DataFileWriter::SetVariableCounts(uint32_t globals, uint32_t instances)
     m_variableInstances = instances;
 }
 
-int32_t DataFileWriter::AddTexture(int32_t width, int32_t height, const std::vector<uint8_t>& image, uint32_t flags)
+int32_t DataFileWriter::AddTexture(int32_t width, int32_t height, const std::vector<uint8_t>& image, uint32_t flags,
+                                   int32_t mipLevels, int32_t pageNumber)
 {
-    m_textures.push_back(Texture{width, height, image, flags});
+    m_textures.push_back(Texture{width, height, image, flags, mipLevels, pageNumber});
     return static_cast<int32_t>(m_textures.size()) - 1;
 }
 
-void DataFileWriter::AddTexturePageEntry(int16_t textureNumber) { m_texturePages.push_back(textureNumber); }
+int32_t DataFileWriter::AddTexturePageEntry(const TexturePageEntryFields& entry)
+{
+    m_texturePages.push_back(entry);
+    return static_cast<int32_t>(m_texturePages.size()) - 1;
+}
+
+int32_t DataFileWriter::AddTexturePageEntry(int16_t textureNumber)
+{
+    TexturePageEntryFields entry;
+    entry.texture = textureNumber;
+    return AddTexturePageEntry(entry);
+}
+
+uint32_t DataFileWriter::TexturePageEntryLocal(int32_t count, int32_t index)
+{
+    return 4 + 4 * static_cast<uint32_t>(count) + DataLayout::TexturePage::kSize * static_cast<uint32_t>(index);
+}
+
+void DataFileWriter::AddEmbeddedImage(const std::string& name, int32_t entryIndex)
+{
+    m_embeddedImages.emplace_back(name, entryIndex);
+}
 
 void DataFileWriter::SetOptions(uint64_t flags, uint32_t windowColour,
                                 const std::vector<std::pair<std::string, std::string>>& constants)
@@ -160,8 +182,10 @@ void DataFileWriter::AddEmptyAssetChunks()
 {
     const std::vector<uint8_t> empty = {0, 0, 0, 0};
     for (const char* tag : {"SOND", "AGRP", "SPRT", "BGND", "PATH", "SHDR", "FONT", "TMLN", "OBJT", "ROOM", "TGIN",
-                            "AUDO", "EMBI", "LANG", "ACRV", "SEQN", "TAGS", "FEDS", "PSEM", "PSYS", "EXTN"})
+                            "AUDO", "LANG", "ACRV", "SEQN", "TAGS", "FEDS", "PSEM", "PSYS", "EXTN"})
         AddRawChunk(tag, empty);
+    // The embedded images start with their version (1), then the count.
+    AddRawChunk("EMBI", {1, 0, 0, 0, 0, 0, 0, 0});
 }
 
 int32_t DataFileWriter::AddObject(const ObjectEntry& entry)
@@ -378,7 +402,9 @@ std::vector<uint8_t> DataFileWriter::Build() const
 
     // --- raw chunks ---
     for (const auto& [tag, payload] : m_raw) {
-        if ((tag == "OBJT" && !m_objects.empty()) || (tag == "ROOM" && !m_rooms.empty())) continue;
+        if ((tag == "OBJT" && !m_objects.empty()) || (tag == "ROOM" && !m_rooms.empty()) ||
+            (tag == "EMBI" && !m_embeddedImages.empty()))
+            continue;
         chunks.push_back(Chunk{tag, payload, {}});
     }
 
@@ -552,12 +578,17 @@ std::vector<uint8_t> DataFileWriter::Build() const
         p.Zeros(4 * n);
         for (uint32_t i = 0; i < n; ++i) {
             p.LocalAt(4 + 4 * i, "TPAG", p.Size());
-            const uint32_t e = p.Size();
-            p.Zeros(L::TexturePage::kSize);
-            auto number = static_cast<uint16_t>(m_texturePages[i]);
-            p.bytes[e + L::TexturePage::kTextureNumber] = static_cast<uint8_t>(number & 0xFF);
-            p.bytes[e + L::TexturePage::kTextureNumber + 1] = static_cast<uint8_t>(number >> 8);
+            const TexturePageEntryFields& f = m_texturePages[i];
+            const int16_t fields[] = {f.sourceX,     f.sourceY,       f.sourceWidth,    f.sourceHeight,
+                                      f.targetX,     f.targetY,       f.targetWidth,    f.targetHeight,
+                                      f.boundingWidth, f.boundingHeight, f.texture};
+            static_assert(sizeof fields == L::TexturePage::kSize);
+            for (int16_t field : fields) {
+                p.bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(field) & 0xFF));
+                p.bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(field) >> 8));
+            }
         }
+        while (p.Size() % 4) p.bytes.push_back(0);
         chunks.push_back(std::move(p));
 
         Chunk t{"TXTR", {}, {}};
@@ -572,6 +603,8 @@ std::vector<uint8_t> DataFileWriter::Build() const
             uint32_t e = entries + T::kSize * i;
             t.LocalAt(L::List::EntryAt(i), "TXTR", e);
             t.PutU32(e + T::kFlags, tex.flags);
+            t.PutU32(e + T::kMipLevels, static_cast<uint32_t>(tex.mipLevels));
+            t.PutU32(e + T::kPageNumber, static_cast<uint32_t>(tex.pageNumber));
             t.PutU32(e + T::kImageSize, static_cast<uint32_t>(tex.image.size()));
             t.PutU32(e + T::kWidth, static_cast<uint32_t>(tex.width));
             t.PutU32(e + T::kHeight, static_cast<uint32_t>(tex.height));
@@ -582,6 +615,22 @@ std::vector<uint8_t> DataFileWriter::Build() const
             }
         }
         chunks.push_back(std::move(t));
+    }
+
+    // --- EMBI ---
+    if (!m_embeddedImages.empty()) {
+        namespace E = DataLayout::EmbeddedImage;
+        Chunk c{"EMBI", {}, {}};
+        c.U32(m_embeddedVersion);
+        c.U32(static_cast<uint32_t>(m_embeddedImages.size()));
+        const auto pages = static_cast<int32_t>(m_texturePages.size());
+        for (const auto& [name, entry] : m_embeddedImages) {
+            const uint32_t at = c.Size();
+            c.Zeros(E::kSize);
+            c.StringAt(at + E::kName, name);
+            if (entry >= 0) c.LocalAt(at + E::kEntry, "TPAG", TexturePageEntryLocal(pages, entry));
+        }
+        chunks.push_back(std::move(c));
     }
 
     // --- STRG: every text named above ---

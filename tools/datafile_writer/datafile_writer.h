@@ -109,6 +109,21 @@ struct RoomEntry {
     float pixToMeters = 0.1f;
 };
 
+// The fields of a texture-page entry, in file order.
+struct TexturePageEntryFields {
+    int16_t sourceX = 0;
+    int16_t sourceY = 0;
+    int16_t sourceWidth = 0;
+    int16_t sourceHeight = 0;
+    int16_t targetX = 0;
+    int16_t targetY = 0;
+    int16_t targetWidth = 0;
+    int16_t targetHeight = 0;
+    int16_t boundingWidth = 0;
+    int16_t boundingHeight = 0;
+    int16_t texture = 0;  // the "TXTR" number
+};
+
 // Where the chunk lies in the built file, for a damage callback.
 struct ChunkPlace {
     uint32_t header;   // offset of the tag
@@ -138,10 +153,23 @@ public:
     // Header counts of the newer "VARI" layout.
     void SetVariableCounts(uint32_t globals, uint32_t instances);
 
-    // A texture page ("TXTR" entry) with its image bytes (none: loaded later).
-    int32_t AddTexture(int32_t width, int32_t height, const std::vector<uint8_t>& image, uint32_t flags = 0);
-    // A texture-page entry ("TPAG") naming a texture number.
-    void AddTexturePageEntry(int16_t textureNumber);
+    // A texture page ("TXTR" entry) with its image bytes (none: loaded
+    // later), in any format the engine reads ("RAW ", PNG, "fioq"...); its
+    // "TXTR" number. Mip levels and the page number inside its group are
+    // kept with the page.
+    int32_t AddTexture(int32_t width, int32_t height, const std::vector<uint8_t>& image, uint32_t flags = 0,
+                       int32_t mipLevels = 0, int32_t pageNumber = 0);
+    // A texture-page entry ("TPAG"), 22 bytes: an image's rectangle on the
+    // page with its crop offsets and uncropped size; its position in the chunk.
+    int32_t AddTexturePageEntry(const TexturePageEntryFields& entry);
+    // An entry naming only a texture number (every rectangle 0).
+    int32_t AddTexturePageEntry(int16_t textureNumber);
+    // The chunk offset of a texture-page entry, for chunks that refer to one.
+    static uint32_t TexturePageEntryLocal(int32_t count, int32_t index);
+    // An embedded image ("EMBI"): a name and a texture-page entry (-1 none).
+    void AddEmbeddedImage(const std::string& name, int32_t entryIndex);
+    // The "EMBI" version written (1 unless a test asks for another).
+    void SetEmbeddedImageVersion(uint32_t version) { m_embeddedVersion = version; }
 
     // The option chunk (newer layout, version 2).
     void SetOptions(uint64_t flags, uint32_t windowColour = 0xFFFFFF,
@@ -195,9 +223,13 @@ private:
         int32_t height;
         std::vector<uint8_t> image;
         uint32_t flags;
+        int32_t mipLevels;
+        int32_t pageNumber;
     };
     std::vector<Texture> m_textures;
-    std::vector<int16_t> m_texturePages;
+    std::vector<TexturePageEntryFields> m_texturePages;
+    std::vector<std::pair<std::string, int32_t>> m_embeddedImages;
+    uint32_t m_embeddedVersion = 1;
     bool m_hasOptions = false;
     uint64_t m_optionFlags = 0;
     uint32_t m_windowColour = 0xFFFFFF;

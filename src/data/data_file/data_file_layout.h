@@ -221,20 +221,44 @@ constexpr uint32_t kPreCreationCode = 44;  // i32 code index; negative: none
 constexpr uint32_t kSize = 48;
 }  // namespace PlacedInstance
 
-// A texture-page entry of "TPAG": the engine reads only the texture number.
+// A texture-page entry of "TPAG": eleven i16 fields, used in place. The
+// chunk is a u32 count and that many entry offsets.
 namespace TexturePage {
-constexpr uint32_t kTextureNumber = 20;  // u16
-constexpr uint32_t kSize = 24;
+constexpr uint32_t kSourceX = 0;  // the image's pixels on the page
+constexpr uint32_t kSourceY = 2;
+constexpr uint32_t kSourceWidth = 4;
+constexpr uint32_t kSourceHeight = 6;
+constexpr uint32_t kTargetX = 8;  // the drawn rectangle inside the full image
+constexpr uint32_t kTargetY = 10;
+constexpr uint32_t kTargetWidth = 12;
+constexpr uint32_t kTargetHeight = 14;
+constexpr uint32_t kBoundingWidth = 16;  // the full, uncropped image
+constexpr uint32_t kBoundingHeight = 18;
+constexpr uint32_t kTextureNumber = 20;  // in the file the "TXTR" number; once loaded the texture index
+constexpr uint32_t kSize = 22;
+constexpr uint32_t kAlignment = 2;  // entries are read in place as 16-bit fields
 }  // namespace TexturePage
+
+// The embedded images ("EMBI"): u32 version, u32 count, then count pairs
+// {name string offset, texture-page entry offset}.
+namespace EmbeddedImage {
+constexpr uint32_t kVersion = 0;
+constexpr uint32_t kCount = 4;
+constexpr uint32_t kFirst = 8;
+constexpr uint32_t kName = 0;
+constexpr uint32_t kEntry = 4;
+constexpr uint32_t kSize = 8;
+constexpr uint32_t kSupportedVersion = 1;
+}  // namespace EmbeddedImage
 
 // A texture entry of "TXTR".
 namespace Texture {
 constexpr uint32_t kFlags = 0;
-constexpr uint32_t kDeviceValue = 4;
+constexpr uint32_t kMipLevels = 4;
 constexpr uint32_t kImageSize = 8;
 constexpr uint32_t kWidth = 12;
 constexpr uint32_t kHeight = 16;
-constexpr uint32_t kGroupValue = 20;
+constexpr uint32_t kPageNumber = 20;  // inside the page's texture group
 constexpr uint32_t kImage = 24;  // offset of the image bytes; 0: loaded later
 constexpr uint32_t kSize = 28;
 }  // namespace Texture
