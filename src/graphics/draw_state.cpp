@@ -1,5 +1,7 @@
 #include "graphics/draw_state.h"
 
+#include <atomic>
+
 #include <cmath>
 
 namespace {
@@ -9,7 +11,6 @@ struct DrawState {
     int32_t alphaByte = 255;
     bool cornerIds = false;
     float depth = 0.0f;
-    int32_t textureScale = 1;
     // The white corner sets are rebuilt only when the alpha changes.
     double lastWhiteAlpha = 1.0;
     uint32_t whitePlain[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
@@ -106,7 +107,17 @@ float Depth_Clamp(float depth)
 void Draw_SetCurrentDepth(float depth) { State().depth = Depth_Clamp(depth); }
 float Draw_GetCurrentDepth() { return State().depth; }
 
-void Texture_SetGlobalScale(int32_t scale) { State().textureScale = scale; }
-int32_t Texture_GetGlobalScale() { return State().textureScale; }
+// Read by image decodes on worker threads, hence atomic and apart from the
+// drawing state.
+namespace {
+std::atomic<int32_t> s_textureScale{1};
+}  // namespace
 
-void DrawState_Reset() { State() = DrawState{}; }
+void Texture_SetGlobalScale(int32_t scale) { s_textureScale.store(scale < 1 ? 1 : scale); }
+int32_t Texture_GetGlobalScale() { return s_textureScale.load(); }
+
+void DrawState_Reset()
+{
+    State() = DrawState{};
+    s_textureScale.store(1);
+}

@@ -1,12 +1,6 @@
 #include "assets/images/image_common.h"
 
-#include <atomic>
-
 #include "runtime/memory_manager.h"
-
-namespace {
-std::atomic<int32_t> s_textureGlobalScale{1};
-}  // namespace
 
 uint32_t* Image_AllocPixels(int64_t width, int64_t height, bool zero)
 {
@@ -25,9 +19,6 @@ void Image_FreePixels(void* pixels)
 {
     if (pixels != nullptr) MemoryManager_Free(pixels);
 }
-
-int32_t Texture_GetGlobalScale() { return s_textureGlobalScale.load(); }
-void Texture_SetGlobalScale(int32_t scale) { s_textureGlobalScale.store(scale < 1 ? 1 : scale); }
 
 void Image_HalvedSize(int64_t width, int64_t height, int32_t scale, int64_t* outWidth, int64_t* outHeight)
 {

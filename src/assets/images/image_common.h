@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "graphics/draw_state.h"
+
 // The largest side and the largest pixel count a decoded image may have. A
 // device texture takes at most 16384 on a side; images for the CPU (sprites
 // added at run time) may be wider, but never more pixels than the largest
@@ -30,11 +32,8 @@ uint32_t* Image_AllocPixels(int64_t width, int64_t height, bool zero);
 void* Image_AllocBytes(size_t bytes, bool zero);
 void Image_FreePixels(void* pixels);
 
-// The texture global scale: a power of two, 1 at start. PNG decodes asked to
-// downscale halve by it.
-int32_t Texture_GetGlobalScale();
-void Texture_SetGlobalScale(int32_t scale);
-
+// PNG decodes asked to downscale halve by the texture global scale
+// (Texture_GetGlobalScale, graphics/draw_state.h).
 // The size a decode halved for the scale gives: halved while the remaining
 // scale is at least 2 and both sides are at least 2.
 void Image_HalvedSize(int64_t width, int64_t height, int32_t scale, int64_t* outWidth, int64_t* outHeight);
