@@ -8,6 +8,7 @@
 #include <unordered_map>
 #include <vector>
 
+#include "assets/images/bitmap32.h"
 #include "graphics/graphics_seams.h"
 #include "graphics/textures/d3d_texture.h"
 #include "graphics/textures/render_targets.h"
@@ -191,6 +192,16 @@ int32_t GR_Texture_Create(int32_t width, int32_t height, const void* pixels, uin
     record.width = static_cast<int16_t>(width);
     record.height = static_cast<int16_t>(height);
     return index;
+}
+
+int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap)
+{
+    if (bitmap == nullptr) return -1;
+    const int32_t width = bitmap->GetWidth();
+    const int32_t height = bitmap->GetHeight();
+    const uint64_t bytes = static_cast<uint64_t>(width > 0 ? width : 0) * static_cast<uint64_t>(height > 0 ? height : 0) * 4;
+    if (bytes > UINT32_MAX) return -1;
+    return GR_Texture_Create(width, height, bitmap->GetPixels(), static_cast<uint32_t>(bytes), kSurfaceFormatRGBA8, 0);
 }
 
 int32_t GR_Texture_CreateFromAlpha(int32_t width, int32_t height, const uint8_t* alpha)

@@ -15,6 +15,8 @@
 
 #include "runtime/lifecycle.h"
 
+class CBitmap32;
+
 struct D3DTexture;
 struct RValue;
 
@@ -70,6 +72,8 @@ int32_t GR_Texture_AddImage(const uint8_t* image, uint32_t size);
 // not scalable). Width and height are as asked; the device size may be clamped.
 int32_t GR_Texture_Create(int32_t width, int32_t height, const void* pixels, uint32_t byteCount, int32_t format,
                           uint32_t creationFlags);
+// A page holding a copy of a bitmap's RGBA8 pixels; -1 for no bitmap.
+int32_t GR_Texture_CreateFromBitmap(const CBitmap32* bitmap);
 // A page of white pixels with the given alpha bytes (width x height of them);
 // -1 when the pixels cannot be placed on the device texture.
 int32_t GR_Texture_CreateFromAlpha(int32_t width, int32_t height, const uint8_t* alpha);

@@ -11,8 +11,10 @@
 #include <memory>
 #include <vector>
 
+#include "assets/images/bitmap32.h"
 #include "assets/texture_pages.h"
 #include "graphics/draw_state.h"
+#include "graphics/textures/d3d_texture.h"
 #include "graphics/vertex_builder.h"
 #include "graphics/view_culling.h"
 #include "runtime/rvalue.h"
@@ -353,6 +355,28 @@ TEST_F(TextureDrawTest, RequestLoadAnswersForResidentPagesOrWithFallbackAllowed)
             << c.index << " " << c.allowFallback;
     GR_Texture_Free(later);
     EXPECT_FALSE(GR_Texture_RequestLoad(later, true, false, false, true)) << "an invalid record";
+}
+
+}  // namespace
+
+namespace {
+
+TEST(TextureFromBitmap, APageHoldsACopyOfTheBitmapsPixelsAndNoBitmapMakesNone)
+{
+    GR_Texture_FreeAll();
+    EXPECT_EQ(GR_Texture_CreateFromBitmap(nullptr), -1);
+    CBitmap32 bitmap(3, 2, 0x00332211u);
+    const int32_t page = GR_Texture_CreateFromBitmap(&bitmap);
+    ASSERT_GE(page, 0);
+    D3DTexture* t = GR_Texture_GetD3D(page);
+    ASSERT_NE(t, nullptr);
+    EXPECT_EQ(t->width, 3);
+    EXPECT_EQ(t->height, 2);
+    EXPECT_EQ(t->format, 6);
+    ASSERT_NE(t->pixels, nullptr);
+    EXPECT_NE(static_cast<void*>(t->pixels), static_cast<void*>(bitmap.GetPixels()));
+    EXPECT_EQ(std::memcmp(t->pixels, bitmap.GetPixels(), 3 * 2 * 4), 0);
+    GR_Texture_FreeAll();
 }
 
 }  // namespace
