@@ -107,15 +107,16 @@ void Tileset_InitTextures()
 
 CameraRecord* Camera_InitDefaults(CameraRecord* camera)
 {
-    std::memset(camera, 0, sizeof *camera);
-    for (auto& matrix : camera->matrices)
+    std::memset(static_cast<void*>(camera), 0, sizeof *camera);
+    for (float* matrix : {camera->projMat, camera->viewMat, camera->viewProjMat, camera->invProjMat,
+                          camera->invViewMat, camera->invViewProjMat})
         for (int i = 0; i < 4; ++i) matrix[i * 5] = 1.0f;
-    camera->minusOne = -1;
+    camera->target = -1;
     camera->id = -1;
-    camera->beginScript = -1.0;
-    camera->endScript = -1.0;
-    camera->updateScript = -1.0;
-    camera->one = 1;
+    RValue_InitReal(&camera->beginScript, -1.0);
+    RValue_InitReal(&camera->endScript, -1.0);
+    RValue_InitReal(&camera->updateScript, -1.0);
+    camera->is2D = true;
     return camera;
 }
 

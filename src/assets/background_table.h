@@ -11,6 +11,9 @@
 #include <vector>
 
 #include "runtime/lifecycle.h"
+#include "runtime/rvalue.h"
+
+class KVObjectBase;
 
 class CBackground {
 public:
@@ -47,21 +50,33 @@ int32_t Background_Count();
 // Prepares every filled entry's texture, then its tile data.
 void Tileset_InitTextures();
 
-// A camera record as the camera manager creates it.
+// A camera's record: the camera manager's cameras are this record with their
+// operations (world/cameras.h). Matrices are 16 floats, row-major.
 struct CameraRecord {
-    int32_t lead;
-    float matrices[6][16];
-    float values[9];
-    int32_t minusOne;
+    KVObjectBase* proxy;  // the collectable proxy, when a method is stored
+    float projMat[16];
+    float viewMat[16];
+    float viewProjMat[16];
+    float invProjMat[16];
+    float invViewMat[16];
+    float invViewProjMat[16];
+    float viewX, viewY, viewWidth, viewHeight;
+    float speedX, speedY;
+    float borderX, borderY;
+    float angle;
+    int32_t target;  // -1 none, below 100000 an object index, else an instance id
     int32_t id;
-    double beginScript;
-    double endScript;
-    double updateScript;
-    int16_t one;
-    uint8_t bytes[2];
+    RValue beginScript;
+    RValue endScript;
+    RValue updateScript;
+    bool is2D;
+    bool dirty;
+    bool roomInstance;
+    bool keep;
 };
-// Fills the defaults: lead 0, six identity matrices, nine zeros, -1, id -1,
-// the three script slots -1.0 (no script), 1, then two zero bytes.
+// Fills the defaults: no proxy, six identity matrices, nine zeros, target
+// -1, id -1, the three script slots the real -1 (no script), is2D set, the
+// other three flags clear.
 CameraRecord* Camera_InitDefaults(CameraRecord* camera);
 
 // Its row of the engine's lifecycle table: the background table, at the end of a game.

@@ -17,6 +17,7 @@
 #include "runtime/value_stream.h"
 #include "runtime/variable_global.h"
 #include "world/collision_tree.h"
+#include "world/cameras.h"
 #include "world/instance_lists.h"
 
 namespace {
@@ -276,7 +277,8 @@ bool Game_SaveBuffer(int32_t bufferIndex)
 {
     IBuffer* buffer = Buffer_GetFromIndex(bufferIndex);
     if (buffer == nullptr) return false;
-    return WriteRunState(buffer) && Variable_WriteGlobals(buffer) && WriteRooms(buffer) && VirtualKeys_Save(buffer);
+    return WriteRunState(buffer) && Variable_WriteGlobals(buffer) && Camera_Manager().Serialise(buffer) &&
+           WriteRooms(buffer) && VirtualKeys_Save(buffer);
 }
 
 bool Game_LoadBuffer(int32_t bufferIndex) { return Queue(bufferIndex, false); }
@@ -336,6 +338,7 @@ bool Game_ProcessPendingLoad()
         // blank the globals that hold objects (the root container among
         // them), so they keep their current values.
         ok = ReadRunState(buffer, &saved) && Variable_ReadGlobals(buffer, false) &&
+             Camera_Manager().Deserialise(buffer) &&
              ReadRooms(buffer, saved.currentRoom) && VirtualKeys_Load(buffer);
     }
     if (temporary) Buffer_Delete(index);

@@ -23,6 +23,7 @@
 #include "runtime/object_base.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/rvalue.h"
+#include "world/cameras.h"
 #include "world/collision_tree.h"
 #include "world/instance_events.h"
 #include "world/instance_lists.h"
@@ -370,6 +371,7 @@ void Run_RoomStart(int32_t index, bool gameStart)
         room->CopyFrom(Room_Get(index), false, true);
     }
     GC_SetGameRunning(true);
+    Camera_Manager().StartRoom();
 
     CollisionTree_Rebuild(true);
     Run_PlaceCarriedInstances();
@@ -414,6 +416,12 @@ void Run_RoomEnd(bool gameEnd)
     room->ApplyActivationChanges();
     PendingChanges_Get().activationChanged.clear();
     Run_CollectCarriedInstances(true);
+
+    // A persistent room keeps its views' cameras for its next visit.
+    CCameraManager& cameras = Camera_Manager();
+    for (const RoomView& view : room->m_views)
+        if (CCamera* camera = cameras.GetCamera(view.cameraID)) camera->keep = room->m_persistent;
+    cameras.EndRoom();
 
     if (room->m_persistent) {
         ParkPersistentRoom(room);

@@ -51,6 +51,7 @@
 #include "runtime/script_table.h"
 #include "runtime/variable_builtins.h"
 #include "runtime/variable_global.h"
+#include "world/camera_builtins.h"
 #include "world/event_builtins.h"
 #include "world/instance_builtins.h"
 
@@ -103,6 +104,7 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Input_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GPU, &Function_GPU_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Game_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_Camera_Init);
 }
 
 void Runner_AssertMainThread(const char* message)

@@ -1,5 +1,6 @@
 #include "runner/step_phases.h"
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 
@@ -8,6 +9,7 @@
 #include "runtime/error.h"
 #include "runtime/instance.h"
 #include "world/instance_events.h"
+#include "world/cameras.h"
 #include "world/instance_lists.h"
 #include "world/object_def.h"
 #include "world/object_event_lists.h"
@@ -71,9 +73,69 @@ void Run_StepEvents(int32_t number)
     Event_PerformListed(EVENT_STEP, number, stamp, [](CInstance*) { return true; });
 }
 
-// Cameras come with a later part of the engine; until then no view has one,
-// so a view's extent is empty and it has no corners.
-bool View_GetCameraExtent(const RoomView& /*view*/, BoundingBox* /*extent*/) { return false; }
+namespace {
+
+// Where a view looks in the room: the corners of its camera's view (the
+// inverse view-projection of the clip square), their axis-aligned extent
+// and the edges between them. A view without camera has an empty extent
+// and no corners.
+struct ViewExtent {
+    BoundingBox box;
+    bool hasCamera = false;
+    float cx[4] = {}, cy[4] = {};
+    float ex[4] = {}, ey[4] = {};
+
+    // Which side of edge l the point lies on: >= 0 outside of it.
+    float Side(float x, float y, int l) const { return ex[l] * (y - cy[l]) - ey[l] * (x - cx[l]); }
+};
+
+ViewExtent View_GetCameraExtent(const RoomView& view)
+{
+    ViewExtent e;
+    CCamera* camera = Camera_Manager().GetCamera(view.cameraID);
+    if (camera == nullptr) return e;
+    if (camera->dirty) camera->Update();
+    const float* m = camera->invViewProjMat;
+    const float r0[2] = {m[0], m[1]}, r1[2] = {m[4], m[5]}, r3[2] = {m[12], m[13]};
+    const float sx[4] = {-1, 1, 1, -1}, sy[4] = {1, 1, -1, -1};
+    for (int k = 0; k < 4; ++k) {
+        e.cx[k] = r3[0] + sy[k] * r1[0] + sx[k] * r0[0];
+        e.cy[k] = r3[1] + sy[k] * r1[1] + sx[k] * r0[1];
+    }
+    for (int k = 0; k < 4; ++k) {
+        e.ex[k] = e.cx[(k + 1) % 4] - e.cx[k];
+        e.ey[k] = e.cy[(k + 1) % 4] - e.cy[k];
+    }
+    e.box.left = std::trunc(*std::min_element(e.cx, e.cx + 4));
+    e.box.right = std::trunc(*std::max_element(e.cx, e.cx + 4));
+    e.box.top = std::trunc(*std::min_element(e.cy, e.cy + 4));
+    e.box.bottom = std::trunc(*std::max_element(e.cy, e.cy + 4));
+    e.hasCamera = true;
+    return e;
+}
+
+// Whether all four corners of a box lie on the outer side of one edge.
+bool BoxBeyondAnEdge(const ViewExtent& e, const BoundingBox& b)
+{
+    const float xs[4] = {b.left, b.right, b.right, b.left}, ys[4] = {b.top, b.top, b.bottom, b.bottom};
+    for (int l = 0; l < 4; ++l) {
+        bool all = true;
+        for (int k = 0; k < 4 && all; ++k) all = e.Side(xs[k], ys[k], l) >= 0;
+        if (all) return true;
+    }
+    return false;
+}
+
+bool BoxInsideAllEdges(const ViewExtent& e, const BoundingBox& b)
+{
+    const float xs[4] = {b.left, b.right, b.right, b.left}, ys[4] = {b.top, b.top, b.bottom, b.bottom};
+    for (int l = 0; l < 4; ++l)
+        for (int k = 0; k < 4; ++k)
+            if (e.Side(xs[k], ys[k], l) > 0) return false;
+    return true;
+}
+
+}  // namespace
 
 void Run_BoundaryEvents()
 {
@@ -108,29 +170,36 @@ void Run_BoundaryEvents()
     });
 
     if (!room->m_enableViews) return;
+    ViewExtent extents[ROOM_VIEW_COUNT];
+    for (int32_t k = 0; k < ROOM_VIEW_COUNT; ++k)
+        if (room->m_views[k].visible) extents[k] = View_GetCameraExtent(room->m_views[k]);
     for (int32_t k = 0; k < ROOM_VIEW_COUNT; ++k) {
-        const RoomView& view = room->m_views[k];
-        if (!view.visible) continue;
-        BoundingBox e{};
-        View_GetCameraExtent(view, &e);
+        if (!room->m_views[k].visible) continue;
+        const ViewExtent& ve = extents[k];
+        const BoundingBox& e = ve.box;
         Event_PerformListed(EVENT_OTHER, EVENT_OTHER_OUTSIDE_VIEW + k, Event_TakeStamp(), [&](CInstance* i) {
             if (i->m_instFlags & INSTANCE_FLAG_UI_SPACE) return false;
             if (HasShape(i)) {
                 const BoundingBox b = WholeBox(i);
-                return b.right < e.left || b.left > e.right || b.bottom < e.top || b.top > e.bottom;
+                if (b.right < e.left || b.left > e.right || b.bottom < e.top || b.top > e.bottom) return true;
+                return ve.hasCamera && BoxBeyondAnEdge(ve, b);
             }
-            return i->m_x < e.left || i->m_x > e.right || i->m_y < e.top || i->m_y > e.bottom;
+            if (i->m_x < e.left || i->m_x > e.right || i->m_y < e.top || i->m_y > e.bottom) return true;
+            if (!ve.hasCamera) return false;
+            for (int l = 0; l < 4; ++l)
+                if (ve.Side(i->m_x, i->m_y, l) >= 0) return true;
+            return false;
         });
     }
     for (int32_t k = 0; k < ROOM_VIEW_COUNT; ++k) {
-        const RoomView& view = room->m_views[k];
-        if (!view.visible) continue;
-        BoundingBox e{};
-        View_GetCameraExtent(view, &e);
+        if (!room->m_views[k].visible) continue;
+        const ViewExtent& ve = extents[k];
+        const BoundingBox& e = ve.box;
         Event_PerformListed(EVENT_OTHER, EVENT_OTHER_BOUNDARY_VIEW + k, Event_TakeStamp(), [&](CInstance* i) {
             if ((i->m_instFlags & INSTANCE_FLAG_UI_SPACE) || !HasShape(i)) return false;
             const BoundingBox b = WholeBox(i);
             if (b.right < e.left || b.left > e.right || b.bottom < e.top || b.top > e.bottom) return false;
+            if (ve.hasCamera) return !BoxInsideAllEdges(ve, b) && !BoxBeyondAnEdge(ve, b);
             return b.right >= e.right || b.left <= e.left || b.bottom >= e.bottom || b.top <= e.top;
         });
     }

@@ -10,6 +10,7 @@
 #include "runtime/gc_object_container.h"
 #include "runtime/instance.h"
 #include "runtime/runner_hooks.h"
+#include "world/cameras.h"
 #include "world/collision_tree.h"
 #include "world/instance_events.h"
 #include "world/object_def.h"
@@ -153,8 +154,10 @@ void CRoom::CopyFrom(const CRoom* source, bool reset, bool makeInstances)
     m_entryVersion = source->m_entryVersion;
     for (int32_t k = 0; k < ROOM_VIEW_COUNT; ++k) {
         m_views[k] = source->m_views[k];
-        // Cameras arrive with the camera manager; until then a view has none.
-        m_views[k].cameraID = -1;
+        // The running room's views look through copies of the stored ones'
+        // cameras, which go with the room.
+        CCamera* camera = Camera_Manager().Clone(source->m_views[k].cameraID);
+        m_views[k].cameraID = camera != nullptr ? camera->id : -1;
     }
     m_placedInstances = source->m_placedInstances;
 

@@ -1,5 +1,6 @@
 #include "world/world_loaders.h"
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 
@@ -7,6 +8,7 @@
 #include "runtime/code_object.h"
 #include "runtime/error.h"
 #include "runtime/rvalue.h"
+#include "world/cameras.h"
 #include "world/instance_lists.h"
 #include "world/object_def.h"
 #include "world/object_event_lists.h"
@@ -134,7 +136,7 @@ void LoadView(const ChunkSpan& c, RoomView* view, uint32_t at)
     view->hspeed = v.I32(at + L::RoomView::kHSpeed, "room view");
     view->vspeed = v.I32(at + L::RoomView::kVSpeed, "room view");
     view->object = v.I32(at + L::RoomView::kObject, "room view");
-    view->cameraID = -1;  // cameras arrive with the camera manager
+    view->cameraID = Camera_Manager().CreateFromRoomView(*view)->id;
 }
 
 void LoadRoom(const ChunkSpan& c, CRoom* room, uint32_t entry)
@@ -240,12 +242,17 @@ bool Object_Load(const ChunkSpan& c)
 bool Room_Load(const ChunkSpan& c)
 {
     const uint32_t count = ListCount(c, c.payload, "room count");
+    CCameraManager& cameras = Camera_Manager();
+    cameras.DestroyAll();
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = c.view.U32(c.payload + L::List::EntryAt(i), "room entry");
         auto* room = new CRoom();
         Room_Add(room);
         if (entry != 0) LoadRoom(c, room, entry);
     }
+    // The stored rooms' cameras keep their slots: searches for free ones
+    // start after them.
+    cameras.SetFirstFreeSearch(std::max(0, cameras.LiveCount() - 1));
     const std::vector<int32_t>& order = World_Seams().roomOrder();
     Room_SetFirstRoom(order.empty() ? -1 : order.front());
     return true;
@@ -253,6 +260,9 @@ bool Room_Load(const ChunkSpan& c)
 
 void World_FreeLoaded()
 {
+    Camera_Manager().DestroyAll();
+    Camera_Manager().SetFirstFreeSearch(0);
+    Camera_SetDefaultId(-1);
     Object_FreeEventLists();
     Room_FreeAll();
     Object_FreeAll();

@@ -58,20 +58,25 @@ TEST_F(BackgroundTableTest, TexturesArePreparedBeforeTileDataAndReleasedAtShutdo
 TEST(CameraDefaults, ANewCameraHasIdentityMatricesAndNoScripts)
 {
     CameraRecord camera;
-    std::memset(&camera, 0x5A, sizeof camera);
+    std::memset(static_cast<void*>(&camera), 0x5A, sizeof camera);
     Camera_InitDefaults(&camera);
-    EXPECT_EQ(camera.lead, 0);
-    for (const auto& m : camera.matrices)
+    EXPECT_EQ(camera.proxy, nullptr);
+    for (const float* m : {camera.projMat, camera.viewMat, camera.viewProjMat, camera.invProjMat, camera.invViewMat,
+                           camera.invViewProjMat})
         for (int i = 0; i < 16; ++i) EXPECT_FLOAT_EQ(m[i], i % 5 == 0 ? 1.0f : 0.0f);
-    for (float v : camera.values) EXPECT_FLOAT_EQ(v, 0.0f);
-    EXPECT_EQ(camera.minusOne, -1);
+    for (float v : {camera.viewX, camera.viewY, camera.viewWidth, camera.viewHeight, camera.speedX, camera.speedY,
+                    camera.borderX, camera.borderY, camera.angle})
+        EXPECT_FLOAT_EQ(v, 0.0f);
+    EXPECT_EQ(camera.target, -1);
     EXPECT_EQ(camera.id, -1);
-    EXPECT_DOUBLE_EQ(camera.beginScript, -1.0);
-    EXPECT_DOUBLE_EQ(camera.endScript, -1.0);
-    EXPECT_DOUBLE_EQ(camera.updateScript, -1.0);
-    EXPECT_EQ(camera.one, 1);
-    EXPECT_EQ(camera.bytes[0], 0);
-    EXPECT_EQ(camera.bytes[1], 0);
+    for (const RValue* script : {&camera.beginScript, &camera.endScript, &camera.updateScript}) {
+        EXPECT_EQ(RValue_Kind(script), VALUE_REAL);
+        EXPECT_DOUBLE_EQ(script->real, -1.0);
+    }
+    EXPECT_TRUE(camera.is2D);
+    EXPECT_FALSE(camera.dirty);
+    EXPECT_FALSE(camera.roomInstance);
+    EXPECT_FALSE(camera.keep);
 }
 
 TEST(OptionFileValues, BooleansReadTheWordsThenTheLeadingNumber)

@@ -18,6 +18,7 @@
 #include "runtime/instance.h"
 #include "runtime/object_base.h"
 #include "runtime/runner_hooks.h"
+#include "world/cameras.h"
 #include "world/instance_builtins.h"
 #include "world/instance_operations.h"
 #include "world/instance_events.h"
@@ -409,8 +410,36 @@ TEST_F(WorldBoundaryTest, ViewEventsNeedViewsEnabled)
 TEST_F(WorldBoundaryTest, WithoutACameraAViewHasAnEmptyExtent)
 {
     Build(true);
+    Room_Current()->m_views[0].cameraID = -1;
     EXPECT_EQ(StepAt(10, 10), Tags{"view O#100001"});
     EXPECT_EQ(StepAt(0, 0), Tags{}) << "on the empty extent's only point";
+}
+
+TEST_F(WorldBoundaryTest, OutsideViewFollowsTheViewsCamera)
+{
+    Build(true);
+    CCamera* camera = Camera_Manager().GetCamera(Room_Current()->m_views[0].cameraID);
+    ASSERT_NE(camera, nullptr) << "entering the room gives its view a camera";
+    EXPECT_TRUE(camera->roomInstance);
+    camera->viewX = 100;
+    camera->viewY = 0;
+    camera->viewWidth = 640;
+    camera->viewHeight = 360;
+    camera->RebuildView();
+    auto viewTags = [](float x, float y) {
+        Tags tags;
+        for (const std::string& t : StepAt(x, y))
+            if (t.rfind("view ", 0) == 0) tags.push_back(t);
+        return tags;
+    };
+    EXPECT_EQ(viewTags(50, 10), Tags{"view O#100001"});
+    EXPECT_EQ(viewTags(150, 10), Tags{});
+    EXPECT_EQ(viewTags(150, 370), Tags{"view O#100001"}) << "below the view";
+    // A rotated view: the corners decide, not only the extent.
+    camera->angle = 45;
+    camera->RebuildView();
+    EXPECT_EQ(viewTags(420, 180), Tags{}) << "the centre stays inside";
+    EXPECT_EQ(viewTags(110, 5), Tags{"view O#100001"}) << "inside the extent but past a turned edge";
 }
 
 }  // namespace

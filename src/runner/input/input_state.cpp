@@ -1,3 +1,4 @@
+#include "runner/window/view_mapping.h"
 #include "runner/input/input_state.h"
 
 #include <cstdio>
@@ -479,7 +480,9 @@ float Mouse_GetRoomX(int32_t device)
     if (!DeviceInRange(device)) return 0.0f;
     const auto x = static_cast<float>(s_frame.deviceX[device]);
     if (Room_Current() == nullptr) return x;
-    return Point_ScreenToRoomX(x, static_cast<float>(s_frame.deviceY[device]));
+    float rx = 0, ry = 0;
+    View_WindowToRoom(x, static_cast<float>(s_frame.deviceY[device]), &rx, &ry, true);
+    return rx;
 }
 
 float Mouse_GetRoomY(int32_t device)
@@ -487,7 +490,9 @@ float Mouse_GetRoomY(int32_t device)
     if (!DeviceInRange(device)) return 0.0f;
     const auto y = static_cast<float>(s_frame.deviceY[device]);
     if (Room_Current() == nullptr) return y;
-    return Point_ScreenToRoomY(static_cast<float>(s_frame.deviceX[device]), y);
+    float rx = 0, ry = 0;
+    View_WindowToRoom(static_cast<float>(s_frame.deviceX[device]), y, &rx, &ry, true);
+    return ry;
 }
 
 void Mouse_SetLocked(bool locked)

@@ -173,7 +173,7 @@ float Point_ScreenToRoomX(float x, float y);
 float Point_ScreenToRoomY(float x, float y);
 // The position of mouse device 0..9 in room coordinates: the window
 // position without a current room, else the window position through the
-// stored window-to-room matrix. 0 for any other device.
+// view under it (View_WindowToRoom). 0 for any other device.
 float Mouse_GetRoomX(int32_t device);
 float Mouse_GetRoomY(int32_t device);
 

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "runner/shared_runner_block.h"
 #include "runner/command_line.h"
 #include "runner/input/input_builtins.h"
 #include "runner/input/input_phases.h"
@@ -383,19 +384,26 @@ TEST_F(InputStateTest, DeviceMouseBuiltIns)
     EXPECT_EQ(call(&F_DeviceMouseY, {0}), 30.0);
     EXPECT_EQ(call(&F_DeviceMouseX, {10}), 0.0);
     EXPECT_EQ(call(&F_DeviceMouseY, {-1}), 0.0);
-    // In a room the position goes through the stored window-to-room matrix.
+    // In a room the position goes through the views; with none, the room
+    // is stretched over the client area.
+    CRoom room;
+    room.m_width = 320;
+    room.m_height = 240;
+    Room_SetCurrent(&room);
+    SharedRunnerBlock_Get().clientWidth = 640;
+    SharedRunnerBlock_Get().clientHeight = 480;
+    EXPECT_EQ(call(&F_DeviceMouseX, {0}), 20.0);
+    EXPECT_EQ(call(&F_DeviceMouseY, {0}), 15.0);
+    Room_SetCurrent(nullptr);
+    // The stored window-to-room matrix still maps GUI points.
     float* r = GR_ScreenToRoomMatrix();
     r[0] = 2.0f;   // x' = 2x + 0.5y + 100
     r[4] = 0.5f;
     r[12] = 100.0f;
     r[5] = 1.0f;   // y' = y - 7
     r[13] = -7.0f;
-    CRoom room;
-    Room_SetCurrent(&room);
-    EXPECT_EQ(call(&F_DeviceMouseX, {0}), 195.0);
-    EXPECT_EQ(call(&F_DeviceMouseY, {0}), 23.0);
     EXPECT_EQ(Point_ScreenToRoomX(1.0f, 2.0f), 103.0f);
-    Room_SetCurrent(nullptr);
+    EXPECT_EQ(Point_ScreenToRoomY(1.0f, 2.0f), -5.0f);
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::memcpy(r, identity, sizeof identity);
 }
