@@ -110,6 +110,9 @@ void GC_Shutdown();
 // One collector step: -1 an automatic step (within the budget unless a
 // collection was requested), 0..4 a complete collection of that generation.
 void GC_Collect(int32_t generation);
+// Whether the object was found dead by the collection in progress and waits
+// for its sweep: a weak reference reads it as gone.
+bool GC_AwaitingSweep(const KVObjectBase* object);
 // Takes the object out of the remembered sets of generations 0..its own.
 void GC_ForgetObject(KVObjectBase* object);
 // A registered object is being deleted by its owner, outside the collector:
@@ -161,6 +164,9 @@ enum GCIncrementalState : int32_t {
     GC_STATE_IDLE = 0,
     GC_STATE_MARKING = 1,
     GC_STATE_DISPOSED = 2,
+    // Marking is over; the dead are being disposed, freed and the young
+    // compacted, a budget's worth per step.
+    GC_STATE_SWEEPING = 3,
 };
 
 struct GCStats {
