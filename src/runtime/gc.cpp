@@ -45,7 +45,7 @@ struct MarkEntry {
     bool force;
 };
 
-enum class ScanKind { Array, Members, Container };
+enum class ScanKind { Array, Members, Container, Scanner };
 
 // A large object whose children are queued a chunk at a time. An edit that
 // moves children between positions (a struct member added or removed, a
@@ -57,6 +57,7 @@ struct PartialScan {
     uint32_t next;
     const void* storage;  // the table scanned, to notice a rehash
     int32_t restarts;
+    const GCChildScanner* scanner = nullptr;
 };
 
 // The resumable walk over the remembered set of the generation being
@@ -244,6 +245,7 @@ const void* ScanStorage(const PartialScan& scan)
     switch (scan.kind) {
     case ScanKind::Members: return scan.object->m_variableMap ? scan.object->m_variableMap->entries : nullptr;
     case ScanKind::Container: return static_cast<GCObjectContainer*>(scan.object)->m_objects.entries;
+    case ScanKind::Scanner: return scan.scanner->storage(scan.object);
     case ScanKind::Array: break;
     }
     return nullptr;
@@ -276,6 +278,8 @@ bool ScanSome(PartialScan& scan)
         scan.next = end;
         return end >= map->capacity;
     }
+    case ScanKind::Scanner:
+        return scan.scanner->queue(scan.object, &scan.next, whole ? UINT32_MAX : kScanChunk);
     case ScanKind::Container: {
         const ObjectMap& map = static_cast<GCObjectContainer*>(scan.object)->m_objects;
         const uint32_t end = whole ? map.capacity : std::min(map.capacity, scan.next + kScanChunk);
@@ -947,7 +951,14 @@ bool KVObjectBase::Mark(uint32_t* bitmap, int32_t slotCount)
 
 void GC_ScanLater(KVObjectBase* object, int32_t kind)
 {
-    PartialScan scan{object, static_cast<ScanKind>(kind), 0, nullptr, 0};
+    PartialScan scan{object, static_cast<ScanKind>(kind), 0, nullptr, 0, nullptr};
+    scan.storage = ScanStorage(scan);
+    s_gc.scans.push_back(scan);
+}
+
+void GC_ScanLaterWith(KVObjectBase* object, const GCChildScanner* scanner)
+{
+    PartialScan scan{object, ScanKind::Scanner, 0, nullptr, 0, scanner};
     scan.storage = ScanStorage(scan);
     s_gc.scans.push_back(scan);
 }
@@ -956,7 +967,7 @@ uint32_t GC_ScanChunk() { return kScanChunk; }
 
 void GC_ChildrenMoved(KVObjectBase* object)
 {
-    if (object == nullptr || s_gc.scans.empty() || !MarkedThisCycle(object)) return;
+    if (object == nullptr || s_gc.scans.empty() || !GC_IsMainThread() || !MarkedThisCycle(object)) return;
     for (PartialScan& scan : s_gc.scans) {
         if (scan.object != object) continue;
         scan.next = 0;

@@ -48,6 +48,15 @@ constexpr int32_t GC_SCAN_ARRAY = 0;      // a GCArrayThing's elements
 constexpr int32_t GC_SCAN_MEMBERS = 1;    // an object's member map
 constexpr int32_t GC_SCAN_CONTAINER = 2;  // the root container's objects
 void GC_ScanLater(KVObjectBase* object, int32_t kind);
+// Children kept outside the object model (an engine container's values):
+// `queue` queues up to `limit` of them from position *next on, moves *next
+// past them and says whether none are left; `storage` names the memory they
+// live in, so that a reallocation restarts the scan.
+struct GCChildScanner {
+    bool (*queue)(KVObjectBase* object, uint32_t* next, uint32_t limit);
+    const void* (*storage)(KVObjectBase* object);
+};
+void GC_ScanLaterWith(KVObjectBase* object, const GCChildScanner* scanner);
 uint32_t GC_ScanChunk();
 // The object's children changed places (a member added or removed, an
 // array reordered in place): a partial scan of it starts over.
