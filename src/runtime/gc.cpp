@@ -570,6 +570,30 @@ bool CompactSome(StepClock& clock)
 
 void RecordStatistics(int32_t n, int32_t frame);
 
+// Marking waits on memory: an object, its member table and the cells lie
+// apart. The queue says which objects come next, so their tables and cells
+// are asked for some entries ahead, and their loads overlap.
+constexpr size_t kPrefetchTables = 12;
+constexpr size_t kPrefetchCells = 6;
+
+void PrefetchAhead()
+{
+    const size_t resume = s_gc.resume;
+    const size_t size = s_gc.queue.size();
+    if (resume + kPrefetchTables < size) {
+        const KVObjectBase* ahead = s_gc.queue[resume + kPrefetchTables].object;
+        if (ahead != nullptr && ahead->m_variableMap != nullptr) __builtin_prefetch(ahead->m_variableMap->entries);
+    }
+    if (resume + kPrefetchCells < size) {
+        const KVObjectBase* ahead = s_gc.queue[resume + kPrefetchCells].object;
+        const VariableMap* map = ahead != nullptr ? ahead->m_variableMap : nullptr;
+        if (map != nullptr && map->capacity <= VariableMap::kInitialCapacity) {
+            for (uint32_t i = 0; i < map->capacity; ++i)
+                if (map->entries[i].hash != 0) __builtin_prefetch(map->entries[i].cell);
+        }
+    }
+}
+
 // Marking is over: the sweep starts with the dispose pass when dispose
 // methods can exist, else with the free pass. False while the collector
 // thread is still busy with its previous batch (the step ends; the next one
@@ -835,6 +859,7 @@ void RunCollection(int32_t n, int32_t frame, bool complete)
         uint32_t nextCheck = kClockCheckInterval;
         for (;;) {
             if (s_gc.resume < s_gc.queue.size()) {
+                PrefetchAhead();
                 MarkEntry entry = s_gc.queue[s_gc.resume++];  // the queue grows while it is worked
                 if (entry.object == nullptr) continue;
                 if (entry.force) s_gc.forceFlag = true;
@@ -902,6 +927,7 @@ void KVObjectBase::QueueForMark(KVObjectBase* object, bool force)
     if (!force && object->m_generation > s_gc.queueLimit) return;
     object->m_flags |= OBJECT_FLAG_QUEUED;
     s_gc.queue.push_back(MarkEntry{object, force});
+    if (object->m_variableMap != nullptr) __builtin_prefetch(object->m_variableMap);
 }
 
 void RValue_QueueForMark(const RValue* value)
@@ -1017,7 +1043,8 @@ void GC_WriteBarrier(KVObjectBase* container, KVObjectBase* stored)
         young < s_gc.collecting - 1 && CreatedThisCycle(stored) && !CreatedThisCycle(container)) {
         // The container will be promoted by this collection and the object
         // made during it will not: an old-to-young store once that is done.
-        s_gc.pendingRemember.push_back(stored);
+        if (s_gc.pendingRemember.empty() || s_gc.pendingRemember.back() != stored)
+            s_gc.pendingRemember.push_back(stored);
     }
     if (young >= old || young < 0 || old >= GC_GENERATION_COUNT) return;
     stored->m_flags |= OBJECT_FLAG_REMEMBERED;
