@@ -66,14 +66,16 @@ TEST_F(GcThreadTest, ChurnSweptAcrossBudgetedStepsIsReleasedCleanly)
     KVObjectBase* ring = NewStruct();
     Keep(ring);
     int sweepingSteps = 0;
-    for (int frame = 0; frame < 60; ++frame) {
-        for (int i = 0; i < 600; ++i) {
+    // A frame's garbage (a struct and an array each) is more than one step
+    // can sweep, whenever the thread lets the sweep start.
+    for (int frame = 0; frame < 20; ++frame) {
+        for (int i = 0; i < 3000; ++i) {
             KVObjectBase* object = NewStruct();
             Struct_SetValue(object, "name", text.get(), 0);
             Value items;
             ArrayOf(&items, text, 2);
             Struct_SetValue(object, "items", items.get(), 0);
-            if (i % 50 == 0) Struct_SetObjectById(ring, 300000 + (frame * 12 + i / 50) % 64, object, 0);
+            if (i % 50 == 0) Struct_SetObjectById(ring, 300000 + (frame * 60 + i / 50) % 64, object, 0);
         }
         GC_Collect(-1);
         if (GC_IncrementalState() == GC_STATE_SWEEPING) ++sweepingSteps;
