@@ -30,7 +30,7 @@ constexpr uint32_t kClockCheckInterval = 256;
 constexpr int64_t kMinimumOverrunBudgets = 4;
 constexpr int32_t kOverrunDoublingSteps = 256;
 // What a dead object counts for in the sweep's units of work.
-constexpr uint32_t kSweepObjectUnits = 2;
+constexpr uint32_t kSweepObjectUnits = 1;
 constexpr int32_t kInitialRememberedCapacity = 16;
 
 // Work a step does between looks at the clock is bounded: a remembered set
@@ -133,6 +133,7 @@ struct Collector {
     int64_t budget = 100;
     int32_t frame = 0;
     int32_t previousLive = -1;
+    uint32_t previousAdded = 0;
     float smoothedMinimum = 0.0f;
     bool useThread = true;
     bool threadSetting = true;
@@ -316,16 +317,23 @@ void FreeDeadNow(std::vector<KVObjectBase*>& holders)
     holders.clear();
 }
 
-// The minimum amount of marking a step does before it looks at the clock;
-// follows the growth of the live object count.
+// The minimum amount of work a step does before it may end at its budget:
+// three times the smoothed growth of the objects, counted as the larger of
+// the live count's growth and the objects made since the last step (while a
+// sweep frees as many as the game makes, the live count stays flat, yet the
+// sweep must keep up with them).
 uint32_t MinimumWork()
 {
-    int32_t live = ObjectTable_Global().LiveCount();
+    const ObjectTable& table = ObjectTable_Global();
+    const int32_t live = table.LiveCount();
+    const uint32_t added = table.AddCount();
     if (s_gc.previousLive >= 0) {
-        float growth = static_cast<float>(std::max(live - s_gc.previousLive, 0));
+        const auto made = static_cast<float>(added - s_gc.previousAdded);
+        const float growth = std::max(static_cast<float>(std::max(live - s_gc.previousLive, 0)), made);
         s_gc.smoothedMinimum = 0.02f * 3.0f * growth + 0.98f * s_gc.smoothedMinimum;
     }
     s_gc.previousLive = live;
+    s_gc.previousAdded = added;
     return static_cast<uint32_t>(s_gc.smoothedMinimum);
 }
 
@@ -341,10 +349,14 @@ void ForgetDead(KVObjectBase* object)
 }
 
 // Counts a step's work and looks at the clock every kClockCheckInterval
-// units; a complete step never runs out of time.
+// units. A step ends past its deadline once it has done its minimum work, or
+// past the ceiling that bounds what the minimum may add; a complete step
+// never runs out of time.
 struct StepClock {
     int64_t start = 0;
     int64_t deadline = 0;
+    int64_t ceiling = 0;
+    uint32_t minimum = 0;
     bool complete = false;
     uint32_t units = 0;
     uint32_t nextCheck = kClockCheckInterval;
@@ -355,7 +367,8 @@ struct StepClock {
         units += work;
         if (complete || units < nextCheck) return false;
         nextCheck = units + kClockCheckInterval;
-        return GC_Now() > deadline;
+        const int64_t t = GC_Now();
+        return t > deadline && (units >= minimum || t > ceiling);
     }
 };
 
@@ -824,10 +837,15 @@ void RunCollection(int32_t n, int32_t frame, bool complete)
     const int64_t deadline = stepStart + budget;
     GC_SetThreadFrameRate(GC_GameSpeedFPS());
     GCGeneration& generation = Gen(n);
+    // The minimum work that keeps the collection ahead of the game's
+    // allocation, and how far past the budget it may take the step.
     StepClock clock;
     clock.start = stepStart;
     clock.deadline = deadline;
     clock.complete = complete;
+    clock.minimum = MinimumWork();
+    const int32_t doublings = std::min(s_gc.collectionSteps / kOverrunDoublingSteps, 16);
+    clock.ceiling = deadline + (std::max<int64_t>(budget, 1) * kMinimumOverrunBudgets << doublings);
 
     if (s_gc.state == GC_STATE_MARKING) {
         // The worked part of the queue is dropped once it is the larger
@@ -844,20 +862,13 @@ void RunCollection(int32_t n, int32_t frame, bool complete)
         for (KVObjectBase* root : generation.m_roots)
             if (!(root->m_flags & OBJECT_FLAG_QUEUED) && !MarkedThisCycle(root)) KVObjectBase::QueueForMark(root, true);
 
-        // 5. The minimum work that keeps marking ahead of the game's
-        // allocation, and how far past the budget it may take the step.
-        const uint32_t minimum = MinimumWork();
-        const int32_t doublings = std::min(s_gc.collectionSteps / kOverrunDoublingSteps, 16);
-        const int64_t ceiling = deadline + (std::max<int64_t>(budget, 1) * kMinimumOverrunBudgets << doublings);
-
-        // 6. Mark: the queue first, then the remembered set's walk, then the
+        // 5. Mark: the queue first, then the remembered set's walk, then the
         // large objects' partial scans, which both feed the queue again.
         // Each unit of work is bounded, and the clock is looked at every
         // kClockCheckInterval units.
         const auto slotCount = static_cast<int32_t>(s_gc.bitmap.size() * 32);
-        uint32_t done = 0;
-        uint32_t nextCheck = kClockCheckInterval;
         for (;;) {
+            uint32_t work = 0;
             if (s_gc.resume < s_gc.queue.size()) {
                 PrefetchAhead();
                 MarkEntry entry = s_gc.queue[s_gc.resume++];  // the queue grows while it is worked
@@ -865,29 +876,24 @@ void RunCollection(int32_t n, int32_t frame, bool complete)
                 if (entry.force) s_gc.forceFlag = true;
                 entry.object->Mark(s_gc.bitmap.data(), slotCount);
                 entry.object->m_flags &= ~OBJECT_FLAG_QUEUED;
-                ++done;
+                work = 1;
             } else if (WalkSome()) {
-                done += kClockCheckInterval;
+                work = kClockCheckInterval;
             } else if (!s_gc.scans.empty()) {
                 if (ScanSome(s_gc.scans.back())) s_gc.scans.pop_back();
-                done += kClockCheckInterval;
+                work = kClockCheckInterval;
             } else {
                 break;
             }
-            if (!complete && done >= nextCheck) {
-                nextCheck = done + kClockCheckInterval;
+            if (clock.Spend(work)) {
                 int64_t t = GC_Now();
-                if (t > deadline && (done >= minimum || t > ceiling)) {
-                    generation.m_time += t - stepStart;
-                    s_gc.stepTime = t - stepStart;
-                    return;
-                }
+                generation.m_time += t - stepStart;
+                s_gc.stepTime = t - stepStart;
+                return;
             }
         }
         s_gc.queue.clear();
         s_gc.resume = 0;
-        clock.units = done;
-        clock.nextCheck = nextCheck;
 
         // 7. The collector thread must be done with its previous batch.
         if (!BeginSweep(n, complete)) {
