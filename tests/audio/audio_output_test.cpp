@@ -14,6 +14,8 @@
 #include "audio/kval/device.h"
 #include "audio/kval/mixer.h"
 #include "audio/kval/playback_end_tracker.h"
+#include "audio/subsystems.h"
+#include "platform/system/headless.h"
 #include "platform/audio_device/audio_output.h"
 
 namespace {
@@ -183,6 +185,28 @@ TEST_F(AudioOutput, HeadlessAndUnusableOutputFallBackToTheNullDevice)
         EXPECT_EQ(device->updateSize, 1600u);
         kvalcCloseDevice(device);
         EXPECT_EQ(PlatformAudio_DriverName(), "");
+    }
+}
+
+// The engine's start-up chooses once from the platform's form: a headless
+// run gets the null device even where a sound card (here SDL's dummy) opens.
+TEST_F(AudioOutput, StartUpChoosesTheOutputFromThePlatformForm)
+{
+    struct Case {
+        bool headless;
+        bool null;
+    };
+    for (const Case& c : {Case{true, true}, Case{false, false}}) {
+        SCOPED_TRACE(c.headless);
+        Platform_SelectHeadless(c.headless);
+        Lifecycle_Start(Audio_Subsystems());
+        ALCdevice_struct* device = kvalcOpenDevice(nullptr);
+        const bool null = device->IsNull();
+        kvalcCloseDevice(device);
+        Lifecycle_Free(Audio_Subsystems());
+        Platform_SelectHeadless(false);
+        if (!c.headless && null) GTEST_SKIP() << "SDL audio cannot start here";
+        EXPECT_EQ(null, c.null);
     }
 }
 
