@@ -18,16 +18,18 @@ layers=(
   "platform          src/platform/libbrennik_platform.a"
   "kval              src/audio/libbrennik_kval.a"
   "platform_display  src/platform/libbrennik_platform_display.a  platform"
+  "platform_audio    src/platform/libbrennik_platform_audio.a    platform"
   "runtime           src/runtime/libbrennik_runtime.a            platform"
   "data              src/data/libbrennik_data.a                  runtime platform"
   "graphics          src/graphics/libbrennik_graphics.a          data runtime platform_display platform"
   "net               src/net/libbrennik_net.a                    data runtime platform"
   "extension         src/extension/libbrennik_extension.a        data runtime platform"
+  "audio             src/audio/libbrennik_audio.a                kval data runtime platform_audio platform"
   "assets            src/assets/libbrennik_assets.a              graphics data runtime platform_display platform"
   "sequence          src/sequence/libbrennik_sequence.a          assets graphics data runtime platform_display platform"
   "physics           src/physics/libbrennik_physics.a            assets graphics data runtime platform_display platform"
   "world             src/world/libbrennik_world.a                sequence physics assets graphics net data runtime platform_display platform"
-  "runner            src/runner/libbrennik_runner_lib.a          world sequence physics assets graphics net extension data runtime platform_display platform"
+  "runner            src/runner/libbrennik_runner_lib.a          world sequence physics assets graphics net audio kval extension data runtime platform_display platform_audio platform"
 )
 
 work=$(mktemp -d)

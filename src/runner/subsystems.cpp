@@ -18,6 +18,7 @@
 #include "runner/input/keyboard_direct.h"
 #include "runner/game_speed.h"
 #include "runner/input/gamepad.h"
+#include "audio/subsystems.h"
 #include "graphics/subsystems.h"
 #include "runner/input/input_builtins.h"
 #include "runner/input/input_phases.h"
@@ -152,6 +153,7 @@ const SubsystemTable& Engine_Subsystems()
         Append(&t, Runtime_Subsystems());
         Append(&t, Data_Subsystems());
         Append(&t, Net_Subsystems());
+        Append(&t, Audio_Subsystems());
         Append(&t, Window_Subsystems());
         Append(&t, Graphics_Subsystems());
         Append(&t, Assets_Subsystems());

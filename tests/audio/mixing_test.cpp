@@ -398,4 +398,25 @@ TEST_F(KvalMixing, WaveImagesAreCheckedChunkByChunk)
     for (const auto* image : bad) EXPECT_EQ(Buffer_CreateFromWaveImage(image->data(), image->size()), 0);
 }
 
+// What the output opened maps onto the device format whose interleaving the
+// mixer writes; a depth the mixer cannot write is taken as stereo float.
+TEST(KvalDeviceFormat, OutputFormatsMapOntoDeviceFormats)
+{
+    struct Case {
+        uint32_t channels;
+        uint8_t isFloat;
+        uint8_t bits;
+        int32_t format;
+    };
+    const Case cases[] = {
+        {2, 1, 32, 0x10011}, {4, 1, 32, 0x1206}, {6, 1, 32, 0x120C}, {7, 1, 32, 0x120F}, {8, 1, 32, 0x1212},
+        {1, 1, 32, 0x10010}, {2, 0, 16, 0x1103}, {6, 0, 16, 0x120B}, {8, 0, 8, 0x1210},  {1, 0, 16, 0x1101},
+        {2, 0, 24, 0x10011},
+    };
+    for (const Case& c : cases) {
+        KVAL_OutputFormat output{48000, c.channels, c.isFloat, c.bits};
+        EXPECT_EQ(Device_FormatFromOutput(output), c.format) << c.channels << " " << int{c.isFloat} << " " << int{c.bits};
+    }
+}
+
 }  // namespace

@@ -293,3 +293,63 @@ TEST(DataFileLayoutTest, ObjectAndRoomRecordsReadBackThroughTheLayout)
 }
 
 }  // namespace
+
+namespace {
+
+// Sounds with a gap, a streamed sound's file name, the data file's own sound
+// data and two audio groups read back field by field; the group file's
+// container is what a group load checks.
+TEST(DataFileLayoutTest, SoundsAudioDataAndGroupsReadBackAtTheirOffsets)
+{
+    namespace S = L::Sound;
+    DataFileWriter w = brennik::datafile::DataFile_DefaultGame();
+    w.AddSound({.name = "snd_hit", .kind = 101, .fileName = "", .volume = 0.5f, .group = 0, .audioIndex = 1, .duration = 1.25f});
+    w.AddSoundGap();
+    w.AddSound({.name = "mus_town", .kind = S::kStreamedKind, .fileName = "town.ogg", .volume = 1.0f, .group = 1, .audioIndex = -1, .duration = 60.0f});
+    w.AddAudioDataGap();
+    w.AddAudioData({1, 2, 3});
+    w.AddAudioGroup("audiogroup_default", "audiogroup0.dat");
+    w.AddAudioGroup("music", "audiogroup1.dat");
+    Built b(std::move(w));
+
+    const uint32_t sond = b.Payload("SOND");
+    ASSERT_EQ(b.view.U32(sond, "count"), 3u);
+    EXPECT_EQ(b.Entry(sond, 1), 0u);
+    const uint32_t hit = b.Entry(sond, 0);
+    EXPECT_EQ(b.Text(hit + S::kName), "snd_hit");
+    EXPECT_EQ(b.view.U32(hit + S::kKind, "kind"), 101u);
+    EXPECT_EQ(b.view.U32(hit + S::kFileName, "file"), 0u);  // not streamed: none
+    EXPECT_FLOAT_EQ(b.view.F32(hit + S::kVolume, "volume"), 0.5f);
+    EXPECT_EQ(b.view.I32(hit + S::kAudioIndex, "index"), 1);
+    EXPECT_FLOAT_EQ(b.view.F32(hit + S::kDuration, "duration"), 1.25f);
+    const uint32_t town = b.Entry(sond, 2);
+    EXPECT_EQ(b.Text(town + S::kFileName), "town.ogg");
+    EXPECT_EQ(b.view.I32(town + S::kGroup, "group"), 1);
+
+    const uint32_t audo = b.Payload("AUDO");
+    ASSERT_EQ(b.view.U32(audo, "count"), 2u);
+    EXPECT_EQ(b.Entry(audo, 0), 0u);
+    const uint32_t data = b.Entry(audo, 1);
+    EXPECT_EQ(data % 4, 0u);
+    ASSERT_EQ(b.view.U32(data + L::AudioData::kLength, "length"), 3u);
+    EXPECT_EQ(b.bytes[data + L::AudioData::kBytes + 2], 3);
+
+    const uint32_t agrp = b.Payload("AGRP");
+    ASSERT_EQ(b.view.U32(agrp, "count"), 2u);
+    EXPECT_EQ(b.Text(b.Entry(agrp, 1) + L::AudioGroup::kName), "music");
+    EXPECT_EQ(b.Text(b.Entry(agrp, 1) + L::AudioGroup::kFileName), "audiogroup1.dat");
+
+    std::vector<uint8_t> group = brennik::datafile::AudioGroupFile({{9, 9}, {}, {7}});
+    DataFileView file(group.data(), static_cast<uint32_t>(group.size()));
+    EXPECT_EQ(file.U32(0, "form"), L::Form::kTag);
+    EXPECT_EQ(file.U32(L::Form::kLengthAt, "form") + L::Form::kFirstChunk, group.size());
+    EXPECT_EQ(file.U32(L::Form::kFirstChunk, "tag"), L::Tag("AUDO"));
+    const uint32_t list = L::Form::kFirstChunk + L::Form::kChunkHeaderSize;
+    ASSERT_EQ(file.U32(list, "count"), 3u);
+    EXPECT_EQ(file.U32(list + L::List::EntryAt(1), "entry"), 0u);
+    const uint32_t last = file.U32(list + L::List::EntryAt(2), "entry");
+    EXPECT_EQ(file.U32(last, "length"), 1u);
+    EXPECT_EQ(group[last + L::AudioData::kBytes], 7);
+}
+
+}  // namespace

@@ -194,6 +194,28 @@ int32_t DataFileWriter::AddObject(const ObjectEntry& entry)
     return static_cast<int32_t>(m_objects.size()) - 1;
 }
 
+int32_t DataFileWriter::AddSound(const SoundEntry& entry)
+{
+    m_sounds.emplace_back(true, entry);
+    return static_cast<int32_t>(m_sounds.size()) - 1;
+}
+
+void DataFileWriter::AddSoundGap() { m_sounds.emplace_back(false, SoundEntry{}); }
+
+int32_t DataFileWriter::AddAudioData(const std::vector<uint8_t>& encoded)
+{
+    m_audioData.emplace_back(true, encoded);
+    return static_cast<int32_t>(m_audioData.size()) - 1;
+}
+
+void DataFileWriter::AddAudioDataGap() { m_audioData.emplace_back(false, std::vector<uint8_t>{}); }
+
+int32_t DataFileWriter::AddAudioGroup(const std::string& name, const std::string& fileName)
+{
+    m_audioGroups.emplace_back(name, fileName);
+    return static_cast<int32_t>(m_audioGroups.size()) - 1;
+}
+
 void DataFileWriter::AddObjectGap() { m_objects.emplace_back(false, ObjectEntry{}); }
 
 int32_t DataFileWriter::AddRoom(const RoomEntry& entry)
@@ -405,7 +427,65 @@ std::vector<uint8_t> DataFileWriter::Build() const
         if ((tag == "OBJT" && !m_objects.empty()) || (tag == "ROOM" && !m_rooms.empty()) ||
             (tag == "EMBI" && !m_embeddedImages.empty()))
             continue;
+        if ((tag == "SOND" && !m_sounds.empty()) || (tag == "AUDO" && !m_audioData.empty()) ||
+            (tag == "AGRP" && !m_audioGroups.empty()))
+            continue;
         chunks.push_back(Chunk{tag, payload, {}});
+    }
+
+    // --- SOND, AGRP, AUDO ---
+    if (!m_sounds.empty()) {
+        namespace S = DataLayout::Sound;
+        Chunk c{"SOND", {}, {}};
+        auto n = static_cast<uint32_t>(m_sounds.size());
+        c.U32(n);
+        c.Zeros(4 * n);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!m_sounds[i].first) continue;
+            const SoundEntry& sound = m_sounds[i].second;
+            const uint32_t e = c.Size();
+            c.LocalAt(L::List::EntryAt(i), "SOND", e);
+            c.Zeros(S::kSize);
+            c.StringAt(e + S::kName, sound.name, true);
+            c.PutU32(e + S::kKind, sound.kind);
+            if (sound.kind == S::kStreamedKind) c.StringAt(e + S::kFileName, sound.fileName, true);
+            c.PutF32(e + S::kVolume, sound.volume);
+            c.PutU32(e + S::kGroup, static_cast<uint32_t>(sound.group));
+            c.PutU32(e + S::kAudioIndex, static_cast<uint32_t>(sound.audioIndex));
+            c.PutF32(e + S::kDuration, sound.duration);
+        }
+        chunks.push_back(std::move(c));
+    }
+    if (!m_audioGroups.empty()) {
+        namespace G = DataLayout::AudioGroup;
+        Chunk c{"AGRP", {}, {}};
+        auto n = static_cast<uint32_t>(m_audioGroups.size());
+        c.U32(n);
+        c.Zeros(4 * n);
+        for (uint32_t i = 0; i < n; ++i) {
+            const uint32_t e = c.Size();
+            c.LocalAt(L::List::EntryAt(i), "AGRP", e);
+            c.Zeros(G::kSize);
+            c.StringAt(e + G::kName, m_audioGroups[i].first);
+            c.StringAt(e + G::kFileName, m_audioGroups[i].second);
+        }
+        chunks.push_back(std::move(c));
+    }
+    if (!m_audioData.empty()) {
+        Chunk c{"AUDO", {}, {}};
+        auto n = static_cast<uint32_t>(m_audioData.size());
+        c.U32(n);
+        c.Zeros(4 * n);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!m_audioData[i].first) continue;
+            const std::vector<uint8_t>& encoded = m_audioData[i].second;
+            // Entries start on a four-byte boundary, as the loaders read words.
+            while (c.Size() % 4) c.bytes.push_back(0);
+            c.LocalAt(L::List::EntryAt(i), "AUDO", c.Size());
+            c.U32(static_cast<uint32_t>(encoded.size()));
+            c.bytes.insert(c.bytes.end(), encoded.begin(), encoded.end());
+        }
+        chunks.push_back(std::move(c));
     }
 
     // --- OBJT ---
@@ -716,6 +796,36 @@ bool DataFileWriter::WriteFile(const std::string& path, std::string* error) cons
         return false;
     }
     return true;
+}
+
+std::vector<uint8_t> AudioGroupFile(const std::vector<std::vector<uint8_t>>& sounds)
+{
+    std::vector<uint8_t> out;
+    auto u32 = [&out](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto put = [&out](uint32_t at, uint32_t v) {
+        for (int i = 0; i < 4; ++i) out[at + i] = static_cast<uint8_t>(v >> (8 * i));
+    };
+    u32(L::Form::kTag);
+    u32(0);
+    u32(L::Tag("AUDO"));
+    u32(0);
+    const auto count = static_cast<uint32_t>(sounds.size());
+    const uint32_t list = static_cast<uint32_t>(out.size());
+    u32(count);
+    out.resize(out.size() + 4 * count, 0);
+    for (uint32_t i = 0; i < count; ++i) {
+        if (sounds[i].empty()) continue;
+        while (out.size() % 4) out.push_back(0);
+        put(list + L::List::EntryAt(i), static_cast<uint32_t>(out.size()));
+        u32(static_cast<uint32_t>(sounds[i].size()));
+        out.insert(out.end(), sounds[i].begin(), sounds[i].end());
+    }
+    while (out.size() % 4) out.push_back(0);
+    put(L::Form::kLengthAt, static_cast<uint32_t>(out.size()) - L::Form::kFirstChunk);
+    put(L::Form::kFirstChunk + 4, static_cast<uint32_t>(out.size()) - L::Form::kFirstChunk - L::Form::kChunkHeaderSize);
+    return out;
 }
 
 DataFileWriter DataFile_DefaultGame()

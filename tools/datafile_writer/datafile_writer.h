@@ -124,6 +124,17 @@ struct TexturePageEntryFields {
     int16_t texture = 0;  // the "TXTR" number
 };
 
+// A sound asset ("SOND"); its data is an "AUDO" entry of its group.
+struct SoundEntry {
+    std::string name;
+    uint32_t kind = 101;
+    std::string fileName;  // written for a streamed sound (kind 100) only
+    float volume = 1.0f;
+    int32_t group = 0;
+    int32_t audioIndex = -1;
+    float duration = 0.0f;
+};
+
 // Where the chunk lies in the built file, for a damage callback.
 struct ChunkPlace {
     uint32_t header;   // offset of the tag
@@ -182,6 +193,15 @@ public:
     void AddObjectGap();
     int32_t AddRoom(const RoomEntry& entry);
 
+    // Sounds, the data file's own sound data and the audio groups; once one
+    // is added its chunk is written from them (the empty raw chunk is left out).
+    int32_t AddSound(const SoundEntry& entry);
+    void AddSoundGap();  // an index with no entry (offset 0)
+    // An "AUDO" entry of group 0; returns its audio index.
+    int32_t AddAudioData(const std::vector<uint8_t>& encoded);
+    void AddAudioDataGap();
+    int32_t AddAudioGroup(const std::string& name, const std::string& fileName);
+
     // A chunk of any tag with a raw payload, written before "STRG" in the
     // order added. Raw payloads may name strings: Text() gives the offset
     // placeholder to patch in with PatchString.
@@ -237,11 +257,18 @@ private:
     std::vector<std::pair<std::string, std::vector<uint8_t>>> m_raw;
     std::vector<std::pair<bool, ObjectEntry>> m_objects;  // false: a gap
     std::vector<RoomEntry> m_rooms;
+    std::vector<std::pair<bool, SoundEntry>> m_sounds;             // false: a gap
+    std::vector<std::pair<bool, std::vector<uint8_t>>> m_audioData;  // false: a gap
+    std::vector<std::pair<std::string, std::string>> m_audioGroups;
     std::vector<std::string> m_omit;
     std::vector<std::pair<std::string, std::function<void(std::vector<uint8_t>&, const ChunkPlace&)>>> m_damage;
     int32_t m_formDelta = 0;
     mutable std::map<std::string, ChunkPlace> m_places;
 };
+
+// An audio-group file: a "FORM" whose first chunk is the group's "AUDO"
+// (entry offsets from the start of the file; an empty entry is offset 0).
+std::vector<uint8_t> AudioGroupFile(const std::vector<std::vector<uint8_t>>& sounds);
 
 // The default game: a header, options, a few scripts with global
 // initialisation code that calls built-ins and names variables, textures and

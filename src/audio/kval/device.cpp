@@ -104,21 +104,6 @@ int NullDevice_ThreadMain(void* argument)
     return 0;
 }
 
-int32_t FormatFromOutput(const KVAL_OutputFormat& format)
-{
-    static const int kCounts[5] = {2, 4, 6, 7, 8};
-    static const int32_t kFloat[5] = {0x10011, 0x1206, 0x120C, 0x120F, 0x1212};
-    static const int32_t kInt16[5] = {0x1103, 0x1205, 0x120B, 0x120E, 0x1211};
-    static const int32_t kInt8[5] = {0x1102, 0x1204, 0x120A, 0x120D, 0x1210};
-    if (!format.isFloat && format.bitsPerSample != 8 && format.bitsPerSample != 16) return 0x10011;
-    for (int i = 0; i < 5; ++i) {
-        if (static_cast<int>(format.channels) == kCounts[i]) {
-            return format.isFloat ? kFloat[i] : format.bitsPerSample == 16 ? kInt16[i] : kInt8[i];
-        }
-    }
-    return format.isFloat ? 0x10010 : format.bitsPerSample == 16 ? 0x1101 : 0x1100;
-}
-
 int Render_ThreadMain(void* argument)
 {
     auto* device = static_cast<ALCdevice_render*>(argument);
@@ -142,6 +127,21 @@ int Render_ThreadMain(void* argument)
 }
 
 }  // namespace
+
+int32_t Device_FormatFromOutput(const KVAL_OutputFormat& format)
+{
+    static const int kCounts[5] = {2, 4, 6, 7, 8};
+    static const int32_t kFloat[5] = {0x10011, 0x1206, 0x120C, 0x120F, 0x1212};
+    static const int32_t kInt16[5] = {0x1103, 0x1205, 0x120B, 0x120E, 0x1211};
+    static const int32_t kInt8[5] = {0x1102, 0x1204, 0x120A, 0x120D, 0x1210};
+    if (!format.isFloat && format.bitsPerSample != 8 && format.bitsPerSample != 16) return 0x10011;
+    for (int i = 0; i < 5; ++i) {
+        if (static_cast<int>(format.channels) == kCounts[i]) {
+            return format.isFloat ? kFloat[i] : format.bitsPerSample == 16 ? kInt16[i] : kInt8[i];
+        }
+    }
+    return format.isFloat ? 0x10010 : format.bitsPerSample == 16 ? 0x1101 : 0x1100;
+}
 
 void KVAL_SetOutputBackend(const KVAL_OutputBackend* backend)
 {
@@ -201,7 +201,7 @@ void ALCdevice_render::OpenOutput(const char*)
     frequency = have.frequency;
     updateCount = 1;
     channels = static_cast<int32_t>(have.channels);
-    format = FormatFromOutput(have);
+    format = Device_FormatFromOutput(have);
     // About 10 ms per block, as a shared-mode endpoint's period.
     bufferFrames = frequency / 100 > 0 ? frequency / 100 : 480;
 }

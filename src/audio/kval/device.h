@@ -23,6 +23,9 @@ struct KVAL_OutputBackend {
     void (*close)(void* handle);
 };
 void KVAL_SetOutputBackend(const KVAL_OutputBackend* backend);
+// The device format code of what the backend opened (float, 16-bit or 8-bit
+// at 1, 2, 4, 6, 7 or 8 channels; any other depth is taken as stereo float).
+int32_t Device_FormatFromOutput(const KVAL_OutputFormat& format);
 
 struct ALCdevice_struct {
     virtual ~ALCdevice_struct();

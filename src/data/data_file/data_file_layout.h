@@ -107,6 +107,33 @@ constexpr uint32_t kEntrySize = 4;
 constexpr uint32_t EntryAt(uint32_t index) { return kEntries + kEntrySize * index; }
 }  // namespace List
 
+// A sound entry of "SOND" (one per sound asset, in index order).
+namespace Sound {
+constexpr uint32_t kName = 0;      // string offset
+constexpr uint32_t kKind = 4;      // kStreamedKind: plays from its own file
+constexpr uint32_t kFileName = 12;  // string offset, read for a streamed sound only
+constexpr uint32_t kVolume = 20;   // f32
+constexpr uint32_t kGroup = 28;    // i32 audio-group id; 0: the data file itself
+constexpr uint32_t kAudioIndex = 32;  // i32 index among its group's "AUDO" entries
+constexpr uint32_t kDuration = 36;  // f32 seconds
+constexpr uint32_t kSize = 40;
+constexpr uint32_t kStreamedKind = 100;
+}  // namespace Sound
+
+// An entry of "AUDO" (the data file's, or an audio-group file's first chunk):
+// the byte length, then the encoded sound (WAV or Ogg Vorbis).
+namespace AudioData {
+constexpr uint32_t kLength = 0;
+constexpr uint32_t kBytes = 4;
+}  // namespace AudioData
+
+// An audio-group entry of "AGRP" (group id = entry position).
+namespace AudioGroup {
+constexpr uint32_t kName = 0;      // string offset
+constexpr uint32_t kFileName = 4;  // string offset: the group's file beside the data file
+constexpr uint32_t kSize = 8;
+}  // namespace AudioGroup
+
 // An object entry of "OBJT".
 namespace Object {
 constexpr uint32_t kName = 0;
