@@ -11,6 +11,8 @@
 #include "graphics/state_objects.h"
 #include "graphics/textures/device_texture_hooks.h"
 #include "graphics/textures/render_targets.h"
+#include "graphics/vertex/vertex_buffer.h"
+#include "graphics/vertex/vertex_format.h"
 #include "graphics/vertex_builder.h"
 #include "graphics/view_culling.h"
 
@@ -66,11 +68,24 @@ void ResetDrawingState()
     GR_ResetView();
 }
 
+// Freed after the device's later rows and before the device itself: the
+// frozen buffers' device buffers go while the device exists.
+void FreeVertexTables()
+{
+    VertexBuffer_FreeAll();
+    VertexFormat_FreeAll();
+}
+
 }  // namespace
 
 SubsystemTable Graphics_Subsystems()
 {
     Subsystem device = GraphicsDevice_Subsystem();
     device.install = &InstallDeviceParts;
-    return {device, {.name = "drawing state", .reset = &ResetDrawingState}};
+    return {device,
+            {.name = "drawing state", .reset = &ResetDrawingState},
+            {.name = "vertex buffers and formats",
+             .install = &VertexBuffer_InstallSeams,
+             .reset = &VertexFormat_ResetAll,
+             .free = &FreeVertexTables}};
 }
