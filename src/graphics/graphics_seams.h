@@ -63,6 +63,10 @@ struct GraphicsSeams {
     // holds, whose device texture is returned (null for none). It never reads
     // through a value it does not know. Null: only -1 and undefined are known.
     D3DTexture* (*resolveTextureValue)(const RValue& value, bool* known) = nullptr;
+    // draw_texture_flush after the batch is drawn: releases the device
+    // objects of every texture without the keep flag and, unless the game
+    // is quiet, tells the debugger "Flushed all textures". Null: nothing.
+    void (*flushAllTextures)() = nullptr;
 };
 
 GraphicsSeams& Graphics_Seams();

@@ -2,6 +2,7 @@
 
 #include "graphics/back_buffer_blit.h"
 #include "graphics/display_device.h"
+#include "graphics/draw_values.h"
 #include "graphics/draw_bindings.h"
 #include "graphics/frame_setup.h"
 #include "graphics/graphics_device.h"
@@ -66,6 +67,7 @@ void ResetDrawingState()
     MatrixStack_Clear();
     Lights_Reset();
     GR_ResetView();
+    Draw_ResetValues();
 }
 
 // Freed after the device's later rows and before the device itself: the
