@@ -533,10 +533,15 @@ constexpr StateKey kSamplerKeys[] = {
     {"mipenable", SS_MIPENABLE, false},
 };
 
+// A map value as a state's bits. Integers wrap to 32 bits, so the unsigned
+// numbers gpu_get_state writes (4294967295 for an all-ones mask) come back
+// as the same bits.
 uint32_t MapValueBits(const RValue* value, bool isFloat)
 {
-    if (isFloat) return RenderState_FloatBits(static_cast<float>(RValue_ToReal(value)));
-    return static_cast<uint32_t>(RValue_ToInt32(value));
+    const double real = RValue_ToReal(value);
+    if (isFloat) return RenderState_FloatBits(static_cast<float>(real));
+    if (!(real > -9.2e18 && real < 9.2e18)) return 0;
+    return static_cast<uint32_t>(static_cast<int64_t>(real));
 }
 
 BUILTIN(F_GpuPushState) { RS::PushStates(); }

@@ -165,7 +165,9 @@ TEST_F(GpuBuiltinsTest, StageBuiltinsWriteEveryStageOrOneInRange)
 
 TEST_F(GpuBuiltinsTest, StateMapsCarryEveryKeyedStateBothWays)
 {
+    RS::SetRenderState(RS_STENCILREADMASK, 0xFFFFFFFFu);
     const int32_t map = static_cast<int32_t>(Real("gpu_get_state"));
+    RS::SetRenderState(RS_STENCILREADMASK, 7);
     {
         DsMutexGuard lock;
         CDS_Map* m = DsMap_GetFromIndex(map);
@@ -194,6 +196,7 @@ TEST_F(GpuBuiltinsTest, StateMapsCarryEveryKeyedStateBothWays)
     CallByName("gpu_set_state", {R(map)});
     EXPECT_EQ(RS::GetSamplerState(0, SS_MAXANISO), aniso0) << "the saved map restores";
     EXPECT_EQ(RS::GetSamplerState(2, SS_MAXANISO), aniso0);
+    EXPECT_EQ(RS::GetRenderState(RS_STENCILREADMASK), 0xFFFFFFFFu) << "an all-ones mask comes back whole";
     EXPECT_EQ(CallByName("gpu_push_state").kind(), VALUE_UNDEFINED);
     EXPECT_EQ(CallByName("gpu_pop_state").kind(), VALUE_UNDEFINED);
 }
