@@ -22,6 +22,15 @@ namespace {
 void CreateStateObjects() { StateObjects_Create(); }
 void CreateBuiltinShaders() { VertexBuilder_CreateBuiltinShaders(); }
 
+// The batch's buffers and layouts and the frozen vertex buffers' device
+// buffers go with the device: a handle kept past it could name another
+// object of the next device. Frozen buffers then draw nothing.
+void ReleaseBatchBuffers()
+{
+    VertexBuilder_FreeAll();
+    VertexBuffer_ReleaseAllGPU();
+}
+
 void EndBatchFrame()
 {
     VertexBuilder_Flush();
@@ -47,7 +56,7 @@ void InstallDeviceParts()
     display.createStateObjects = &CreateStateObjects;
     display.releaseStateObjects = &StateObjects_Destroy;
     display.createBuiltinShaders = &CreateBuiltinShaders;
-    display.releaseBatchBuffers = &VertexBuilder_FreeAll;
+    display.releaseBatchBuffers = &ReleaseBatchBuffers;
     DeviceTextures_InstallDisplayHooks();
     FrameSetup_Hooks().endBatchFrame = &EndBatchFrame;
     Presentation_SetBlit(&GR_D3D_DrawBackBufferBlit);
