@@ -262,6 +262,11 @@ TEST_F(VertexBufferTest, ByteBuffersAndVertexBuffersCopyEachOther)
 {
     const Value format = Format({"vertex_format_add_position", "vertex_format_add_colour"});
     Value vb = PositionColourBuffer(format, 3);
+    int32_t type = 0, index = -1;
+    ASSERT_TRUE(Handle_Parse(("ref vertex_buffer " + std::to_string(Ref_Index(vb.get()))).c_str(), &type, &index));
+    EXPECT_EQ(index, Ref_Index(vb.get())) << "a live vertex buffer is a valid reference";
+    ASSERT_TRUE(Handle_Parse("ref vertex_buffer 1000", &type, &index));
+    EXPECT_EQ(index, -1);
     Value copy = CallByName("buffer_create_from_vertex_buffer", {vb, R(1), R(1)});
     IBuffer* buffer = Buffer_GetFromIndex(Ref_Index(copy.get()));
     ASSERT_NE(buffer, nullptr);
