@@ -190,13 +190,13 @@ BUILTIN(F_GpuGetScissor)
 // --- Render-state setters ---
 
 enum SetterKind { SET_INT, SET_BOOL, SET_STENCIL_FUNC, SET_STENCIL_OP };
-struct SetterSpec {
+struct StateSetter {
     int32_t id;
     SetterKind kind;
     const char* countError;
 };
 
-template <const SetterSpec& S>
+template <const StateSetter& S>
 void SetState(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
 {
     RValue_SetReal(result, -1.0);
@@ -216,35 +216,35 @@ void SetState(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
     RS::SetRenderState(S.id, static_cast<uint32_t>(value));
 }
 
-constexpr SetterSpec kAlphaTestEnable{
+constexpr StateSetter kAlphaTestEnable{
     RS_ALPHATESTENABLE, SET_BOOL,
     "gpu_set_alphatestenable() - wrong number of parameters (takes a single true/false parameter)"};
-constexpr SetterSpec kAlphaTestRef{
+constexpr StateSetter kAlphaTestRef{
     RS_ALPHATESTREF, SET_INT,
     "gpu_set_alphatestref() - wrong number of parameters (takes a single alpha value (0-255) parameter)"};
-constexpr SetterSpec kBlendEnable{
+constexpr StateSetter kBlendEnable{
     RS_BLENDENABLE, SET_INT,
     "gpu_set_blendenable() - wrong number of parameters (takes a single true/false parameter)"};
-constexpr SetterSpec kCullMode{RS_CULLMODE, SET_INT, "gpu_set_cullmode() - should be passed a single parameter"};
-constexpr SetterSpec kStencilEnable{RS_STENCILENABLE, SET_BOOL,
+constexpr StateSetter kCullMode{RS_CULLMODE, SET_INT, "gpu_set_cullmode() - should be passed a single parameter"};
+constexpr StateSetter kStencilEnable{RS_STENCILENABLE, SET_BOOL,
                                     "gpu_set_stencil_enable() - should be passed a single parameter"};
-constexpr SetterSpec kStencilFunc{RS_STENCILFUNC, SET_STENCIL_FUNC,
+constexpr StateSetter kStencilFunc{RS_STENCILFUNC, SET_STENCIL_FUNC,
                                   "gpu_set_stencil_func() - should be given a single parameter"};
-constexpr SetterSpec kStencilFail{RS_STENCILFAIL, SET_STENCIL_OP,
+constexpr StateSetter kStencilFail{RS_STENCILFAIL, SET_STENCIL_OP,
                                   "gpu_set_stencil_fail() - should be passed a single parameter"};
-constexpr SetterSpec kStencilDepthFail{RS_STENCILZFAIL, SET_STENCIL_OP,
+constexpr StateSetter kStencilDepthFail{RS_STENCILZFAIL, SET_STENCIL_OP,
                                        "gpu_set_stencil_depth_fail() - should be passed a single parameter"};
-constexpr SetterSpec kStencilPass{RS_STENCILPASS, SET_STENCIL_OP,
+constexpr StateSetter kStencilPass{RS_STENCILPASS, SET_STENCIL_OP,
                                   "gpu_set_stencil_pass() - should be passed a single parameter"};
-constexpr SetterSpec kStencilRef{RS_STENCILREF, SET_INT, "gpu_set_stencil_ref() - should be given a single parameter"};
-constexpr SetterSpec kStencilReadMask{RS_STENCILREADMASK, SET_INT,
+constexpr StateSetter kStencilRef{RS_STENCILREF, SET_INT, "gpu_set_stencil_ref() - should be given a single parameter"};
+constexpr StateSetter kStencilReadMask{RS_STENCILREADMASK, SET_INT,
                                       "gpu_set_stencil_read_mask() - should be given a single parameter"};
-constexpr SetterSpec kStencilWriteMask{RS_STENCILWRITEMASK, SET_INT,
+constexpr StateSetter kStencilWriteMask{RS_STENCILWRITEMASK, SET_INT,
                                        "gpu_set_stencil_write_mask() - should be given a single parameter"};
-constexpr SetterSpec kZFunc{RS_ZFUNC, SET_INT, "gpu_set_zfunc() - should be passed a single parameter"};
-constexpr SetterSpec kZTestEnable{
+constexpr StateSetter kZFunc{RS_ZFUNC, SET_INT, "gpu_set_zfunc() - should be passed a single parameter"};
+constexpr StateSetter kZTestEnable{
     RS_ZTESTENABLE, SET_INT, "gpu_set_ztestenable() - wrong number of parameters (takes a single true/false parameter)"};
-constexpr SetterSpec kZWriteEnable{
+constexpr StateSetter kZWriteEnable{
     RS_ZWRITEENABLE, SET_BOOL,
     "gpu_set_zwriteenable() - wrong number of parameters (takes a single true/false parameter)"};
 

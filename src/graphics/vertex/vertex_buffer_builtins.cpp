@@ -81,7 +81,7 @@ void Ubyte4(RValue* args, Payload* p)
 
 using PayloadBuilder = void (*)(RValue* args, Payload* out);
 
-struct WriterSpec {
+struct WriterKind {
     const char* name;  // in the out-of-order warning
     int32_t argumentCount;
     uint32_t usage;    // 0: any usage
@@ -89,21 +89,21 @@ struct WriterSpec {
     PayloadBuilder build;
 };
 
-constexpr WriterSpec kPosition{"vertex_position", 3, VERTEX_USAGE_POSITION, VERTEX_TYPE_FLOAT2, Floats2};
-constexpr WriterSpec kPosition3d{"vertex_position_3d", 4, VERTEX_USAGE_POSITION, VERTEX_TYPE_FLOAT3, Floats3};
-constexpr WriterSpec kColour{"vertex_colour", 3, VERTEX_USAGE_COLOUR, VERTEX_TYPE_COLOUR, Colour};
-constexpr WriterSpec kArgb{"vertex_argb", 2, VERTEX_USAGE_COLOUR, VERTEX_TYPE_COLOUR, Argb};
-constexpr WriterSpec kTexcoord{"vertex_texcoord", 3, VERTEX_USAGE_TEXCOORD, VERTEX_TYPE_FLOAT2, Floats2};
-constexpr WriterSpec kNormal{"vertex_normal", 4, VERTEX_USAGE_NORMAL, VERTEX_TYPE_FLOAT3, Floats3};
-constexpr WriterSpec kFloat1{"vertex_float1", 2, 0, VERTEX_TYPE_FLOAT1, Floats1};
-constexpr WriterSpec kFloat2{"vertex_float2", 3, 0, VERTEX_TYPE_FLOAT2, Floats2};
-constexpr WriterSpec kFloat3{"vertex_float3", 4, 0, VERTEX_TYPE_FLOAT3, Floats3};
-constexpr WriterSpec kFloat4{"vertex_float4", 5, 0, VERTEX_TYPE_FLOAT4, Floats4};
-constexpr WriterSpec kUbyte4{"vertex_ubyte4", 5, 0, VERTEX_TYPE_UBYTE4, Ubyte4};
+constexpr WriterKind kPosition{"vertex_position", 3, VERTEX_USAGE_POSITION, VERTEX_TYPE_FLOAT2, Floats2};
+constexpr WriterKind kPosition3d{"vertex_position_3d", 4, VERTEX_USAGE_POSITION, VERTEX_TYPE_FLOAT3, Floats3};
+constexpr WriterKind kColour{"vertex_colour", 3, VERTEX_USAGE_COLOUR, VERTEX_TYPE_COLOUR, Colour};
+constexpr WriterKind kArgb{"vertex_argb", 2, VERTEX_USAGE_COLOUR, VERTEX_TYPE_COLOUR, Argb};
+constexpr WriterKind kTexcoord{"vertex_texcoord", 3, VERTEX_USAGE_TEXCOORD, VERTEX_TYPE_FLOAT2, Floats2};
+constexpr WriterKind kNormal{"vertex_normal", 4, VERTEX_USAGE_NORMAL, VERTEX_TYPE_FLOAT3, Floats3};
+constexpr WriterKind kFloat1{"vertex_float1", 2, 0, VERTEX_TYPE_FLOAT1, Floats1};
+constexpr WriterKind kFloat2{"vertex_float2", 3, 0, VERTEX_TYPE_FLOAT2, Floats2};
+constexpr WriterKind kFloat3{"vertex_float3", 4, 0, VERTEX_TYPE_FLOAT3, Floats3};
+constexpr WriterKind kFloat4{"vertex_float4", 5, 0, VERTEX_TYPE_FLOAT4, Floats4};
+constexpr WriterKind kUbyte4{"vertex_ubyte4", 5, 0, VERTEX_TYPE_UBYTE4, Ubyte4};
 
 // The checked form: the element is the first one of the writer's kind not
 // yet written in this vertex, wherever it lies in the format.
-template <const WriterSpec& W>
+template <const WriterKind& W>
 void CheckedWriter(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
 {
     if (argc != W.argumentCount) {
@@ -167,7 +167,7 @@ void CheckedWriter(RValue* result, CInstance*, CInstance*, int argc, RValue* arg
 
 // The release form: the next element in declaration order, no checks, and
 // nothing at all where the write would touch memory the buffer does not own.
-template <const WriterSpec& W>
+template <const WriterKind& W>
 void UncheckedWriter(RValue*, CInstance*, CInstance*, int, RValue* args)
 {
     VertexBuffer* vb = VertexBuffer_Get(Arg_GetRef(args, 0, REFTYPE_VERTEX_BUFFER, true));
@@ -621,7 +621,7 @@ struct WriterRow {
     int32_t argumentCount;
 };
 
-template <const WriterSpec& W>
+template <const WriterKind& W>
 constexpr WriterRow Row(const char* name)
 {
     return {name, &CheckedWriter<W>, &UncheckedWriter<W>, W.argumentCount};
