@@ -11,6 +11,7 @@ struct DrawState {
     int32_t alphaByte = 255;
     bool cornerIds = false;
     float depth = 0.0f;
+    bool spriteCullOff = false;
     // The white corner sets are rebuilt only when the alpha changes.
     double lastWhiteAlpha = 1.0;
     uint32_t whitePlain[4] = {0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu, 0xFFFFFFFFu};
@@ -105,7 +106,10 @@ float Depth_Clamp(float depth)
 }
 
 void Draw_SetCurrentDepth(float depth) { State().depth = Depth_Clamp(depth); }
+void Draw_SetCurrentDepthRaw(float depth) { State().depth = depth; }
 float Draw_GetCurrentDepth() { return State().depth; }
+bool Draw_SpriteCullOff() { return State().spriteCullOff; }
+void Draw_SetSpriteCullOff(bool off) { State().spriteCullOff = off; }
 
 // Read by image decodes on worker threads, hence atomic and apart from the
 // drawing state.

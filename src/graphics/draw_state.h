@@ -34,7 +34,12 @@ const uint32_t* GR_Draw_MakeQuadColours(uint32_t colour, double alpha);
 float Depth_Clamp(float depth);
 // Stores the clamped depth as the z of every vertex drawn from now on.
 void Draw_SetCurrentDepth(float depth);
+// Unclamped, as gpu_set_depth sets it.
+void Draw_SetCurrentDepthRaw(float depth);
 float Draw_GetCurrentDepth();
+// The switch that stops sprites being culled against the view (off at start).
+bool Draw_SpriteCullOff();
+void Draw_SetSpriteCullOff(bool off);
 
 // The global texture scale: a power of two, 1 at start. Scalable images are
 // halved while it (halved each time) is at least 2.

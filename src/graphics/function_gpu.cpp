@@ -1,5 +1,6 @@
 #include "graphics/function_gpu.h"
 
+#include "graphics/gpu_builtins.h"
 #include "graphics/light_builtins.h"
 #include "graphics/matrices.h"
 #include "graphics/matrix_builtins.h"
@@ -21,14 +22,14 @@ void Function_GPU_Init()
     Function_Add("matrix_multiply", F_MatrixMultiply, -1, true);
     Function_Add("matrix_transform_vertex", F_MatrixTransformVertex, 4, true);
     Function_Add("matrix_inverse", F_MatrixInverse, -1, true);
-    // draw_texture_flush and draw_flush come here with the draw batch.
+    GpuBuiltins_AddFlushRows();
     Function_Add("matrix_stack_push", F_MatrixStackPush, 0, true);
     Function_Add("matrix_stack_pop", F_MatrixStackPop, 0, true);
     Function_Add("matrix_stack_set", F_MatrixStackSet, 1, true);
     Function_Add("matrix_stack_clear", F_MatrixStackClear, 0, true);
     Function_Add("matrix_stack_top", F_MatrixStackTop, 0, true);
     Function_Add("matrix_stack_is_empty", F_MatrixStackIsEmpty, 0, true);
-    // The gpu_* state rows come here, between the stack and the lights.
+    GpuBuiltins_AddStateRows();
     Function_Add("draw_light_define_ambient", F_DrawLightDefineAmbient, 1, true);
     Function_Add("draw_light_define_direction", F_DrawLightDefineDirection, 5, true);
     Function_Add("draw_light_define_point", F_DrawLightDefinePoint, 6, true);

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 struct D3DTexture;
+struct RValue;
 
 // What an image header says: size, surface format and stored mip levels.
 struct ImageHeaderInfo {
@@ -57,6 +58,15 @@ struct GraphicsSeams {
                                  int32_t format, uint32_t creationFlags) = nullptr;
     void (*freeTexturePage)(int32_t index) = nullptr;  // GR_Texture_Free
     void (*clearTextureTable)() = nullptr;
+    // Turns a script texture value into a device texture: known is set when
+    // the value names no texture (-1, undefined) or a texture the table
+    // holds, whose device texture is returned (null for none). It never reads
+    // through a value it does not know. Null: only -1 and undefined are known.
+    D3DTexture* (*resolveTextureValue)(const RValue& value, bool* known) = nullptr;
+    // draw_texture_flush after the batch is drawn: releases the device
+    // objects of every texture without the keep flag and, unless the game
+    // is quiet, tells the debugger "Flushed all textures". Null: nothing.
+    void (*flushAllTextures)() = nullptr;
 };
 
 GraphicsSeams& Graphics_Seams();
@@ -64,3 +74,6 @@ GraphicsSeams& Graphics_Seams();
 // The seams' calls, each a no-op while its entry is missing.
 void Graphics_FlushBatch();
 bool Graphics_DeviceExists();
+// The texture a script value names (see resolveTextureValue); false when the
+// value names no texture that exists.
+bool Graphics_ResolveTextureValue(const RValue& value, D3DTexture** texture);

@@ -12,6 +12,8 @@
 #include "graphics/state_objects.h"
 #include "graphics/textures/device_texture_hooks.h"
 #include "graphics/textures/render_targets.h"
+#include "graphics/vertex/vertex_buffer.h"
+#include "graphics/vertex/vertex_format.h"
 #include "graphics/vertex_builder.h"
 #include "graphics/view_culling.h"
 
@@ -19,6 +21,15 @@ namespace {
 
 void CreateStateObjects() { StateObjects_Create(); }
 void CreateBuiltinShaders() { VertexBuilder_CreateBuiltinShaders(); }
+
+// The batch's buffers and layouts and the frozen vertex buffers' device
+// buffers go with the device: a handle kept past it could name another
+// object of the next device. Frozen buffers then draw nothing.
+void ReleaseBatchBuffers()
+{
+    VertexBuilder_FreeAll();
+    VertexBuffer_ReleaseAllGPU();
+}
 
 void EndBatchFrame()
 {
@@ -45,7 +56,7 @@ void InstallDeviceParts()
     display.createStateObjects = &CreateStateObjects;
     display.releaseStateObjects = &StateObjects_Destroy;
     display.createBuiltinShaders = &CreateBuiltinShaders;
-    display.releaseBatchBuffers = &VertexBuilder_FreeAll;
+    display.releaseBatchBuffers = &ReleaseBatchBuffers;
     DeviceTextures_InstallDisplayHooks();
     FrameSetup_Hooks().endBatchFrame = &EndBatchFrame;
     Presentation_SetBlit(&GR_D3D_DrawBackBufferBlit);
@@ -57,8 +68,8 @@ void InstallDeviceParts()
 }
 
 // The script-visible drawing state a game leaves behind (matrices, the
-// matrix stack, lights, the 2D view, draw colour, depth and texture scale): the next game of a relaunch starts
-// from the start values.
+// matrix stack, lights, the 2D view, draw colour, depth, sprite culling and
+// texture scale): the next game of a relaunch starts from the start values.
 void ResetDrawingState()
 {
     GR_Matrix_Reset();
@@ -68,11 +79,24 @@ void ResetDrawingState()
     DrawState_Reset();
 }
 
+// Freed after the device's later rows and before the device itself: the
+// frozen buffers' device buffers go while the device exists.
+void FreeVertexTables()
+{
+    VertexBuffer_FreeAll();
+    VertexFormat_FreeAll();
+}
+
 }  // namespace
 
 SubsystemTable Graphics_Subsystems()
 {
     Subsystem device = GraphicsDevice_Subsystem();
     device.install = &InstallDeviceParts;
-    return {device, {.name = "drawing state", .reset = &ResetDrawingState}};
+    return {device,
+            {.name = "drawing state", .reset = &ResetDrawingState},
+            {.name = "vertex buffers and formats",
+             .install = &VertexBuffer_InstallSeams,
+             .reset = &VertexFormat_ResetAll,
+             .free = &FreeVertexTables}};
 }

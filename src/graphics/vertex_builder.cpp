@@ -9,6 +9,7 @@
 #include "graphics/render_state_block.h"
 #include "graphics/render_state_manager.h"
 #include "graphics/state_manager.h"
+#include "graphics/vertex/vertex_format.h"
 #include "platform/gfx/gfx_pipeline.h"
 #include "runtime/console.h"
 
@@ -55,7 +56,7 @@ bool IsStripOrFan(int32_t type)
 int32_t StrideOf(uint32_t format)
 {
     if ((format & VERTEX_FORMAT_USER_BIT) == 0) return static_cast<int32_t>(format);
-    if (const VertexFormat* user = VertexFormat_Find(format)) return user->stride;
+    if (const VertexFormat* user = VertexFormat_Find(format)) return static_cast<int32_t>(user->stride);
     g_pDebugConsole->Output("Invalid vertex format: 0x%x\n", format);
     return 1;
 }
@@ -132,6 +133,35 @@ int32_t ChooseNode(int32_t bytes, int32_t* position)
     s_cursor = static_cast<int32_t>(s_ring.size()) - 1;
     *position = 0;
     return s_cursor;
+}
+
+// The vertex array the built-in programs read a user format through: its
+// first position, normal, colour and texture coordinate go to the built-in
+// attributes; other elements are not read. None when nothing maps.
+GfxLayoutId BuiltinLayoutOf(const VertexFormat& format)
+{
+    if (format.builtinLayout != 0 || format.builtinLayoutFailed) return format.builtinLayout;
+    std::vector<GfxVertexElement> elements;
+    bool taken[4] = {};
+    for (const VertexFormatElement& e : format.elements) {
+        int32_t location = -1;
+        switch (e.usage) {
+        case VERTEX_USAGE_POSITION: location = GFX_ATTRIB_POSITION; break;
+        case VERTEX_USAGE_NORMAL: location = GFX_ATTRIB_NORMAL; break;
+        case VERTEX_USAGE_COLOUR: location = GFX_ATTRIB_COLOUR; break;
+        case VERTEX_USAGE_TEXCOORD: location = GFX_ATTRIB_TEXCOORD; break;
+        default: break;
+        }
+        if (location < 0 || taken[location]) continue;
+        taken[location] = true;
+        // The built-in programs read floats only: bytes come normalised.
+        const bool bytes = e.type == VERTEX_TYPE_COLOUR || e.type == VERTEX_TYPE_UBYTE4;
+        elements.push_back({location, bytes ? 4 : static_cast<int32_t>(VertexFormat_ElementComponents(e.type)),
+                            bytes ? GFX_ELEMENT_UNORM8 : GFX_ELEMENT_FLOAT, static_cast<int32_t>(e.offset)});
+    }
+    format.builtinLayout = GfxLayout_Create(elements.data(), static_cast<int32_t>(elements.size()));
+    format.builtinLayoutFailed = format.builtinLayout == 0;
+    return format.builtinLayout;
 }
 
 void Submit(int32_t drawType, int32_t drawCount)
@@ -254,6 +284,7 @@ void VertexBuilder_FreeAll()
 {
     for (RingNode& node : s_ring) GfxBuffer_Destroy(node.buffer);
     s_ring.clear();
+    VertexFormat_ReleaseDeviceObjects();
     s_cursor = -1;
     BuiltinShaders_Free();
     s_ready = false;
@@ -276,16 +307,17 @@ void GR_D3D_DrawVertices(int32_t type, int32_t count, size_t byteOffset, uint32_
     const BuiltinProgram normalProgram =
         RenderState_LightingEnabled() ? BUILTIN_POS_NORM_COLOUR_TEX_LIT : BUILTIN_POS_NORM_COLOUR_TEX;
     bool builtIn = true;
+    GfxLayoutId layoutId = 0;
     if (Shader_GetApplied() != nullptr) {
         // User shaders arrive later; until then none is ever applied.
         builtIn = false;
     } else if (format & VERTEX_FORMAT_USER_BIT) {
-        // A user format takes its shaders by usage; its layout comes from the
-        // vertex shader's own cache, which the user formats bring with them.
+        // A user format takes its shaders by usage (any other mix the
+        // position-colour pair) and its own vertex array.
         if (const VertexFormat* user = VertexFormat_Find(format)) {
-            if (user->usageMask == 6) program = BUILTIN_POS_COLOUR;
-            else if (user->usageMask == 22) program = BUILTIN_POS_COLOUR_TEX;
+            if (user->usageMask == 22) program = BUILTIN_POS_COLOUR_TEX;
             else if (user->usageMask == 30) program = normalProgram;
+            layoutId = BuiltinLayoutOf(*user);
         }
     } else if (format == VERTEX_FORMAT_POS_COLOUR) {
         layout = LAYOUT_POS_COLOUR;
@@ -295,7 +327,7 @@ void GR_D3D_DrawVertices(int32_t type, int32_t count, size_t byteOffset, uint32_
     } else if (format == VERTEX_FORMAT_POS_NORM_COLOUR_TEX) {
         program = normalProgram;
     }
-    const GfxLayoutId layoutId = BuiltinShaders_Layout(layout);
+    if ((format & VERTEX_FORMAT_USER_BIT) == 0) layoutId = BuiltinShaders_Layout(layout);
     if (layoutId == 0) {
         g_pDebugConsole->Output("Draw failed due to invalid input layout\n");
         return;
@@ -388,8 +420,6 @@ void GR_D3D_Clear(uint32_t colour, float depth, int32_t stencil, uint32_t flags)
     }
     ClearByDrawing(colour, depth, stencil, flags, std::max(target.colourCount, 1));
 }
-
-const VertexFormat* VertexFormat_Find(uint32_t /*id*/) { return nullptr; }
 
 GPUShader* Shader_GetApplied() { return nullptr; }
 

@@ -96,16 +96,8 @@ void GR_D3D_DrawVertices(int32_t type, int32_t count, size_t byteOffset, uint32_
 // it, else only the viewport (by drawing).
 void GR_D3D_Clear(uint32_t colour, float depth, int32_t stencil, uint32_t flags);
 
-// --- User formats and user shaders (filled in when those arrive) ---
+// --- User shaders (filled in when those arrive) ---
 
-// A user vertex format as the batch needs it.
-struct VertexFormat {
-    uint32_t id;
-    int32_t stride;
-    uint32_t usageMask;  // 1 << usage of each element
-};
-// The format of an id with bit 24; none while no user format exists.
-const VertexFormat* VertexFormat_Find(uint32_t id);
 // The applied user shader; none means the built-in shaders draw.
 struct GPUShader;
 GPUShader* Shader_GetApplied();

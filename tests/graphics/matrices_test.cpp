@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <string>
+
 #include <cmath>
 
 #include "graphics/function_gpu.h"
@@ -72,15 +74,18 @@ TEST_F(MatricesTest, RegistrationAddsTheMatrixAndLightRowsInOrder)
         {"draw_light_define_direction", 5}, {"draw_light_define_point", 6}, {"draw_light_enable", 2},
         {"draw_set_lighting", 1}, {"draw_light_get_ambient", 0}, {"draw_light_get", 1}, {"draw_get_lighting", 0},
     };
-    ASSERT_EQ(Function_Count(), static_cast<int32_t>(std::size(rows)));
-    for (int32_t i = 0; i < Function_Count(); ++i) {
+    // The gpu_* rows lie between them; these keep their order and counts.
+    size_t next = 0;
+    for (int32_t i = 0; i < Function_Count() && next < std::size(rows); ++i) {
         const char* name = nullptr;
         BuiltinFunction function = nullptr;
         int32_t count = 0;
         Function_GetDetails(i, &name, &function, &count);
-        EXPECT_STREQ(name, rows[i].name);
-        EXPECT_EQ(count, rows[i].count) << rows[i].name;
+        if (std::string(name) != rows[next].name) continue;
+        EXPECT_EQ(count, rows[next].count) << rows[next].name;
+        ++next;
     }
+    EXPECT_EQ(next, std::size(rows)) << "missing or out of order: " << (next < std::size(rows) ? rows[next].name : "");
 }
 
 TEST_F(MatricesTest, MatrixBuildPlacesScalesAndRotates)

@@ -65,13 +65,15 @@ int32_t DsKindOf(int32_t typeCode)
     }
 }
 
-// The sizes of the engine tables that references index. The tables that do
-// not exist in this build hold nothing.
+RefTableSizeHook s_tableSizeHook = nullptr;
+
+// The sizes of the engine tables that references index; the layers above
+// answer for theirs through the hook.
 int32_t EngineTableSize(int32_t typeCode)
 {
     switch (typeCode) {
     case REFTYPE_BUFFER: return Buffer_Capacity();
-    default: return 0;
+    default: return s_tableSizeHook != nullptr ? s_tableSizeHook(typeCode) : 0;
     }
 }
 
@@ -120,6 +122,8 @@ int32_t LastInstanceId()
     return world.lastId != nullptr ? world.lastId() : INSTANCE_ID_FIRST - 1;
 }
 }  // namespace
+
+void Ref_SetTableSizeHook(RefTableSizeHook hook) { s_tableSizeHook = hook; }
 
 bool Ref_IsValid(int32_t typeCode, int32_t index)
 {

@@ -23,6 +23,11 @@ std::string String_FormatPlaceholders(std::string_view format, const std::vector
 // engine tables need the index below their size (negatives pass); other types
 // are always valid.
 bool Ref_IsValid(int32_t typeCode, int32_t index);
+// The size of an engine table above this layer (vertex buffers and formats),
+// given by the layer that owns it: the number every valid index of that
+// reference type is below. Null (or an answer of 0) means an empty table.
+using RefTableSizeHook = int32_t (*)(int32_t typeCode);
+void Ref_SetTableSizeHook(RefTableSizeHook hook);
 
 // Reads "ref <type> <index or asset name>". False when the text is no
 // reference; otherwise the type code and the index (the parsed or looked-up
