@@ -446,8 +446,30 @@ void EmbeddedImages_Clear()
 
 // --- Lifecycle ---
 
+namespace {
+
+// A script texture value as a device texture: -1 and undefined are known and
+// name none; a page index or a registered entry gives its page's texture;
+// anything else is unknown and never read through.
+D3DTexture* ResolveTextureValueSeam(const RValue& value, bool* known)
+{
+    int32_t index = -1;
+    const TexturePageEntry* entry = nullptr;
+    if (GR_Texture_ResolveValue(&value, &index, &entry)) {
+        *known = true;
+        return GR_Texture_GetD3D(index);
+    }
+    const uint32_t kind = RValue_Kind(&value);
+    *known = kind == VALUE_UNDEFINED ||
+             ((kind == VALUE_REAL || kind == VALUE_INT32 || kind == VALUE_INT64) && RValue_ToReal(&value) == -1.0);
+    return nullptr;
+}
+
+}  // namespace
+
 void TexturePages_InstallSeams()
 {
+    Graphics_Seams().resolveTextureValue = &ResolveTextureValueSeam;
     Graphics_Seams().notifyTextureGroup = &GR_Texture_NotifyGroup;
     Graphics_Seams().createTexturePage = &CreatePageSeam;
     Graphics_Seams().freeTexturePage = &GR_Texture_Free;

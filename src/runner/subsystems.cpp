@@ -1,6 +1,8 @@
 #include "runner/subsystems.h"
 
 #include "assets/images/image_jobs.h"
+#include "assets/texture_pages.h"
+#include "graphics/graphics_seams.h"
 #include "data/files/file_sandbox.h"
 #include "platform/system/headless.h"
 #include "platform/system/message_box.h"
@@ -116,6 +118,16 @@ void InstallMessageBox() { MessageBox_SetPresenter(&PresentMessageBox); }
 
 void InstallPauseEvent() { Window_SetPauseHandler(&PauseEvent_Raise); }
 
+// draw_texture_flush's release of every texture not kept; the debugger hears
+// of it unless the data file asks for quiet.
+void FlushAllTextures()
+{
+    GR_Texture_ReleaseAllD3D(false);
+    if (Game_Header().quiet == 0) Debug_QueueConsoleText("Flushed all textures");
+}
+
+void InstallTextureFlush() { Graphics_Seams().flushAllTextures = &FlushAllTextures; }
+
 }  // namespace
 
 SubsystemTable Window_Subsystems() { return {MainWindow_Subsystem()}; }
@@ -139,6 +151,7 @@ SubsystemTable Runner_Subsystems()
         {.name = "job manager", .install = &InstallJobManager},
         {.name = "message box", .install = &InstallMessageBox},
         {.name = "pause event", .install = &InstallPauseEvent, .reset = &PauseEvent_Reset},
+        {.name = "texture flush", .install = &InstallTextureFlush},
         {.name = "built-in modules", .install = &Runner_RegisterModules},
         {.name = "asset look-up", .install = &AssetLookup_Install},
         {.name = "option switches", .reset = &Option_ResetSwitches},

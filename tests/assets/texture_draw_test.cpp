@@ -14,6 +14,7 @@
 #include "assets/images/bitmap32.h"
 #include "assets/texture_pages.h"
 #include "graphics/draw_state.h"
+#include "graphics/graphics_seams.h"
 #include "graphics/textures/d3d_texture.h"
 #include "graphics/vertex_builder.h"
 #include "graphics/view_culling.h"
@@ -338,6 +339,42 @@ TEST_F(TextureDrawTest, OnlyIndexesAndKnownEntriesNameTextures)
 
     TexturePageEntry_Forget(entry);
     EXPECT_FALSE(GR_Texture_ResolveHandle(TexturePageEntry_Handle(entry), &index, &found));
+}
+
+// What the graphics built-ins see through the seam: -1 and undefined name no
+// texture, a page or a known entry its device texture, anything else is
+// unknown (the built-in then takes its own error path).
+TEST_F(TextureDrawTest, TheGraphicsResolverKnowsNoneIndexesAndEntriesOnly)
+{
+    TexturePages_InstallSeams();
+    const int32_t page = Page(8, 4);
+    TexturePageEntry* entry = Entry({0, 0, 4, 4, 0, 0, 4, 4, 4, 4, static_cast<int16_t>(page)});
+    struct Case {
+        uint32_t kind;
+        double real;
+        const void* ptr;
+        bool known;
+        D3DTexture* texture;
+    };
+    const Case cases[] = {
+        {VALUE_UNDEFINED, 0, nullptr, true, nullptr},
+        {VALUE_REAL, -1, nullptr, true, nullptr},
+        {VALUE_REAL, static_cast<double>(page), nullptr, true, GR_Texture_GetD3D(page)},
+        {VALUE_PTR, 0, entry, true, GR_Texture_GetD3D(page)},
+        {VALUE_REAL, 123456789, nullptr, false, nullptr},
+        {VALUE_PTR, 0, reinterpret_cast<const char*>(entry) + 1, false, nullptr},
+    };
+    for (const Case& c : cases) {
+        RValue value{};
+        value.kind = c.kind;
+        if (c.kind == VALUE_REAL) value.real = c.real;
+        if (c.kind == VALUE_PTR) value.ptr = const_cast<void*>(c.ptr);
+        D3DTexture* texture = reinterpret_cast<D3DTexture*>(0x1);
+        EXPECT_EQ(Graphics_ResolveTextureValue(value, &texture), c.known) << c.kind << " " << c.real;
+        EXPECT_EQ(texture, c.texture) << c.kind << " " << c.real;
+    }
+    EXPECT_NE(GR_Texture_GetD3D(page), nullptr);
+    Graphics_Seams() = GraphicsSeams{};
 }
 
 TEST_F(TextureDrawTest, RequestLoadAnswersForResidentPagesOrWithFallbackAllowed)
