@@ -154,4 +154,27 @@ TEST_F(SpriteTest, AttachingTheSameNineSliceTwiceKeepsIt)
     EXPECT_EQ(sprite.NineSlice(), nullptr);
 }
 
+TEST_F(SpriteTest, PreciseOverlapIsExactFarFromTheOrigin)
+{
+    auto* sprite = new CSprite();
+    sprite->m_width = sprite->m_height = 16;
+    sprite->m_bboxRight = sprite->m_bboxBottom = 15;
+    sprite->m_frameCount = 1;
+    sprite->m_masks = {std::vector<uint8_t>(256, 1)};
+    Sprite_Append(sprite);
+    const AssetHooks& hooks = Runtime_AssetHooks();
+    ASSERT_NE(hooks.collideInstance, nullptr);
+    const struct {
+        float a, b;
+        bool hit;
+    } cases[] = {{0, 15.4f, true}, {0, 15.6f, false}, {-40000.0f, -39984.6f, true}, {-40000.0f, -39984.4f, false}};
+    for (const auto& c : cases) {
+        const SpriteMaskPose first{sprite, 0, c.a, 0, 1, 1, 0};
+        const SpriteMaskPose second{sprite, 0, c.b, 0, 1, 1, 0};
+        const BoundingBox overlap{c.b, 0, c.a + 16, 16};
+        EXPECT_EQ(hooks.collideInstance(first, second, overlap, false), c.hit) << c.a << " / " << c.b;
+    }
+}
+
 }  // namespace
+
