@@ -14,6 +14,6 @@ SubsystemTable Assets_Subsystems()
         BackgroundTable_Subsystem(),
         // The sprites of the game just run go with it; the runtime sees
         // them through the hooks installed here.
-        {.name = "sprites", .install = &Assets_InstallRuntimeSeams, .free = &Sprite_FreeAll},
+        {.name = "sprites", .install = &Assets_InstallRuntimeSeams, .free = &Sprite_Shutdown},
     };
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "assets/sprite.h"
 #include "data/json/json_refs.h"
 #include "runtime/asset_names.h"
 #include "runtime/function_registry.h"
@@ -12,6 +13,7 @@
 namespace {
 
 constexpr int32_t kObject = 0;
+constexpr int32_t kSprite = 1;
 constexpr int32_t kRoom = 3;
 constexpr int32_t kScript = 5;
 constexpr int32_t kScriptBase = 100000;
@@ -59,6 +61,7 @@ const char* AssetLookup_GetName(int32_t index, int32_t assetKind)
         const CObjectDef* object = Object_FindByIndex(index);
         return object != nullptr ? NonEmpty(object->m_name) : nullptr;
     }
+    case kSprite: return Sprite_Exists(index) ? Sprite_GetName(index) : nullptr;
     case kRoom: {
         const CRoom* room = Room_Get(index);
         return room != nullptr ? NonEmpty(room->m_name) : nullptr;
@@ -79,7 +82,7 @@ int32_t AssetLookup_GetIndexByName(const char* name, int32_t* assetKind)
         int32_t (*find)(const char*);
     };
     static constexpr Table kOrder[] = {
-        {kObject, &FindObject}, {kScript, &Script_FindByName}, {kScript, &FindBuiltin}, {kRoom, &FindRoom}};
+        {kObject, &FindObject}, {kSprite, &Sprite_Find}, {kScript, &Script_FindByName}, {kScript, &FindBuiltin}, {kRoom, &FindRoom}};
     for (const Table& table : kOrder) {
         const int32_t index = table.find(name);
         if (index < 0) continue;

@@ -10,6 +10,7 @@
 #include "runner/command_line.h"
 #include "runner/data_file.h"
 #include "runner/run_main.h"
+#include "runner/sprite_chunk.h"
 #include "runner/timing.h"
 #include "runner/window/main_window.h"
 #include "runtime/console.h"
@@ -204,7 +205,7 @@ const LoaderRow kLoaders[] = {
     {DataLayout::Tag("STAT"), &Skip},
     {DataLayout::Tag("SOND"), &Skip},  // sounds
     {DataLayout::Tag("AGRP"), &Skip},  // audio groups
-    {DataLayout::Tag("SPRT"), &Skip},  // sprites
+    {DataLayout::Tag("SPRT"), &SPRT_Load},
     {DataLayout::Tag("BGND"), &Skip},  // backgrounds and tilesets
     {DataLayout::Tag("PATH"), &Skip},  // paths
     {DataLayout::Tag("SCPT"), &LoadScripts},

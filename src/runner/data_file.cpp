@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "assets/background_table.h"
+#include "assets/sprite.h"
 #include "assets/texture_pages.h"
 #include "data/files/file_roots.h"
 #include "data/files/file_sandbox.h"
@@ -419,6 +420,8 @@ LoadResult DataFile_RunSecondPass(uint8_t* data, uint32_t size)
     g_pDebugConsole->Output("initialise everything! %p, %u\n", static_cast<void*>(data), size);
     LoadedGame& loaded = Game_Loaded();
     Background_Clear();
+    // No sprite of an earlier load may point into a file about to go.
+    Sprite_FreeAll();
     Script_Init();
     Script_SetDataHasCode(loaded.carriesCode);
     ChunkLoaders_Reset();

@@ -4,6 +4,7 @@
 #include <ctime>
 
 #include "assets/background_table.h"
+#include "assets/sprite.h"
 #include "assets/texture_pages.h"
 #include "data/buffers/buffer_builtins.h"
 #include "data/containers/builtins/function_ds.h"
@@ -195,6 +196,7 @@ bool InitGraphics()
     DebugStep("Tileset_InitTextures()\n");
     Tileset_InitTextures();
     DebugStep("Sprite_InitTextures()\n");
+    Sprite_InitTextures();
     return true;
 }
 

@@ -178,6 +178,35 @@ int32_t VariableNameMap::Find(const char* name) const
     return -1;
 }
 
+bool VariableNameMap::Remove(const char* name)
+{
+    if (name == nullptr || m_entries == nullptr) return false;
+    uint32_t hash = HashOf(name);
+    uint32_t slot = hash & m_mask;
+    for (uint32_t probe = 0; probe <= m_capacity; ++probe) {
+        Entry& resident = m_entries[slot];
+        if (resident.hash == 0 || Distance(resident.hash, slot) < probe) return false;
+        if (resident.hash == hash && std::strcmp(resident.name, name) == 0) {
+            if (m_replace) m_replace(this, &resident);
+            MemoryManager_Free(resident.name);
+            // Shift the following run back while its entries are away from home.
+            uint32_t hole = slot;
+            for (;;) {
+                uint32_t next = (hole + 1) & m_mask;
+                Entry& follower = m_entries[next];
+                if (follower.hash == 0 || Distance(follower.hash, next) == 0) break;
+                m_entries[hole] = follower;
+                hole = next;
+            }
+            m_entries[hole] = Entry{0, nullptr, 0};
+            --m_count;
+            return true;
+        }
+        slot = (slot + 1) & m_mask;
+    }
+    return false;
+}
+
 // --- Load ---
 
 void Variable_ResetNameTables(int32_t compiledCount, int32_t runTimeCapacity)

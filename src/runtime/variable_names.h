@@ -45,6 +45,9 @@ public:
     void Add(const char* name, int32_t id);
     // The id of the name, -1 when absent.
     int32_t Find(const char* name) const;
+    // Takes the name out (the release hook runs on it first); false when
+    // absent. The entries after it shift back, so look-ups stay short.
+    bool Remove(const char* name);
 
     static uint32_t HashOf(const char* name);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "assets/background_table.h"
+#include "assets/sprite.h"
 #include "assets/texture_pages.h"
 #include "runner/data_file.h"
 #include "runner/startup.h"
@@ -57,6 +58,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Script_Free();
     Game_Loaded() = LoadedGame();
     Background_Clear();
+    // Sprites point into the file about to go.
+    Sprite_FreeAll();
     GR_Texture_FreeAll();
     return 0;
 }

@@ -4,11 +4,15 @@
 
 #include <string>
 
+#include "assets/sprite.h"
 #include "data/json/json_refs.h"
+#include "data/types/type_functions.h"
 #include "runner/asset_lookup.h"
 #include "runtime/asset_names.h"
 #include "runtime/function_registry.h"
 #include "runtime/runner_hooks.h"
+#include "runtime/rvalue.h"
+#include "runtime/value_text.h"
 #include "world/world_fixture.h"
 
 namespace {
@@ -24,6 +28,7 @@ protected:
     {
         Asset_SetNameResolver(nullptr);
         Asset_SetIndexResolver(nullptr);
+        Sprite_FreeAll();
         WorldTest::TearDown();
     }
 };
@@ -34,6 +39,7 @@ TEST_F(AssetLookupTest, NamesAndIndexesOfObjectsRoomsAndBuiltins)
     m_writer.AddObject({.name = "obj_enemy"});
     m_writer.AddRoom({.name = "rm_start"});
     m_writer.AddRoom({.name = "obj_shadow"});
+    m_writer.AddSprite({.name = "spr_hero"});
     m_writer.header.roomOrder = {0, 1};
     ASSERT_TRUE(LoadWorld()) << m_loadError;
     Function_Add("@@internal@@", &Nothing, 0, true);
@@ -46,8 +52,8 @@ TEST_F(AssetLookupTest, NamesAndIndexesOfObjectsRoomsAndBuiltins)
         const char* name;  // null: none
     };
     const NameCase names[] = {
-        {1, 0, "obj_enemy"}, {0, 3, "rm_start"}, {50, 0, nullptr}, {-1, 0, nullptr},
-        {0, 1, nullptr},  // no sprite table yet
+        {1, 0, "obj_enemy"}, {0, 3, "rm_start"}, {0, 1, "spr_hero"}, {50, 0, nullptr}, {-1, 0, nullptr},
+        {1, 1, nullptr},  // past the sprite table
         {100000, 5, nullptr},  // no compiled script loaded
     };
     for (const NameCase& c : names) {
@@ -68,6 +74,7 @@ TEST_F(AssetLookupTest, NamesAndIndexesOfObjectsRoomsAndBuiltins)
     const IndexCase indexes[] = {
         {"obj_enemy", 1, 0},
         {"rm_start", 0, 3},
+        {"spr_hero", 0, 1},
         {"draw_thing", draw, 5},
         {"@@internal@@", -1, -1},  // operators are no assets
         {"OBJ_ENEMY", -1, -1},     // exact and case-sensitive
@@ -78,6 +85,16 @@ TEST_F(AssetLookupTest, NamesAndIndexesOfObjectsRoomsAndBuiltins)
         EXPECT_EQ(Asset_GetIndexByName(c.name, &kind), c.index) << c.name;
         EXPECT_EQ(kind, c.kind) << c.name;
     }
+    // A loaded sprite's reference prints its name, and the text reads back.
+    RValue ref;
+    RValue_SetRefValue(&ref, REFTYPE_SPRITE, 0);
+    const std::string text = RValue_ToDisplayText(&ref);
+    EXPECT_EQ(text, "ref sprite spr_hero");
+    int32_t typeCode = 0, index = -1;
+    ASSERT_TRUE(Handle_Parse(text.c_str(), &typeCode, &index));
+    EXPECT_EQ(typeCode, REFTYPE_SPRITE);
+    EXPECT_EQ(index, 0);
+
     // A room named like an object: objects are asked first.
     int32_t kind = -1;
     EXPECT_EQ(Asset_GetIndexByName("obj_shadow", &kind), 1);

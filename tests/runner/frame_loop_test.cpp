@@ -345,7 +345,7 @@ protected:
         sprite->m_frameCount = frames;
         sprite->m_playbackSpeed = speed;
         sprite->m_playbackSpeedType = speedType;
-        return Sprite_Add(sprite);
+        return Sprite_Append(sprite);
     }
     CInstance* Instance(int32_t id) { return InstanceIdMap_Find(id); }
 };

@@ -78,7 +78,7 @@ protected:
         sprite->m_bboxBottom = height - 1;
         sprite->m_collisionKind = kind;
         sprite->m_frameCount = frames;
-        return Sprite_Add(sprite);
+        return Sprite_Append(sprite);
     }
 
     std::vector<CInstance*> m_instances;

@@ -105,7 +105,8 @@ void WorldTest::GiveBoxMasks(std::initializer_list<CInstance*> instances)
     sprite->m_width = sprite->m_height = 16;
     sprite->m_bboxRight = sprite->m_bboxBottom = 15;
     sprite->m_collisionKind = SPRITE_COLLISION_BOX;
-    const int32_t index = Sprite_Add(sprite);
+    sprite->m_frameCount = 1;
+    const int32_t index = Sprite_Append(sprite);
     for (CInstance* instance : instances) {
         instance->m_spriteIndex = index;
         instance->m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;

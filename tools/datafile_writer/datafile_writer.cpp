@@ -200,6 +200,14 @@ int32_t DataFileWriter::AddSound(const SoundEntry& entry)
     return static_cast<int32_t>(m_sounds.size()) - 1;
 }
 
+int32_t DataFileWriter::AddSprite(const SpriteEntry& entry)
+{
+    m_sprites.emplace_back(true, entry);
+    return static_cast<int32_t>(m_sprites.size()) - 1;
+}
+
+void DataFileWriter::AddSpriteGap() { m_sprites.emplace_back(false, SpriteEntry{}); }
+
 void DataFileWriter::AddSoundGap() { m_sounds.emplace_back(false, SoundEntry{}); }
 
 int32_t DataFileWriter::AddAudioData(const std::vector<uint8_t>& encoded)
@@ -427,10 +435,92 @@ std::vector<uint8_t> DataFileWriter::Build() const
         if ((tag == "OBJT" && !m_objects.empty()) || (tag == "ROOM" && !m_rooms.empty()) ||
             (tag == "EMBI" && !m_embeddedImages.empty()))
             continue;
+        if (tag == "SPRT" && !m_sprites.empty()) continue;
         if ((tag == "SOND" && !m_sounds.empty()) || (tag == "AUDO" && !m_audioData.empty()) ||
             (tag == "AGRP" && !m_audioGroups.empty()))
             continue;
         chunks.push_back(Chunk{tag, payload, {}});
+    }
+
+    // --- SPRT ---
+    if (!m_sprites.empty()) {
+        namespace P = DataLayout::Sprite;
+        Chunk c{"SPRT", {}, {}};
+        const auto pages = static_cast<int32_t>(m_texturePages.size());
+        auto n = static_cast<uint32_t>(m_sprites.size());
+        c.U32(n);
+        c.Zeros(4 * n);
+        auto frameList = [&](const std::vector<int32_t>& frames) {
+            for (int32_t frame : frames) {
+                c.U32(0);
+                if (frame >= 0) c.LocalAt(c.Size() - 4, "TPAG", TexturePageEntryLocal(pages, frame));
+            }
+        };
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!m_sprites[i].first) continue;
+            const SpriteEntry& s = m_sprites[i].second;
+            const uint32_t e = c.Size();
+            c.LocalAt(L::List::EntryAt(i), "SPRT", e);
+            c.Zeros(P::kFrameCountOrMarker);
+            c.StringAt(e + P::kName, s.name);
+            const int32_t header[] = {s.width, s.height, s.boxLeft, s.boxRight, s.boxBottom, s.boxTop,
+                                      s.transparent, s.smooth, s.preload, s.boxMode, s.collisionKind,
+                                      s.originX, s.originY};
+            for (size_t k = 0; k < std::size(header); ++k)
+                c.PutU32(e + P::kWidth + 4 * static_cast<uint32_t>(k), static_cast<uint32_t>(header[k]));
+            uint32_t sequenceAt = 0, nineSliceAt = 0;
+            if (s.legacy) {
+                const auto count = static_cast<uint32_t>(s.frames.size());
+                if (s.legacyZeroCount) c.U32(0);
+                c.U32(count);
+            } else {
+                c.U32(static_cast<uint32_t>(P::kExtendedMarker));
+                c.U32(static_cast<uint32_t>(s.version));
+                c.U32(static_cast<uint32_t>(s.type));
+                c.F32(s.speed);
+                c.U32(static_cast<uint32_t>(s.speedType));
+                if (s.version >= 2) {
+                    sequenceAt = c.Size();
+                    c.U32(0);
+                }
+                if (s.version >= 3) {
+                    nineSliceAt = c.Size();
+                    c.U32(0);
+                }
+                if (s.type == 0) c.U32(static_cast<uint32_t>(s.frames.size()));
+            }
+            if (s.legacy || s.type == 0) {
+                frameList(s.frames);
+                c.U32(static_cast<uint32_t>(s.masks.size()));
+                for (const auto& mask : s.masks) c.bytes.insert(c.bytes.end(), mask.begin(), mask.end());
+                while (c.Size() % 4) c.bytes.push_back(0);
+            } else if (s.type == 1 || s.type == 3) {
+                c.U32(static_cast<uint32_t>(s.vectorVersion));
+                if (s.vectorVersion >= (s.type == 1 ? 8 : 1)) {
+                    c.U32(static_cast<uint32_t>(s.frames.size()));
+                    frameList(s.frames);
+                }
+            } else if (s.type == 2) {
+                c.U32(static_cast<uint32_t>(s.frames.size()));
+                frameList(s.frames);
+                // Version, a spare word, empty descriptions and no page records.
+                c.U32(static_cast<uint32_t>(s.skeletonVersion));
+                c.U32(0);
+                c.U32(0);
+                c.U32(0);
+                c.U32(0);
+            }
+            if (s.hasSequence && sequenceAt != 0) {
+                c.LocalAt(sequenceAt, "SPRT", c.Size());
+                c.U32(1);  // the block's first word
+                c.U32(0);
+            }
+            if (s.hasNineSlice && nineSliceAt != 0) {
+                c.LocalAt(nineSliceAt, "SPRT", c.Size());
+                for (int32_t word : s.nineSlice) c.U32(static_cast<uint32_t>(word));
+            }
+        }
+        chunks.push_back(std::move(c));
     }
 
     // --- SOND, AGRP, AUDO ---

@@ -135,6 +135,36 @@ struct SoundEntry {
     float duration = 0.0f;
 };
 
+// A sprite ("SPRT"). Legacy entries carry only the frame list and masks
+// (legacyZeroCount writes the count 0 at 56 and the real one after it);
+// extended entries of layout version 1 to 3 carry the type, speed, and by
+// version a sequence and a nine-slice block.
+struct SpriteEntry {
+    std::string name;
+    int32_t width = 1, height = 1;
+    int32_t boxLeft = 0, boxRight = 0, boxBottom = 0, boxTop = 0;
+    bool transparent = true, smooth = false, preload = true;
+    int32_t boxMode = 0;
+    int32_t collisionKind = 1;
+    int32_t originX = 0, originY = 0;
+    bool legacy = false;
+    bool legacyZeroCount = false;
+    int32_t version = 3;
+    int32_t type = 0;  // 0 bitmap, 1 and 3 vector, 2 skeleton
+    float speed = 30.0f;
+    int32_t speedType = 0;
+    // Texture-page entry indexes, -1 for a missing frame (offset 0). For a
+    // skeleton they are its atlas pages; for vectors the texture list.
+    std::vector<int32_t> frames{};
+    // Each mask as bits over the box, rows from the top, MSB leftmost.
+    std::vector<std::vector<uint8_t>> masks{};
+    bool hasSequence = false;
+    bool hasNineSlice = false;
+    int32_t nineSlice[10] = {};  // left, top, right, bottom, enabled, five tile modes
+    int32_t vectorVersion = 8;
+    int32_t skeletonVersion = 2;
+};
+
 // Where the chunk lies in the built file, for a damage callback.
 struct ChunkPlace {
     uint32_t header;   // offset of the tag
@@ -202,6 +232,10 @@ public:
     void AddAudioDataGap();
     int32_t AddAudioGroup(const std::string& name, const std::string& fileName);
 
+    // Sprites; once one is added "SPRT" is written from them.
+    int32_t AddSprite(const SpriteEntry& entry);
+    void AddSpriteGap();  // an index with no entry (offset 0)
+
     // A chunk of any tag with a raw payload, written before "STRG" in the
     // order added. Raw payloads may name strings: Text() gives the offset
     // placeholder to patch in with PatchString.
@@ -257,6 +291,7 @@ private:
     std::vector<std::pair<std::string, std::vector<uint8_t>>> m_raw;
     std::vector<std::pair<bool, ObjectEntry>> m_objects;  // false: a gap
     std::vector<RoomEntry> m_rooms;
+    std::vector<std::pair<bool, SpriteEntry>> m_sprites;  // false: a gap
     std::vector<std::pair<bool, SoundEntry>> m_sounds;             // false: a gap
     std::vector<std::pair<bool, std::vector<uint8_t>>> m_audioData;  // false: a gap
     std::vector<std::pair<std::string, std::string>> m_audioGroups;

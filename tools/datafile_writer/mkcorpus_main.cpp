@@ -70,5 +70,17 @@ int main(int argc, char** argv)
     DataFileWriter order = World();
     order.header.roomOrder = {0x7FFFFFFF, 0};
     write(order, "room_order_out_of_range.win");
+
+    // Sprites of every layout, with masks, a nine-slice block and a skeleton.
+    DataFileWriter sprites = World();
+    sprites.AddTexturePageEntry(TexturePageEntryFields{0, 0, 8, 8, 0, 0, 8, 8, 8, 8, 0});
+    sprites.AddSprite({.name = "spr_legacy", .width = 8, .height = 8, .boxRight = 7, .boxBottom = 7, .legacy = true,
+                       .frames = {0}, .masks = {std::vector<uint8_t>(8, 0xFF)}});
+    sprites.AddSpriteGap();
+    sprites.AddSprite({.name = "spr_sliced", .width = 8, .height = 8, .boxRight = 7, .boxBottom = 7,
+                       .frames = {0, -1}, .masks = {std::vector<uint8_t>(8, 0x81), std::vector<uint8_t>(8, 0x18)},
+                       .hasNineSlice = true, .nineSlice = {2, 2, 2, 2, 1, 0, 1, 2, 3, 4}});
+    sprites.AddSprite({.name = "spr_skeleton", .type = 2, .frames = {0}});
+    write(sprites, "sprites.win");
     return ok ? 0 : 1;
 }

@@ -266,6 +266,48 @@ constexpr uint32_t kSize = 22;
 constexpr uint32_t kAlignment = 2;  // entries are read in place as 16-bit fields
 }  // namespace TexturePage
 
+// A sprite entry of "SPRT" (the chunk is a u32 count and that many entry
+// offsets; 0 leaves the slot empty). A common header, then either the legacy
+// layout (the word at kFrameCountOrMarker is the frame count; 0: the count
+// follows in the next word) or, with kExtendedMarker there, the extended
+// fields and a type block.
+namespace Sprite {
+constexpr uint32_t kName = 0;  // string offset
+constexpr uint32_t kWidth = 4;
+constexpr uint32_t kHeight = 8;
+constexpr uint32_t kBoxLeft = 12;
+constexpr uint32_t kBoxRight = 16;
+constexpr uint32_t kBoxBottom = 20;
+constexpr uint32_t kBoxTop = 24;
+constexpr uint32_t kTransparent = 28;
+constexpr uint32_t kSmooth = 32;
+constexpr uint32_t kPreload = 36;
+constexpr uint32_t kBoxMode = 40;
+constexpr uint32_t kCollisionKind = 44;
+constexpr uint32_t kOriginX = 48;
+constexpr uint32_t kOriginY = 52;
+constexpr uint32_t kFrameCountOrMarker = 56;
+constexpr int32_t kExtendedMarker = -1;
+constexpr uint32_t kLayoutVersion = 60;  // extended layout
+constexpr uint32_t kType = 64;
+constexpr uint32_t kSpeed = 68;  // f32
+constexpr uint32_t kSpeedType = 72;
+constexpr uint32_t kSequence = 76;  // version 2 and later
+constexpr uint32_t kNineSlice = 80;  // version 3 and later
+// Where the type block starts in the extended layout.
+constexpr uint32_t TypeBlockAt(int32_t version) { return version <= 1 ? 76 : version == 2 ? 80 : 84; }
+// The legacy frame list: after the count at 56, or after the one at 60.
+constexpr uint32_t kLegacyFrames = 60;
+constexpr uint32_t kNineSliceWords = 10;  // left, top, right, bottom, enabled, five tile modes
+// Bytes of one stored mask over an inclusive box.
+constexpr uint64_t MaskSize(int32_t left, int32_t top, int32_t right, int32_t bottom)
+{
+    const int64_t rows = static_cast<int64_t>(bottom) - top + 1;
+    const int64_t columns = static_cast<int64_t>(right) - left + 1;
+    return rows <= 0 || columns <= 0 ? 0 : static_cast<uint64_t>(rows) * static_cast<uint64_t>((columns + 7) >> 3);
+}
+}  // namespace Sprite
+
 // The embedded images ("EMBI"): u32 version, u32 count, then count pairs
 // {name string offset, texture-page entry offset}.
 namespace EmbeddedImage {
