@@ -277,6 +277,7 @@ bool Option_Load(const ChunkSpan& c)
     uint64_t flags = v.U64(c.payload + Options::kFlags, "option flags");
     s_optionFlags = flags;
     s_windowColour = v.U32(c.payload + Options::kWindowColour, "window colour") & 0xFFFFFF;
+    Window_SetColour(s_windowColour);
     if (Runner_Options().inAWindow) s_optionFlags &= ~uint64_t{1};
     ApplySwitches(flags);
     uint32_t count = v.Count(c.payload + Options::kConstantCount, Options::kConstantSize,

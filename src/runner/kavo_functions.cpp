@@ -16,6 +16,8 @@
 #include "runner/pause_event.h"
 #include "runner/platform_support.h"
 #include "runner/shared_runner_block.h"
+#include "runner/window/main_window.h"
+#include "runner/window/view_mapping.h"
 #include "runtime/array.h"
 #include "runtime/builtin_args.h"
 #include "runtime/builtin_variables.h"
@@ -50,7 +52,10 @@ BUILTIN(F_ApplicationSurfaceIsDrawEnabled) { RValue_SetReal(result, AppSurface_S
 BUILTIN(F_ApplicationGetPosition)
 {
     RValue_SetNewArray(result);
-    const double corners[4] = {0, 0, static_cast<double>(WindowWidth()), static_cast<double>(WindowHeight())};
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    Window_GetAppSurfaceRect(&x1, &y1, &x2, &y2);
+    const double corners[4] = {static_cast<double>(x1), static_cast<double>(y1), static_cast<double>(x2),
+                               static_cast<double>(y2)};
     for (int32_t i = 3; i >= 0; --i) RValue_SetReal(Array_PrepareWrite(result, i), corners[i]);
 }
 
@@ -88,7 +93,7 @@ BUILTIN(F_DisplayGetDpiX) { RValue_SetReal(result, Platform_GetDpiX()); }
 
 BUILTIN(F_DisplayGetDpiY) { RValue_SetReal(result, Platform_GetDpiY()); }
 
-BUILTIN(F_WindowHasFocus) { RValue_SetReal(result, SharedRunnerBlock_Get().hasFocus ? 1 : 0); }
+BUILTIN(F_WindowHasFocus) { RValue_SetReal(result, Window_IsForeground() ? 1 : 0); }
 
 BUILTIN(F_OsIsPaused) { RValue_SetReal(result, PauseEvent_IsActive() ? 1 : 0); }
 

@@ -25,6 +25,7 @@
 #include "runner/startup.h"
 #include "runner/step_phases.h"
 #include "runner/timing.h"
+#include "runner/view_update.h"
 #include "runner/window/window_procedure.h"
 #include "runtime/builtin_variables.h"
 #include "runtime/console.h"
@@ -265,6 +266,8 @@ void Run_GameFrame()
     // video update) and the video update are not built, so nothing runs in
     // between that a second settling could catch.
     UpdateActiveLists();
+    // Where the views go this frame; the room draw itself is not built yet.
+    View_UpdateAll();
     ++Run_Variables().drawnFrames;
 
     if (!RoomChangePending()) GC_Collect(-1);

@@ -22,6 +22,7 @@
 #include "net/sockets/network_process.h"
 #include "runner/asset_lookup.h"
 #include "runner/subsystems.h"
+#include "runner/window/window_builtins.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
 #include "runner/game_flow_builtins.h"
@@ -109,7 +110,11 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Input_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GPU, &Function_GPU_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Game_Init);
+    // The window rows are the graphics module's second block (the display
+    // block before them is not built yet).
+    Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_Window_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_Camera_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_MISC, &Function_Clipboard_Init);
 }
 
 void Runner_AssertMainThread(const char* message)

@@ -10,6 +10,7 @@
 #include "runner/chunk_loaders.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
+#include "runner/window/main_window.h"
 #include "runner/game_speed.h"
 #include "runner/run_main.h"
 #include "runner/runner_state.h"
@@ -132,6 +133,15 @@ TEST_F(DataFileTest, InAWindowClearsTheFullScreenBitOfTheHeaderAndTheOptions)
     ASSERT_EQ(Load(writer).outcome, LoadOutcome::Ok);
     EXPECT_EQ(Game_Header().infoFlags, 0x40u);
     EXPECT_EQ(Option_Flags() & 1, 0u);
+}
+
+TEST_F(DataFileTest, TheOptionChunkSetsTheWindowColour)
+{
+    DataFileWriter writer = SmallGame();
+    writer.SetOptions(0, 0xAB123456);
+    ASSERT_EQ(Load(writer).outcome, LoadOutcome::Ok);
+    EXPECT_EQ(Window_GetColour(), 0x123456u);
+    Window_SetColour(0);
 }
 
 TEST_F(DataFileTest, TheOptionChunkSetsTheRuntimeSwitches)

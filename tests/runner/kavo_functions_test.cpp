@@ -5,12 +5,15 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <vector>
 
 #include "../data/sandbox_test_support.h"
 #include "data/containers/builtins/function_ds.h"
 #include "data/files/cache_directory.h"
 #include "data/files/file_directories.h"
 #include "data/files/file_support.h"
+#include "graphics/display_device.h"
+#include "runtime/array.h"
 #include "runner/display_gui.h"
 #include "runner/kavo_functions.h"
 #include "runner/pause_event.h"
@@ -178,6 +181,31 @@ TEST_F(KavoFunctionsTest, DeviceAndSystemFacts)
     EXPECT_FALSE(Function_ArgumentChecksEnabled());
     Call("bsl_release_mode", {Value::Bool(false)});
     EXPECT_TRUE(Function_ArgumentChecksEnabled());
+}
+
+}  // namespace
+
+namespace {
+
+// The surface's rectangle in the window: the whole window, or inside the
+// letterbox bars when the aspect ratio is kept.
+TEST_F(KavoFunctionsTest, ApplicationPositionIsTheSurfaceRectangle)
+{
+    Display_Device().backBufferWidth = 1380;
+    Display_Device().backBufferHeight = 720;
+    AppSurface_Settings().width = 1280;
+    AppSurface_Settings().height = 720;
+    auto corners = [&] {
+        Value array = Call("application_get_position");
+        std::vector<double> out;
+        for (int32_t i = 0; i < 4; ++i) out.push_back(Array_GetElementOrNull(array.get(), i)->real);
+        return out;
+    };
+    EXPECT_EQ(corners(), (std::vector<double>{0, 0, 1380, 720}));
+    Display_Device().keepAspect = true;
+    EXPECT_EQ(corners(), (std::vector<double>{50, 0, 1330, 720}));
+    Display_Device() = DisplayDevice{};
+    AppSurface_Settings() = ApplicationSurfaceSettings{};
 }
 
 }  // namespace

@@ -816,3 +816,43 @@ bool PlatformWindow_InjectDisplayEvent(int32_t display)
     event.display.event = SDL_DISPLAYEVENT_CONNECTED;
     return Push(event);
 }
+
+// ------------------------------------------------------------- clipboard
+
+namespace {
+
+// The offscreen and dummy drivers keep no clipboard of their own.
+std::string s_localClipboard;
+
+bool DesktopClipboard()
+{
+    if (SDL_WasInit(SDL_INIT_VIDEO) == 0) return false;
+    const char* driver = SDL_GetCurrentVideoDriver();
+    return driver != nullptr && std::string(driver) != "offscreen" && std::string(driver) != "dummy";
+}
+
+}  // namespace
+
+bool PlatformClipboard_HasText()
+{
+    if (!DesktopClipboard()) return !s_localClipboard.empty();
+    return SDL_HasClipboardText() == SDL_TRUE;
+}
+
+std::string PlatformClipboard_GetText()
+{
+    if (!DesktopClipboard()) return s_localClipboard;
+    char* text = SDL_GetClipboardText();
+    std::string result = text != nullptr ? text : "";
+    SDL_free(text);
+    return result;
+}
+
+void PlatformClipboard_SetText(const std::string& text)
+{
+    if (!DesktopClipboard()) {
+        s_localClipboard = text;
+        return;
+    }
+    SDL_SetClipboardText(text.c_str());
+}

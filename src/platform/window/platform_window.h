@@ -247,3 +247,12 @@ bool PlatformWindow_InjectFinger(int64_t touchId, int64_t fingerId, int32_t phas
 // A window event (SDL_WINDOWEVENT_*) of the window, with its two data words.
 bool PlatformWindow_InjectWindowEvent(PlatformWindow* window, int32_t event, int32_t data1, int32_t data2);
 bool PlatformWindow_InjectDisplayEvent(int32_t display);
+
+// ------------------------------------------------------------- clipboard
+// The desktop clipboard's text, UTF-8 both ways. Without video (headless
+// without a window system) the clipboard is a process-local text, so the
+// engine behaves the same everywhere.
+bool PlatformClipboard_HasText();
+std::string PlatformClipboard_GetText();
+// The empty text empties the clipboard.
+void PlatformClipboard_SetText(const std::string& text);

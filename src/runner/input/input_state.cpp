@@ -7,6 +7,8 @@
 
 #include "data/files/file_sandbox.h"
 #include "data/strings/string_functions.h"
+#include "graphics/display_device.h"
+#include "graphics/matrices.h"
 #include "platform/files/regular_files.h"
 #include "platform/system/utf8.h"
 #include "platform/window/platform_window.h"
@@ -473,6 +475,24 @@ float Point_ScreenToRoomY(float x, float y)
 {
     const float* r = s_screenToRoom;
     return x * r[1] + y * r[5] + r[13];
+}
+
+namespace {
+
+int32_t HalfDown(int32_t size) { return size >= 0 ? size / 2 : -((1 - size) / 2); }
+
+}  // namespace
+
+float Point_WorldToScreenX(float x, float y)
+{
+    const float* m = GR_Matrix_GetPtr(0);
+    return x * m[0] + y * m[4] + m[12] + static_cast<float>(HalfDown(Display_Device().backBufferWidth));
+}
+
+float Point_WorldToScreenY(float x, float y)
+{
+    const float* m = GR_Matrix_GetPtr(0);
+    return x * m[1] + y * m[5] + m[13] + static_cast<float>(HalfDown(Display_Device().backBufferHeight));
 }
 
 float Mouse_GetRoomX(int32_t device)

@@ -171,6 +171,11 @@ float* GR_ScreenToRoomMatrix();
 // A window point through that matrix.
 float Point_ScreenToRoomX(float x, float y);
 float Point_ScreenToRoomY(float x, float y);
+// A room point through the stored view matrix, moved by half the back
+// buffer (whole halves, rounded down) so that the view centre is the
+// buffer's centre.
+float Point_WorldToScreenX(float x, float y);
+float Point_WorldToScreenY(float x, float y);
 // The position of mouse device 0..9 in room coordinates: the window
 // position without a current room, else the window position through the
 // view under it (View_WindowToRoom). 0 for any other device.

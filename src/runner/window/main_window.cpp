@@ -1,11 +1,14 @@
 #include "runner/window/main_window.h"
 
+#include <algorithm>
+#include <cstdlib>
 #include <string>
 
 #include "graphics/display_device.h"
 #include "platform/window/platform_window.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
+#include "runner/input/input_state.h"
 #include "runner/run_main.h"
 #include "runner/runner_state.h"
 #include "runner/shared_runner_block.h"
@@ -24,6 +27,13 @@ PlatformCursor s_cursors[kWindowCursorCount];
 bool s_cursorsLoaded = false;
 int32_t s_cursorIndex = 0;
 int32_t s_cursorKind = 0;
+uint32_t s_colour = 0xFF000000u;
+int32_t s_baseWidth = 640;
+int32_t s_baseHeight = 480;
+// Set while a display reset is pending: the reset moves the window.
+bool s_centreAfterReset = false;
+int32_t s_deferredX = -1;
+int32_t s_deferredY = -1;
 
 constexpr PlatformCursorShape kCursorShapes[kWindowCursorCount] = {
     CURSOR_SHAPE_ARROW,     CURSOR_SHAPE_NONE,         CURSOR_SHAPE_CROSS,     CURSOR_SHAPE_IBEAM,
@@ -214,7 +224,7 @@ void Window_InstallDisplayHost()
     host.showWindow = &ShowMainWindow;
     host.clientRect = &ClientRect;
     host.placeWindow = &PlaceWindow;
-    host.keepOnScreen = nullptr;  // Window_KeepOnScreen comes with the window module's monitor rules
+    host.keepOnScreen = &Window_KeepOnMonitor;
 }
 
 bool Window_NotShownYet() { return s_windowNotShown; }
@@ -286,6 +296,10 @@ void Window_Create(int32_t width, int32_t height)
     }
     desc.width = block.clientWidth;
     desc.height = block.clientHeight;
+    s_baseWidth = desc.width;
+    s_baseHeight = desc.height;
+    s_centreAfterReset = false;
+    s_deferredX = s_deferredY = -1;
     DescribeStyle(block.createStyle, &desc);
     desc.caption = "";
 
@@ -406,6 +420,11 @@ void Window_SetPosition(int32_t x, int32_t y)
 {
     SharedRunnerBlock& block = SharedRunnerBlock_Get();
     if (block.fullscreen || s_window == nullptr) return;
+    if (Window_ProcState().displayResetCountdown > 0) {
+        s_deferredX = x;
+        s_deferredY = y;
+        return;
+    }
     PlatformWindow_SetPosition(s_window, x, y);
     block.windowX = x;
     block.windowY = y;
@@ -511,7 +530,7 @@ int32_t Window_CursorIndex(int32_t kind)
 void Window_SetCursor(int32_t kind)
 {
     s_cursorKind = kind;
-    int32_t index = Window_CursorIndex(kind);
+    int32_t index = Mouse_IsLocked() ? 1 : Window_CursorIndex(kind);
     if (index < 0) return;
     if (!Window_ProcState().cursorVisible) return;
     s_cursorIndex = index;
@@ -558,3 +577,207 @@ void Window_ProcessMessages()
 }
 
 Subsystem MainWindow_Subsystem() { return {.name = "main window", .free = &Window_Destroy}; }
+
+// ------------------------------------------------ further window state
+
+void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    Window_SetPosition(x, y);
+    Window_SetClientSize(width, height);
+}
+
+namespace {
+
+int32_t MonitorOfWindow()
+{
+    const SharedRunnerBlock& block = SharedRunnerBlock_Get();
+    int32_t found = Monitor_FindBest(Window_GetClientScreenX(), Window_GetClientScreenY(), block.clientWidth,
+                                     block.clientHeight, s_monitors, true);
+    return found >= 0 ? found : s_primaryMonitor;
+}
+
+}  // namespace
+
+namespace {
+
+void MoveClient(int32_t x, int32_t y)
+{
+    PlatformWindow_SetPosition(s_window, x, y);
+    SharedRunnerBlock& block = SharedRunnerBlock_Get();
+    block.windowX = x;
+    block.windowY = y;
+}
+
+void CentreNow()
+{
+    const SharedRunnerBlock& block = SharedRunnerBlock_Get();
+    if (s_monitors.empty()) return;
+    const PlatformRect& m = s_monitors[static_cast<size_t>(MonitorOfWindow())];
+    MoveClient(m.left + (m.right - m.left - block.clientWidth) / 2,
+               m.top + (m.bottom - m.top - block.clientHeight) / 2);
+}
+
+}  // namespace
+
+void Window_Centre()
+{
+    if (SharedRunnerBlock_Get().fullscreen || s_window == nullptr) return;
+    if (Window_ProcState().displayResetCountdown > 0) s_centreAfterReset = true;
+    CentreNow();
+}
+
+void Window_SetBorderlessAllowed(bool allowed) { SharedRunnerBlock_Get().borderlessAllowed = allowed; }
+
+bool Window_GetBorderlessAllowed() { return SharedRunnerBlock_Get().borderlessAllowed; }
+
+bool Window_GetShowBorder()
+{
+    const SharedRunnerBlock& block = SharedRunnerBlock_Get();
+    return block.currentStyle == block.windowedStyle;
+}
+
+void Window_Minimise() { PlatformWindow_Minimise(s_window); }
+
+void Window_Restore() { PlatformWindow_Restore(s_window); }
+
+void Window_SetMinWidth(int32_t value)
+{
+    SharedRunnerBlock_Get().minWidth = value;
+    Window_ApplySizeLimits();
+}
+
+void Window_SetMaxWidth(int32_t value)
+{
+    SharedRunnerBlock_Get().maxWidth = value;
+    Window_ApplySizeLimits();
+}
+
+void Window_SetMinHeight(int32_t value)
+{
+    SharedRunnerBlock_Get().minHeight = value;
+    Window_ApplySizeLimits();
+}
+
+void Window_SetMaxHeight(int32_t value)
+{
+    SharedRunnerBlock_Get().maxHeight = value;
+    Window_ApplySizeLimits();
+}
+
+void Window_SetColour(uint32_t colour) { s_colour = colour | 0xFF000000u; }
+
+uint32_t Window_GetColour() { return s_colour & 0xFFFFFFu; }
+
+void Window_SetMouseLocked(bool locked)
+{
+    if (Mouse_IsLocked() == locked) return;
+    Mouse_SetLocked(locked);
+    // The stored constant is shown again once the lock is released.
+    const int32_t index = locked ? 1 : Window_CursorIndex(s_cursorKind);
+    if (index < 0 || !Window_ProcState().cursorVisible) return;
+    s_cursorIndex = index;
+    ShowCursorIndex(index);
+}
+
+bool Window_GetMouseLocked() { return Mouse_IsLocked(); }
+
+int32_t Window_GetMouseDeltaX() { return IO_FrameState().mouseDeltaX; }
+
+int32_t Window_GetMouseDeltaY() { return IO_FrameState().mouseDeltaY; }
+
+int32_t Window_GetMouseX() { return IO_FrameState().mouseX; }
+
+int32_t Window_GetMouseY() { return IO_FrameState().mouseY; }
+
+int32_t Window_GetBaseWidth() { return s_baseWidth; }
+
+int32_t Window_GetBaseHeight() { return s_baseHeight; }
+
+void Window_SetBaseSize(int32_t width, int32_t height)
+{
+    s_baseWidth = width;
+    s_baseHeight = height;
+}
+
+std::vector<double> Window_GetVisibleRects(const std::vector<PlatformRect>& monitors, double x1, double y1,
+                                           double x2, double y2)
+{
+    std::vector<double> out;
+    out.reserve(monitors.size() * 8);
+    for (const PlatformRect& m : monitors) {
+        const double l = std::max(x1, double(m.left)), t = std::max(y1, double(m.top));
+        const double r = std::min(x2, double(m.right)), b = std::min(y2, double(m.bottom));
+        if (l < r && t < b) out.insert(out.end(), {l, t, r, b});
+        else out.insert(out.end(), {0.0, 0.0, 0.0, 0.0});
+        out.insert(out.end(), {double(m.left), double(m.top), double(m.right), double(m.bottom)});
+    }
+    return out;
+}
+
+int32_t Monitor_FindBest(int32_t x, int32_t y, int32_t width, int32_t height,
+                         const std::vector<PlatformRect>& monitors, bool allowNearest)
+{
+    const int64_t x2 = int64_t(x) + width, y2 = int64_t(y) + height;
+    int32_t best = -1, nearest = -1;
+    int64_t bestArea = 0, nearestDistance = 0;
+    for (size_t i = 0; i < monitors.size(); ++i) {
+        const PlatformRect& m = monitors[i];
+        const int64_t ow = std::min<int64_t>(x2, m.right) - std::max<int64_t>(x, m.left);
+        const int64_t oh = std::min<int64_t>(y2, m.bottom) - std::max<int64_t>(y, m.top);
+        if (ow > 0 && oh > 0) {
+            if (ow * oh > bestArea) {
+                bestArea = ow * oh;
+                best = static_cast<int32_t>(i);
+            }
+            continue;
+        }
+        // Between the nearest points of the two rectangles.
+        const int64_t dx = std::max<int64_t>({int64_t(m.left) - x2, int64_t(x) - m.right, 0});
+        const int64_t dy = std::max<int64_t>({int64_t(m.top) - y2, int64_t(y) - m.bottom, 0});
+        const int64_t distance = dx * dx + dy * dy;
+        if (nearest < 0 || distance < nearestDistance) {
+            nearest = static_cast<int32_t>(i);
+            nearestDistance = distance;
+        }
+    }
+    if (best >= 0) return best;
+    return allowNearest ? nearest : -1;
+}
+
+bool Monitor_KeepOn(const std::vector<PlatformRect>& monitors, int32_t width, int32_t height, int32_t* x,
+                    int32_t* y)
+{
+    if (monitors.empty()) return false;
+    if (Monitor_FindBest(*x, *y, width, height, monitors, false) >= 0) return false;
+    const int32_t index = Monitor_FindBest(*x, *y, width, height, monitors, true);
+    if (index < 0) return false;
+    const PlatformRect& m = monitors[static_cast<size_t>(index)];
+    if (*x + width < m.left) *x = m.left;
+    else if (*x > m.right) *x = m.right - width;
+    if (*y + height < m.top) *y = m.top;
+    else if (*y > m.bottom) *y = m.bottom - height;
+    return true;
+}
+
+void Window_KeepOnMonitor()
+{
+    if (s_window == nullptr) return;
+    SharedRunnerBlock& block = SharedRunnerBlock_Get();
+    const int32_t deferredX = s_deferredX, deferredY = s_deferredY;
+    const bool centre = s_centreAfterReset;
+    s_deferredX = s_deferredY = -1;
+    s_centreAfterReset = false;
+    if (block.fullscreen) return;
+    if (deferredX != -1 || deferredY != -1) MoveClient(deferredX, deferredY);
+    if (centre) CentreNow();
+    int32_t x = Window_GetClientScreenX(), y = Window_GetClientScreenY();
+    if (Monitor_KeepOn(s_monitors, block.clientWidth, block.clientHeight, &x, &y)) MoveClient(x, y);
+}
+
+bool Window_IsForeground()
+{
+    // A headless window is never given the focus by a window system; it
+    // keeps the focus the block records (the window procedure's view).
+    if (s_window == nullptr || s_window->headless) return SharedRunnerBlock_Get().hasFocus;
+    return PlatformWindow_HasFocus(s_window);
+}

@@ -120,5 +120,64 @@ void Window_SetFullscreenSwitchAllowed(bool allowed);
 // A quit request clears the running flag and sets the quit-received flag.
 void Window_ProcessMessages();
 
+// ------------------------------------------------ further window state
+
+// Window_SetPosition, then Window_SetClientSize.
+void Window_SetRectangle(int32_t x, int32_t y, int32_t width, int32_t height);
+// Centres the client area on the display the window is on (the primary
+// one when it is on none); nothing in full screen. While a display reset is
+// pending the reset centres the window again.
+void Window_Centre();
+void Window_SetBorderlessAllowed(bool allowed);
+bool Window_GetBorderlessAllowed();
+// Whether the style outside full screen is the bordered one.
+bool Window_GetShowBorder();
+void Window_Minimise();
+void Window_Restore();
+// Client-size limits the user can size the window to (-1: none).
+void Window_SetMinWidth(int32_t value);
+void Window_SetMaxWidth(int32_t value);
+void Window_SetMinHeight(int32_t value);
+void Window_SetMaxHeight(int32_t value);
+// The background colour, kept as 0xAABBGGRR with alpha always full; the
+// getter gives the low 24 bits.
+void Window_SetColour(uint32_t colour);
+uint32_t Window_GetColour();
+// Locks the mouse to the client centre (it then reports deltas) or frees
+// it; the cursor is hidden while locked, whatever the cursor constant.
+void Window_SetMouseLocked(bool locked);
+bool Window_GetMouseLocked();
+// The last movement the input step measured.
+int32_t Window_GetMouseDeltaX();
+int32_t Window_GetMouseDeltaY();
+// Device 0's window position as the input step keeps it.
+int32_t Window_GetMouseX();
+int32_t Window_GetMouseY();
+// The size the game's display is laid out for: the window size chosen at
+// start-up, later the application-surface size.
+int32_t Window_GetBaseWidth();
+int32_t Window_GetBaseHeight();
+void Window_SetBaseSize(int32_t width, int32_t height);
+
+// Per monitor eight numbers: the part of (x1, y1)-(x2, y2) on the monitor
+// (four zeros when the rectangle misses it) and the monitor's rectangle.
+std::vector<double> Window_GetVisibleRects(const std::vector<PlatformRect>& monitors, double x1, double y1,
+                                           double x2, double y2);
+// The monitor the rectangle overlaps most (the first of equals); when it
+// overlaps none, the nearest one if allowNearest, else -1.
+int32_t Monitor_FindBest(int32_t x, int32_t y, int32_t width, int32_t height,
+                         const std::vector<PlatformRect>& monitors, bool allowNearest);
+// Where a window at (x, y) of the given size goes to be on the nearest
+// monitor; unchanged when it overlaps one already. False when it stays.
+bool Monitor_KeepOn(const std::vector<PlatformRect>& monitors, int32_t width, int32_t height, int32_t* x,
+                    int32_t* y);
+// The display reset's window step: a position asked for while the reset
+// was pending and a pending centring are applied, then a window off every
+// monitor is moved onto the nearest.
+void Window_KeepOnMonitor();
+// Whether the system gives the keyboard focus to the game window (a
+// headless window: the focus the runner block records).
+bool Window_IsForeground();
+
 // Its row of the engine's lifecycle table: the window, destroyed after the graphics device that draws into it.
 Subsystem MainWindow_Subsystem();

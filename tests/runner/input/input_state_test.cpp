@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include "graphics/display_device.h"
+#include "graphics/matrices.h"
 #include "runner/shared_runner_block.h"
 #include "runner/command_line.h"
 #include "runner/input/input_builtins.h"
@@ -406,6 +408,23 @@ TEST_F(InputStateTest, DeviceMouseBuiltIns)
     EXPECT_EQ(Point_ScreenToRoomY(1.0f, 2.0f), -5.0f);
     const float identity[16] = {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
     std::memcpy(r, identity, sizeof identity);
+}
+
+TEST_F(InputStateTest, WorldPointsGoThroughTheViewMatrixToTheBufferCentre)
+{
+    // x' = 2x + 0.5y + 10 + 641 / 2 rounded down; y' = y - 7 + 480 / 2.
+    const float view[16] = {2, 0, 0, 0, 0.5f, 1, 0, 0, 0, 0, 1, 0, 10, -7, 0, 1};
+    // No device here to set it through: the stored matrix is written directly.
+    float* stored = const_cast<float*>(GR_Matrix_GetPtr(MATRIX_VIEW));
+    float saved[16];
+    std::memcpy(saved, stored, sizeof saved);
+    std::memcpy(stored, view, sizeof view);
+    Display_Device().backBufferWidth = 641;
+    Display_Device().backBufferHeight = 480;
+    EXPECT_EQ(Point_WorldToScreenX(1.0f, 2.0f), 2 + 1 + 10 + 320.0f);
+    EXPECT_EQ(Point_WorldToScreenY(1.0f, 2.0f), 2 - 7 + 240.0f);
+    std::memcpy(stored, saved, sizeof saved);
+    Display_Device() = DisplayDevice{};
 }
 
 TEST_F(InputStateTest, ALockedMouseIsMeasuredFromTheClientCentre)

@@ -203,7 +203,11 @@ TEST_F(MainWindowTest, FullScreenRemembersAndRestoresTheWindowedSize)
     EXPECT_EQ(proc.displayResetCountdown, 1);
     EXPECT_EQ(Window_GetClientWidth(), 320);
     EXPECT_EQ(Window_GetClientHeight(), 240);
+    // With the reset pending the position waits for the reset's window step.
+    const int32_t before = Window_GetClientScreenX();
     Window_SetPosition(30, 40);
+    EXPECT_EQ(Window_GetClientScreenX(), before);
+    Window_KeepOnMonitor();
     EXPECT_EQ(Window_GetClientScreenX(), 30);
     EXPECT_EQ(Window_GetClientScreenY(), 40);
 }
