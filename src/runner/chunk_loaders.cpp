@@ -5,6 +5,8 @@
 
 #include "assets/texture_pages.h"
 #include "data/data_file/data_file_layout.h"
+#include "audio/audio_front.h"
+#include "runner/audio_chunks.h"
 #include "data/files/file_roots.h"
 #include "data/json/json_value.h"
 #include "runner/command_line.h"
@@ -202,8 +204,8 @@ const LoaderRow kLoaders[] = {
     {DataLayout::Tag("RASP"), &Skip},
     {DataLayout::Tag("PSPS"), &Skip},
     {DataLayout::Tag("STAT"), &Skip},
-    {DataLayout::Tag("SOND"), &Skip},  // sounds
-    {DataLayout::Tag("AGRP"), &Skip},  // audio groups
+    {DataLayout::Tag("SOND"), &Audio_LoadSoundChunk},
+    {DataLayout::Tag("AGRP"), &Audio_LoadGroupChunk},
     {DataLayout::Tag("SPRT"), &Skip},  // sprites
     {DataLayout::Tag("BGND"), &Skip},  // backgrounds and tilesets
     {DataLayout::Tag("PATH"), &Skip},  // paths
@@ -220,7 +222,7 @@ const LoaderRow kLoaders[] = {
     {DataLayout::Tag("ROOM"), &Room_Load},
     {DataLayout::Tag("TPAG"), &LoadTexturePages},
     {DataLayout::Tag("TXTR"), &LoadTextures},
-    {DataLayout::Tag("AUDO"), &Skip},  // audio data
+    {DataLayout::Tag("AUDO"), &Audio_LoadAudoChunk},
     {DataLayout::Tag("CODE"), &WalkCode},
     {DataLayout::Tag("FUNC"), &FUNC_Load},
     {DataLayout::Tag("EMBI"), &EMBI_Load},
@@ -247,6 +249,7 @@ void ChunkLoaders_Reset()
     TexturePageEntry_ForgetDataFile();
     EmbeddedImages_Clear();
     Option_ResetSwitches();
+    Audio_FreeSounds();
     s_scriptsLoaded = false;
     World_FreeLoaded();
 }

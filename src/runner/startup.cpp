@@ -5,6 +5,7 @@
 
 #include "assets/background_table.h"
 #include "assets/texture_pages.h"
+#include "audio/sound_builtins.h"
 #include "data/buffers/buffer_builtins.h"
 #include "data/containers/builtins/function_ds.h"
 #include "data/files/file_builtins.h"
@@ -100,6 +101,7 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_BUFFERS, &Function_VertexBuffer_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_SHADERS, &Function_VertexFormat_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_NETWORKING, &Function_Networking_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_SOUND, &Function_Sound_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &KavoFunctions_Register);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ObjectRuntime_RegisterOperators);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ScriptCalls_RegisterBuiltins);
