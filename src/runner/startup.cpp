@@ -5,8 +5,11 @@
 
 #include "assets/background_table.h"
 #include "assets/texture_pages.h"
+#include "audio/audio_front.h"
 #include "audio/sound_builtins.h"
 #include "data/buffers/buffer_builtins.h"
+#include "data/containers/ds_map_index.h"
+#include "data/containers/ds_tables.h"
 #include "data/containers/builtins/function_ds.h"
 #include "data/files/file_builtins.h"
 #include "data/files/file_roots.h"
@@ -211,6 +214,20 @@ void Game_Prepare()
     v.drawnFrames = 0;
 }
 
+namespace {
+
+// Each sound instance that ended reaches the game as an async event.
+void PostEndOfPlayback(const AudioEndOfPlayback& record)
+{
+    int32_t map = DsMap_Create(256);
+    DsMap_AddReal(map, "sound_id", record.instanceId);
+    DsMap_AddReal(map, "asset_id", record.assetIndex);
+    DsMap_AddReal(map, "was_stopped", record.wasStopped);
+    ExtIfc_CreateAsyncEvent(map, 80);
+}
+
+}  // namespace
+
 bool PrepareGame()
 {
     auto fail = [](const char* text) {
@@ -218,6 +235,9 @@ bool PrepareGame()
         return false;
     };
     g_pMainConsole->Output("Audio_Init()\n");
+    Audio_SetDisabled(!Runner_Options().audio);
+    Audio_SetEndOfPlaybackSink(&PostEndOfPlayback);
+    Audio_Init();
     // Gamepads are read only when the game asked for them; data files too
     // old to say ask for everything.
     XInput_SetGamepadSupport((Game_Header().gamepadOptions & 0x4) != 0);
