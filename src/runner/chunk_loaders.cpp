@@ -62,6 +62,8 @@ void ApplySwitches(uint64_t flags)
     // A bound method's other is the caller's self unless bit 32 asks otherwise.
     Method_SetBoundOtherIsCallerSelf(((flags >> 32) & 1) == 0);
     Instance_SetAllowDeprecated(((flags >> 34) & 1) != 0);
+    // Audio failures are printed instead of raised when bit 33 is set.
+    Audio_SetThrowOnError(((flags >> 33) & 1) == 0);
 }
 
 // What a game without an option chunk runs with: the cursor shown,

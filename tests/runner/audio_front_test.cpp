@@ -130,4 +130,14 @@ TEST_F(AudioFrontTest, WithAudioOffEveryEntryIsNeutralAndQuiet)
     EXPECT_EQ(console.Text(), "");
 }
 
+TEST_F(AudioFrontTest, OptionBit33TurnsRaisingOff)
+{
+    auto writer = brennik::test::SmallGame();
+    writer.SetOptions(uint64_t{1} << 33);
+    ASSERT_EQ(Load(writer).outcome, LoadOutcome::Ok);
+    EXPECT_FALSE(Audio_ThrowOnError());
+    ASSERT_EQ(Load(brennik::test::SmallGame()).outcome, LoadOutcome::Ok);
+    EXPECT_TRUE(Audio_ThrowOnError());
+}
+
 }  // namespace
