@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/audio_front.h"
 #include "assets/background_table.h"
 #include "assets/texture_pages.h"
 #include "runner/data_file.h"
@@ -58,5 +59,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Game_Loaded() = LoadedGame();
     Background_Clear();
     GR_Texture_FreeAll();
+    // The sounds point into this input's bytes.
+    Audio_FreeSounds();
     return 0;
 }
