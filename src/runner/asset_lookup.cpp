@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "assets/sprite.h"
+#include "audio/audio_front.h"
 #include "data/json/json_refs.h"
 #include "runtime/asset_names.h"
 #include "runtime/function_registry.h"
@@ -14,6 +15,7 @@ namespace {
 
 constexpr int32_t kObject = 0;
 constexpr int32_t kSprite = 1;
+constexpr int32_t kSound = 2;
 constexpr int32_t kRoom = 3;
 constexpr int32_t kScript = 5;
 constexpr int32_t kScriptBase = 100000;
@@ -51,6 +53,13 @@ int32_t FindRoom(const char* name)
     return -1;
 }
 
+// Sounds by name; an empty entry of the sound list names nothing.
+int32_t FindSound(const char* name)
+{
+    int32_t index = Audio_Find(name);
+    return index >= 0 && Audio_AssetName(index) != nullptr ? index : -1;
+}
+
 }  // namespace
 
 const char* AssetLookup_GetName(int32_t index, int32_t assetKind)
@@ -62,6 +71,7 @@ const char* AssetLookup_GetName(int32_t index, int32_t assetKind)
         return object != nullptr ? NonEmpty(object->m_name) : nullptr;
     }
     case kSprite: return Sprite_Exists(index) ? Sprite_GetName(index) : nullptr;
+    case kSound: return Audio_AssetName(index);
     case kRoom: {
         const CRoom* room = Room_Get(index);
         return room != nullptr ? NonEmpty(room->m_name) : nullptr;
@@ -82,7 +92,8 @@ int32_t AssetLookup_GetIndexByName(const char* name, int32_t* assetKind)
         int32_t (*find)(const char*);
     };
     static constexpr Table kOrder[] = {
-        {kObject, &FindObject}, {kSprite, &Sprite_Find}, {kScript, &Script_FindByName}, {kScript, &FindBuiltin}, {kRoom, &FindRoom}};
+        {kObject, &FindObject}, {kSprite, &Sprite_Find}, {kSound, &FindSound}, {kScript, &Script_FindByName},
+        {kScript, &FindBuiltin}, {kRoom, &FindRoom}};
     for (const Table& table : kOrder) {
         const int32_t index = table.find(name);
         if (index < 0) continue;

@@ -5,6 +5,8 @@
 
 #include "assets/texture_pages.h"
 #include "data/data_file/data_file_layout.h"
+#include "audio/audio_front.h"
+#include "runner/audio_chunks.h"
 #include "data/files/file_roots.h"
 #include "data/json/json_value.h"
 #include "runner/command_line.h"
@@ -61,6 +63,8 @@ void ApplySwitches(uint64_t flags)
     // A bound method's other is the caller's self unless bit 32 asks otherwise.
     Method_SetBoundOtherIsCallerSelf(((flags >> 32) & 1) == 0);
     Instance_SetAllowDeprecated(((flags >> 34) & 1) != 0);
+    // Audio failures are printed instead of raised when bit 33 is set.
+    Audio_SetThrowOnError(((flags >> 33) & 1) == 0);
 }
 
 // What a game without an option chunk runs with: the cursor shown,
@@ -203,8 +207,8 @@ const LoaderRow kLoaders[] = {
     {DataLayout::Tag("RASP"), &Skip},
     {DataLayout::Tag("PSPS"), &Skip},
     {DataLayout::Tag("STAT"), &Skip},
-    {DataLayout::Tag("SOND"), &Skip},  // sounds
-    {DataLayout::Tag("AGRP"), &Skip},  // audio groups
+    {DataLayout::Tag("SOND"), &Audio_LoadSoundChunk},
+    {DataLayout::Tag("AGRP"), &Audio_LoadGroupChunk},
     {DataLayout::Tag("SPRT"), &SPRT_Load},
     {DataLayout::Tag("BGND"), &Skip},  // backgrounds and tilesets
     {DataLayout::Tag("PATH"), &Skip},  // paths
@@ -221,7 +225,7 @@ const LoaderRow kLoaders[] = {
     {DataLayout::Tag("ROOM"), &Room_Load},
     {DataLayout::Tag("TPAG"), &LoadTexturePages},
     {DataLayout::Tag("TXTR"), &LoadTextures},
-    {DataLayout::Tag("AUDO"), &Skip},  // audio data
+    {DataLayout::Tag("AUDO"), &Audio_LoadAudoChunk},
     {DataLayout::Tag("CODE"), &WalkCode},
     {DataLayout::Tag("FUNC"), &FUNC_Load},
     {DataLayout::Tag("EMBI"), &EMBI_Load},
@@ -248,6 +252,7 @@ void ChunkLoaders_Reset()
     TexturePageEntry_ForgetDataFile();
     EmbeddedImages_Clear();
     Option_ResetSwitches();
+    Audio_FreeSounds();
     s_scriptsLoaded = false;
     World_FreeLoaded();
 }

@@ -7,6 +7,7 @@
 #include <unordered_set>
 #include <vector>
 
+#include "audio/audio_front.h"
 #include "data/buffers/buffer_table.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_state_manager.h"
@@ -199,6 +200,7 @@ int32_t Run_Frame()
         {
             Buffer_CreateLocks();
             MutexGuard frameLock(g_pBufferMutex);
+            Audio_Tick();
             if (Run_Variables().debuggerPause) return result;
 
             GC_SetFrameTiming(s_clock.frameStart, s_clock.frameWorkTime);

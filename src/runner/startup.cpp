@@ -6,7 +6,11 @@
 #include "assets/background_table.h"
 #include "assets/sprite.h"
 #include "assets/texture_pages.h"
+#include "audio/audio_front.h"
+#include "audio/sound_builtins.h"
 #include "data/buffers/buffer_builtins.h"
+#include "data/containers/ds_map_index.h"
+#include "data/containers/ds_tables.h"
 #include "data/containers/builtins/function_ds.h"
 #include "data/files/file_builtins.h"
 #include "data/files/file_roots.h"
@@ -102,6 +106,7 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_BUFFERS, &Function_VertexBuffer_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_SHADERS, &Function_VertexFormat_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_NETWORKING, &Function_Networking_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_SOUND, &Function_Sound_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &KavoFunctions_Register);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ObjectRuntime_RegisterOperators);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ScriptCalls_RegisterBuiltins);
@@ -216,6 +221,20 @@ void Game_Prepare()
     v.drawnFrames = 0;
 }
 
+namespace {
+
+// Each sound instance that ended reaches the game as an async event.
+void PostEndOfPlayback(const AudioEndOfPlayback& record)
+{
+    int32_t map = DsMap_Create(256);
+    DsMap_AddReal(map, "sound_id", record.instanceId);
+    DsMap_AddReal(map, "asset_id", record.assetIndex);
+    DsMap_AddReal(map, "was_stopped", record.wasStopped);
+    ExtIfc_CreateAsyncEvent(map, 80);
+}
+
+}  // namespace
+
 bool PrepareGame()
 {
     auto fail = [](const char* text) {
@@ -223,6 +242,9 @@ bool PrepareGame()
         return false;
     };
     g_pMainConsole->Output("Audio_Init()\n");
+    Audio_SetDisabled(!Runner_Options().audio);
+    Audio_SetEndOfPlaybackSink(&PostEndOfPlayback);
+    Audio_Init();
     // Gamepads are read only when the game asked for them; data files too
     // old to say ask for everything.
     XInput_SetGamepadSupport((Game_Header().gamepadOptions & 0x4) != 0);

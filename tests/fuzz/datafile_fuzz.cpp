@@ -11,6 +11,7 @@
 #include <cstring>
 #include <vector>
 
+#include "audio/audio_front.h"
 #include "assets/background_table.h"
 #include "assets/sprite.h"
 #include "assets/texture_pages.h"
@@ -61,5 +62,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Sprites point into the file about to go.
     Sprite_FreeAll();
     GR_Texture_FreeAll();
+    // The sounds point into this input's bytes.
+    Audio_FreeSounds();
     return 0;
 }

@@ -5,6 +5,7 @@
 #include <cstring>
 #include <filesystem>
 
+#include "audio/audio_front.h"
 #include "data/files/file_roots.h"
 #include "data/json/json_value.h"
 #include "runner/chunk_loaders.h"
@@ -382,3 +383,73 @@ TEST_F(DataFileTest, TheDebugInformationFileIsIndexedAndADamagedOneLeavesTheGame
 }
 
 }  // namespace
+
+// The sound chunks: an empty entry keeps its index, names and durations are
+// read, and a damaged entry ends the load naming the chunk.
+TEST_F(DataFileTest, SoundChunksRegisterSoundsAndRefuseDamage)
+{
+    auto sound = [](const char* name, uint32_t kind, const char* file, int32_t audioIndex, float duration) {
+        brennik::datafile::SoundEntry entry;
+        entry.name = name;
+        entry.kind = kind;
+        entry.fileName = file;
+        entry.audioIndex = audioIndex;
+        entry.duration = duration;
+        return entry;
+    };
+    auto withSounds = [&] {
+        DataFileWriter writer = SmallGame();
+        int32_t data = writer.AddAudioData({'R', 'I', 'F', 'F'});
+        writer.AddSound(sound("snd_hit", 101, "", data, 0.5f));
+        writer.AddSoundGap();
+        writer.AddSound(sound("snd_music", 100, "music.ogg", -1, 90.0f));
+        writer.AddSound(sound("snd_hit", 101, "", data, 2.0f));
+        writer.AddAudioGroup("audiogroup_default", "");
+        writer.AddAudioGroup("music", "audiogroup1.dat");
+        return writer;
+    };
+    DataFileWriter good = withSounds();
+    ASSERT_EQ(Load(good).outcome, LoadOutcome::Ok);
+    EXPECT_EQ(Audio_Find("snd_hit"), 0) << "the first sound of a name";
+    EXPECT_EQ(Audio_Find("unused"), 1);
+    EXPECT_EQ(Audio_Find("snd_music"), 2);
+    EXPECT_EQ(Audio_Find("snd_none"), -1);
+    EXPECT_EQ(Audio_AllSounds(), (std::vector<int32_t>{0, 1, 2, 3}));
+    int32_t group = -1, index = -1;
+    ASSERT_TRUE(Audio_SoundGroupAndIndex(3, &group, &index));
+    EXPECT_EQ(group, 0);
+    EXPECT_EQ(index, 0);
+
+    struct Case {
+        const char* tag;
+        uint32_t offsetInPayload;
+        uint32_t value;
+        const char* expected;
+    };
+    const Case cases[] = {
+        {"SOND", 0, 0x10000000u, "Error on load\nBad sound entry in chunk SOND\n"},
+        {"SOND", 4, 0x7FFFFFF0u, "Error on load\nBad sound entry in chunk SOND\n"},
+        {"AUDO", 4, 0x7FFFFFF0u, "Error on load\nBad audio entry in chunk AUDO\n"},
+        {"AGRP", 4, 0x7FFFFFF0u, "Error on load\nBad audio group entry in chunk AGRP\n"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::string(c.tag) + " +" + std::to_string(c.offsetInPayload));
+        DataFileWriter writer = withSounds();
+        writer.Damage(c.tag, [&](std::vector<uint8_t>& f, const ChunkPlace& p) {
+            WriteU32(f, p.payload + c.offsetInPayload, c.value);
+        });
+        LoadResult result = Load(writer);
+        EXPECT_EQ(result.outcome, LoadOutcome::Fatal);
+        EXPECT_EQ(result.fatalText, c.expected);
+        Function_Clear();
+        Runner_RegisterModules();
+    }
+    // A length that runs past the chunk end.
+    DataFileWriter longAudio = withSounds();
+    longAudio.Damage("AUDO", [](std::vector<uint8_t>& f, const ChunkPlace& p) {
+        uint32_t entry = 0;
+        std::memcpy(&entry, f.data() + p.payload + 4, 4);
+        WriteU32(f, entry, 0x10000);
+    });
+    EXPECT_EQ(Load(longAudio).fatalText, "Error on load\nBad audio length in chunk AUDO\n");
+}

@@ -67,4 +67,7 @@ struct AudioAsset {
     float duration = 0.0f;
     float defaultStart = 0.0f;
     int32_t groupId = 0;
+    int32_t indexInGroup = 0;
+    bool decompressOnLoad = false;
+    bool hidden = false;
 };

@@ -28,9 +28,12 @@ void PlaybackEndTracker::MarkStopped(int sourceIndex)
     int32_t name = Audio_SourceName(sourceIndex);
     std::lock_guard lock(m_lock);
     auto it = m_started.find(name);
-    if (it == m_started.end() || PendingCount(name) >= it->second.size()) return;
-    it->second.back().stopped = true;
-    m_pending.push_back(name);
+    // Every stop of a started source reaches the mixer's report of ended
+    // sources, so the stop only marks the oldest record not yet reported; a
+    // play started on the same source before that report keeps its own record.
+    size_t reported = it == m_started.end() ? 0 : PendingCount(name);
+    if (it == m_started.end() || reported >= it->second.size()) return;
+    it->second[reported].stopped = true;
 }
 
 void PlaybackEndTracker::ReportEnded(std::vector<int32_t>& names)

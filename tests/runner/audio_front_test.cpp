@@ -1,0 +1,143 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "audio/audio_front.h"
+#include "runner/runner_test_support.h"
+
+namespace {
+
+using brennik::test::CallByName;
+using brennik::test::ConsoleCapture;
+using brennik::test::RaisedByName;
+using brennik::test::RunnerTest;
+using brennik::test::Value;
+
+// A mono 16-bit WAV image of one second of silence.
+std::vector<uint8_t> Wav()
+{
+    std::vector<uint8_t> out;
+    auto u32 = [&](uint32_t v) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(v >> (8 * i)));
+    };
+    auto u16 = [&](uint16_t v) {
+        out.push_back(static_cast<uint8_t>(v));
+        out.push_back(static_cast<uint8_t>(v >> 8));
+    };
+    auto tag = [&](const char* t) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(t[i]));
+    };
+    const uint32_t frames = 48000;
+    tag("RIFF");
+    u32(36 + frames * 2);
+    tag("WAVE");
+    tag("fmt ");
+    u32(16);
+    u16(1);
+    u16(1);
+    u32(48000);
+    u32(96000);
+    u16(2);
+    u16(16);
+    tag("data");
+    u32(frames * 2);
+    out.resize(out.size() + frames * 2, 0);
+    return out;
+}
+
+// A game with one sound, its front end started on the headless output.
+class AudioFrontTest : public RunnerTest {
+protected:
+    void SetUp() override
+    {
+        RunnerTest::SetUp();
+        auto writer = brennik::test::SmallGame();
+        brennik::datafile::SoundEntry entry;
+        entry.name = "snd_click";
+        entry.audioIndex = writer.AddAudioData(Wav());
+        entry.duration = 1.0f;
+        writer.AddSound(entry);
+        ASSERT_EQ(Load(writer).outcome, LoadOutcome::Ok);
+        Audio_SetThrowOnError(true);
+    }
+    void TearDown() override
+    {
+        if (Audio_IsRunning()) Audio_Quit();
+        Audio_FreeSounds();
+        Audio_SetDisabled(false);
+        Audio_SetThrowOnError(true);
+        RunnerTest::TearDown();
+    }
+    static double Real(const Value& v) { return RValue_ToReal(v.get()); }
+};
+
+TEST_F(AudioFrontTest, PlaybackBuiltinsReachTheLibraryWithTheirErrors)
+{
+    Audio_Init();
+    ASSERT_TRUE(Audio_IsRunning());
+    double id = Real(CallByName("audio_play_sound", {Value::Real(0), Value::Real(0), Value::Bool(false)}));
+    EXPECT_GE(id, 400001);
+    EXPECT_EQ(Real(CallByName("audio_is_playing", {Value::Real(id)})), 1);
+    EXPECT_EQ(Real(CallByName("audio_exists", {Value::Real(0)})), 1);
+    EXPECT_EQ(Real(CallByName("audio_exists", {Value::Undefined()})), 0);
+    EXPECT_EQ(Real(CallByName("audio_sound_length", {Value::Real(0)})), 1.0);
+    CallByName("audio_pause_sound", {Value::Real(id)});
+    EXPECT_EQ(Real(CallByName("audio_is_paused", {Value::Real(id)})), 1);
+    CallByName("audio_resume_sound", {Value::Real(id)});
+    CallByName("audio_sound_gain", {Value::Real(id), Value::Real(0.5)});
+    EXPECT_EQ(Real(CallByName("audio_sound_get_gain", {Value::Real(id)})), 0.5);
+    CallByName("audio_stop_sound", {Value::Real(id)});
+    EXPECT_EQ(Real(CallByName("audio_is_playing", {Value::Real(id)})), 0);
+
+    EXPECT_EQ(RaisedByName("audio_play_sound", {Value::Real(0), Value::Real(0)}),
+              "audio_play_sound requires at least 3 arguments");
+    // A position at the duration is an error raised in the script, or printed
+    // once the game turns raising off.
+    EXPECT_EQ(RaisedByName("audio_sound_set_track_position", {Value::Real(0), Value::Real(1.0)}),
+              "Audio playback position cannot be greater than its duration\n");
+    ConsoleCapture console;
+    CallByName("audio_throw_on_error", {Value::Bool(false)});
+    EXPECT_EQ(RaisedByName("audio_sound_set_track_position", {Value::Real(0), Value::Real(1.0)}), "");
+    EXPECT_TRUE(console.Contains("Error: Audio playback position cannot be greater than its duration\n"));
+    // An unknown instance is printed in either mode.
+    CallByName("audio_throw_on_error", {Value::Bool(true)});
+    EXPECT_EQ(RaisedByName("audio_pause_sound", {Value::Real(499999)}), "");
+    EXPECT_TRUE(console.Contains("Error: Index did not map to an existing sound instance\n"));
+    CallByName("audio_play_music", {Value::Real(0), Value::Bool(false)});
+    EXPECT_TRUE(console.Contains("audio_play_music :: deprecated function\n"));
+
+    Audio_Quit();
+    console.Clear();
+    EXPECT_EQ(Real(CallByName("audio_is_playing", {Value::Real(id)})), 0);
+    EXPECT_TRUE(console.Contains("Warning: Prevented call into an uninitialised kval from Audio_SoundIsPlaying\n"));
+    console.Clear();
+    Audio_Quit();
+    EXPECT_EQ(console.Text(), "");
+}
+
+TEST_F(AudioFrontTest, WithAudioOffEveryEntryIsNeutralAndQuiet)
+{
+    Audio_SetDisabled(true);
+    ConsoleCapture console;
+    Audio_Init();
+    EXPECT_FALSE(Audio_IsRunning());
+    EXPECT_EQ(Real(CallByName("audio_play_sound", {Value::Real(0), Value::Real(0), Value::Bool(false)})), -1);
+    EXPECT_EQ(Real(CallByName("audio_is_playing", {Value::Real(0)})), 0);
+    EXPECT_EQ(Real(CallByName("audio_sound_get_pitch", {Value::Real(0)})), 1);
+    Audio_Tick();
+    Audio_Quit();
+    EXPECT_EQ(console.Text(), "");
+}
+
+TEST_F(AudioFrontTest, OptionBit33TurnsRaisingOff)
+{
+    auto writer = brennik::test::SmallGame();
+    writer.SetOptions(uint64_t{1} << 33);
+    ASSERT_EQ(Load(writer).outcome, LoadOutcome::Ok);
+    EXPECT_FALSE(Audio_ThrowOnError());
+    ASSERT_EQ(Load(brennik::test::SmallGame()).outcome, LoadOutcome::Ok);
+    EXPECT_TRUE(Audio_ThrowOnError());
+}
+
+}  // namespace
