@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "data/json/json_refs.h"
+#include "graphics/shaders/shader_assets.h"
 #include "runtime/asset_names.h"
 #include "runtime/function_registry.h"
 #include "runtime/script_table.h"
@@ -14,6 +15,7 @@ namespace {
 constexpr int32_t kObject = 0;
 constexpr int32_t kRoom = 3;
 constexpr int32_t kScript = 5;
+constexpr int32_t kShader = 8;
 constexpr int32_t kScriptBase = 100000;
 
 const char* NonEmpty(const std::string& name) { return name.empty() ? nullptr : name.c_str(); }
@@ -67,6 +69,7 @@ const char* AssetLookup_GetName(int32_t index, int32_t assetKind)
         if (index >= kScriptBase)
             return Script_GetRecord(index - kScriptBase) != nullptr ? Script_GetName(index) : nullptr;
         return BuiltinName(index);
+    case kShader: return Shader_Exists(index) ? Shader_GetName(index) : nullptr;
     default: return nullptr;
     }
 }
@@ -79,7 +82,8 @@ int32_t AssetLookup_GetIndexByName(const char* name, int32_t* assetKind)
         int32_t (*find)(const char*);
     };
     static constexpr Table kOrder[] = {
-        {kObject, &FindObject}, {kScript, &Script_FindByName}, {kScript, &FindBuiltin}, {kRoom, &FindRoom}};
+        {kObject, &FindObject}, {kScript, &Script_FindByName}, {kScript, &FindBuiltin}, {kRoom, &FindRoom},
+        {kShader, &Shader_FindByName}};
     for (const Table& table : kOrder) {
         const int32_t index = table.find(name);
         if (index < 0) continue;
