@@ -23,6 +23,7 @@
 #include "platform/gfx/gfx_device.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
+#include "runtime/object_base.h"
 
 namespace brennik::test {
 namespace {
@@ -119,6 +120,18 @@ TEST_F(ShaderAssetTest, ApplyingABrokenShaderRaisesItsTextInTheShaderContext)
     const std::string raised =
         RaisedMessage([] { CallByName("shader_set", {Value::Ref(REFTYPE_SHADER, 0)}); });
     EXPECT_EQ(raised, "vertex error");
+    // The thrown report names the failing stage and the shader.
+    std::string longMessage;
+    try {
+        Shader_SetCurrent(nullptr);
+        Shader_SetCurrent(Shader_Lookup(0));
+        GR_Shader_Reset();
+    } catch (const KVBSLException& e) {
+        const RValue* member = Struct_FindMember(e.Value().obj, "longMessage");
+        if (member != nullptr) longMessage = RValue_TextOrEmpty(member);
+    }
+    EXPECT_EQ(longMessage.rfind("FATAL ERROR in Vertex Shader compilation\n\nShaderName: bad\n", 0), 0u)
+        << longMessage;
     EXPECT_EQ(Shader_GetAppliedAsset(), Shader_Lookup(0));
     // The shader context is put back once the text is raised.
     Shader_SetCurrent(pixelText);
