@@ -223,10 +223,20 @@ TEST_F(DataFileTest, ShaderEntriesLoadAndDamagedOnesAreNamed)
         text.pixel = ShaderEntryFields::STAGE_TEXT;
         text.pixelText = "error: pixel";
         w.AddShader(text);
+        ShaderEntryFields glsl;
+        glsl.name = "sh_glsl";
+        glsl.vertexGlsl = "#version 330 core\nvoid main() {}\n";
+        glsl.fragmentGlsl = "#version 330 core\nout vec4 o;\nvoid main() { o = vec4(1.0); }\n";
+        w.AddShader(glsl);
         return w;
     };
     ASSERT_EQ(Load(shaders()).outcome, LoadOutcome::Ok);
-    ASSERT_EQ(Shader_Count(), 3);
+    ASSERT_EQ(Shader_Count(), 4);
+    // GLSL sources are read from the first two further offsets; without a
+    // device the program waits for one, and the shader counts as compiled.
+    EXPECT_EQ(Shader_Lookup(3)->vertexGlsl, "#version 330 core\nvoid main() {}\n");
+    EXPECT_FALSE(Shader_Lookup(3)->hasCompileText);
+    EXPECT_GE(Shader_Lookup(3)->gpuIndex, 0);
     EXPECT_FALSE(Shader_Exists(1));
     EXPECT_EQ(Shader_Lookup(0)->compileText, "Vertex shader not compatible with this device");
     EXPECT_EQ(Shader_Lookup(0)->attributes, std::vector<std::string>{"in_Position"});
@@ -241,12 +251,12 @@ TEST_F(DataFileTest, ShaderEntriesLoadAndDamagedOnesAreNamed)
         uint32_t value;
         const char* field;
     };
-    // The first entry lies after the count and three offsets.
+    // The first entry lies after the count and four offsets.
     const Case cases[] = {
         {0, 0x10000000u, "count"},          {4, 0x7FFFFFF0u, "entry"},
-        {16, 0xFFFFFFF0u, "name"},           {16 + 8, 0xFFFFFFF0u, "further offset"},
-        {16 + 32, 0xFFFFFFF0u, "vertex stage"}, {16 + 40, 0x40000000u, "attribute count"},
-        {16 + 44, 0xFFFFFFF0u, "attribute"}, {16 + 52, 0xFFFFFFF0u, "extension pair"},
+        {20, 0xFFFFFFF0u, "name"},           {20 + 8, 0xFFFFFFF0u, "further offset"},
+        {20 + 32, 0xFFFFFFF0u, "vertex stage"}, {20 + 40, 0x40000000u, "attribute count"},
+        {20 + 44, 0xFFFFFFF0u, "attribute"}, {20 + 52, 0xFFFFFFF0u, "extension pair"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.field);
