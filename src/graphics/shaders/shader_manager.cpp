@@ -347,7 +347,7 @@ bool GR_Shader_SetUniform(GPUShader* shader, int32_t handle, const void* data, i
                 for (int32_t i = 0; i < 4; ++i) dst[4 * j + i] = i < c ? src[static_cast<size_t>(i * c + j)] : 0.0f;
         }
     } else {
-        std::memcpy(out, in, static_cast<size_t>(std::min(bytes, u.size)));
+        if (const int32_t n = std::min(bytes, u.size); n > 0) std::memcpy(out, in, static_cast<size_t>(n));
     }
     shader->dirty = true;
     return true;
@@ -490,7 +490,8 @@ void GR_Shader_RecreateAll()
         std::vector<uint8_t> kept = std::move(shader.cpu);
         shader.info = std::move(info);
         BuildTables(shader);
-        std::memcpy(shader.cpu.data(), kept.data(), std::min(kept.size(), shader.cpu.size()));
+        const size_t keep = std::min(kept.size(), shader.cpu.size());
+        if (keep > 0) std::memcpy(shader.cpu.data(), kept.data(), keep);
     }
 }
 
