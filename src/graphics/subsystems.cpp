@@ -9,6 +9,7 @@
 #include "graphics/lights.h"
 #include "graphics/matrices.h"
 #include "graphics/presentation.h"
+#include "graphics/shaders/shader_manager.h"
 #include "graphics/state_objects.h"
 #include "graphics/textures/device_texture_hooks.h"
 #include "graphics/textures/render_targets.h"
@@ -57,6 +58,7 @@ void InstallDeviceParts()
     display.releaseStateObjects = &StateObjects_Destroy;
     display.createBuiltinShaders = &CreateBuiltinShaders;
     display.releaseBatchBuffers = &ReleaseBatchBuffers;
+    ShaderManager_Install();
     DeviceTextures_InstallDisplayHooks();
     FrameSetup_Hooks().endBatchFrame = &EndBatchFrame;
     Presentation_SetBlit(&GR_D3D_DrawBackBufferBlit);
@@ -77,6 +79,7 @@ void ResetDrawingState()
     Lights_Reset();
     GR_ResetView();
     DrawState_Reset();
+    Shader_ClearCurrent();
 }
 
 // Freed after the device's later rows and before the device itself: the

@@ -8,6 +8,7 @@
 #include "graphics/matrices.h"
 #include "graphics/render_state_block.h"
 #include "graphics/render_state_manager.h"
+#include "graphics/shaders/shader_manager.h"
 #include "graphics/state_manager.h"
 #include "graphics/vertex/vertex_format.h"
 #include "platform/gfx/gfx_pipeline.h"
@@ -174,7 +175,8 @@ void Submit(int32_t drawType, int32_t drawCount)
         s_recorder->OnSubmit(submission);
     }
     ++s_batchCount;
-    Draw_SetTexture(0, s_batch.texture);
+    // A user shader without a base-texture sampler leaves the stages alone.
+    if (const int32_t stage = Shader_BaseTextureStage(); stage >= 0) Draw_SetTexture(stage, s_batch.texture);
     if (!s_ready) return;
     int32_t position = 0;
     const int32_t index = ChooseNode(bytes, &position);
@@ -308,9 +310,10 @@ void GR_D3D_DrawVertices(int32_t type, int32_t count, size_t byteOffset, uint32_
         RenderState_LightingEnabled() ? BUILTIN_POS_NORM_COLOUR_TEX_LIT : BUILTIN_POS_NORM_COLOUR_TEX;
     bool builtIn = true;
     GfxLayoutId layoutId = 0;
-    if (Shader_GetApplied() != nullptr) {
-        // User shaders arrive later; until then none is ever applied.
+    GPUShader* shader = Shader_GetApplied();
+    if (shader != nullptr) {
         builtIn = false;
+        layoutId = GPUShader_GetInputLayout(shader, format);
     } else if (format & VERTEX_FORMAT_USER_BIT) {
         // A user format takes its shaders by usage (any other mix the
         // position-colour pair) and its own vertex array.
@@ -327,7 +330,7 @@ void GR_D3D_DrawVertices(int32_t type, int32_t count, size_t byteOffset, uint32_
     } else if (format == VERTEX_FORMAT_POS_NORM_COLOUR_TEX) {
         program = normalProgram;
     }
-    if ((format & VERTEX_FORMAT_USER_BIT) == 0) layoutId = BuiltinShaders_Layout(layout);
+    if (builtIn && (format & VERTEX_FORMAT_USER_BIT) == 0) layoutId = BuiltinShaders_Layout(layout);
     if (layoutId == 0) {
         g_pDebugConsole->Output("Draw failed due to invalid input layout\n");
         return;
@@ -337,7 +340,8 @@ void GR_D3D_DrawVertices(int32_t type, int32_t count, size_t byteOffset, uint32_
     StateManager_Apply(builtIn);
     GfxDrawCall call;
     call.primitive = type >= PR_POINTLIST && type <= PR_TRIANGLESTRIP ? static_cast<GfxPrimitive>(type) : GFX_POINTS;
-    call.program = BuiltinShaders_Program(program);
+    if (shader != nullptr) GPUShader_BindConstantBuffers(shader);
+    call.program = shader != nullptr ? shader->program : BuiltinShaders_Program(program);
     call.layout = layoutId;
     call.buffer = buffer;
     call.stride = stride;
@@ -420,8 +424,6 @@ void GR_D3D_Clear(uint32_t colour, float depth, int32_t stencil, uint32_t flags)
     }
     ClearByDrawing(colour, depth, stencil, flags, std::max(target.colourCount, 1));
 }
-
-GPUShader* Shader_GetApplied() { return nullptr; }
 
 void VertexBuilder_SetRecorder(IVertexRecorder* recorder)
 {

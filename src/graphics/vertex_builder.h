@@ -96,9 +96,10 @@ void GR_D3D_DrawVertices(int32_t type, int32_t count, size_t byteOffset, uint32_
 // it, else only the viewport (by drawing).
 void GR_D3D_Clear(uint32_t colour, float depth, int32_t stencil, uint32_t flags);
 
-// --- User shaders (filled in when those arrive) ---
+// --- User shaders ---
 
-// The applied user shader; none means the built-in shaders draw.
+// The applied user shader; none means the built-in shaders draw (kept by
+// the shader manager).
 struct GPUShader;
 GPUShader* Shader_GetApplied();
 

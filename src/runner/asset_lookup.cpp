@@ -5,6 +5,7 @@
 #include "assets/sprite.h"
 #include "audio/audio_front.h"
 #include "data/json/json_refs.h"
+#include "graphics/shaders/shader_assets.h"
 #include "runtime/asset_names.h"
 #include "runtime/function_registry.h"
 #include "runtime/script_table.h"
@@ -18,6 +19,7 @@ constexpr int32_t kSprite = 1;
 constexpr int32_t kSound = 2;
 constexpr int32_t kRoom = 3;
 constexpr int32_t kScript = 5;
+constexpr int32_t kShader = 8;
 constexpr int32_t kScriptBase = 100000;
 
 const char* NonEmpty(const std::string& name) { return name.empty() ? nullptr : name.c_str(); }
@@ -80,6 +82,7 @@ const char* AssetLookup_GetName(int32_t index, int32_t assetKind)
         if (index >= kScriptBase)
             return Script_GetRecord(index - kScriptBase) != nullptr ? Script_GetName(index) : nullptr;
         return BuiltinName(index);
+    case kShader: return Shader_Exists(index) ? Shader_GetName(index) : nullptr;
     default: return nullptr;
     }
 }
@@ -93,7 +96,7 @@ int32_t AssetLookup_GetIndexByName(const char* name, int32_t* assetKind)
     };
     static constexpr Table kOrder[] = {
         {kObject, &FindObject}, {kSprite, &Sprite_Find}, {kSound, &FindSound}, {kScript, &Script_FindByName},
-        {kScript, &FindBuiltin}, {kRoom, &FindRoom}};
+        {kScript, &FindBuiltin}, {kRoom, &FindRoom}, {kShader, &Shader_FindByName}};
     for (const Table& table : kOrder) {
         const int32_t index = table.find(name);
         if (index < 0) continue;

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "assets/texture_pages.h"
+#include "graphics/shaders/shader_assets.h"
 #include "data/data_file/data_file_layout.h"
 #include "audio/audio_front.h"
 #include "runner/audio_chunks.h"
@@ -71,6 +72,75 @@ void ApplySwitches(uint64_t flags)
 // Alt+Enter allowed, arrays copied on write, deprecated functions allowed.
 constexpr uint64_t kDefaultSwitches =
     (uint64_t{1} << 4) | (uint64_t{1} << 9) | (uint64_t{1} << 29) | (uint64_t{1} << 34);
+
+// The shaders: each filled slot becomes an asset and is compiled; a shader
+// that cannot be built keeps its reason and only fails when used.
+bool LoadShaders(const ChunkSpan& c)
+{
+    namespace S = DataLayout::Shader;
+    const DataFileView& v = c.view;
+    const uint32_t count = v.Count(c.payload, 4, c.payload + static_cast<uint64_t>(c.length), "count");
+    std::vector<ShaderAsset*> assets(count, nullptr);
+    try {
+        for (uint32_t i = 0; i < count; ++i) {
+            const uint32_t entry = v.U32(c.payload + List::EntryAt(i), "entry");
+            if (entry == 0) continue;
+            v.Require(entry, S::kAttributes, "entry");
+            auto* asset = new ShaderAsset;
+            assets[i] = asset;
+            asset->index = static_cast<int32_t>(i);
+            const char* name = v.String(v.U32(entry + S::kName, "name"), "name");
+            asset->name = name ? name : "";
+            const uint32_t type = v.U32(entry + S::kType, "type");
+            asset->type = static_cast<int32_t>(type & ~S::kExtensionBit);
+            for (uint32_t f = 0; f < 6; ++f) {
+                asset->further[f] = v.U32(entry + S::kFurther + 4 * f, "further offset");
+                if (asset->further[f] != 0) v.Require(asset->further[f], 1, "further offset");
+            }
+            const char* vertexGlsl = v.String(asset->further[0], "vertex source");
+            const char* fragmentGlsl = v.String(asset->further[1], "fragment source");
+            if (vertexGlsl != nullptr && fragmentGlsl != nullptr) {
+                asset->hasGlsl = true;
+                asset->vertexGlsl = vertexGlsl;
+                asset->fragmentGlsl = fragmentGlsl;
+            }
+            asset->vertexField = v.U32(entry + S::kVertexStage, "vertex stage");
+            asset->pixelField = v.U32(entry + S::kPixelStage, "pixel stage");
+            if (asset->vertexField != 0 && asset->pixelField != 0) {
+                v.Require(asset->vertexField, S::kBlobHeaderSize, "vertex stage");
+                v.Require(asset->pixelField, S::kBlobHeaderSize, "pixel stage");
+            } else if (asset->vertexField != 0) {
+                asset->vertexText = v.String(asset->vertexField, "vertex stage");
+            } else if (asset->pixelField != 0) {
+                asset->pixelText = v.String(asset->pixelField, "pixel stage");
+            }
+            const int32_t attributes = v.I32(entry + S::kAttributeCount, "attribute count");
+            if (attributes < 0) v.Fail("attribute count");
+            v.Require(entry + S::kAttributes, 4ull * static_cast<uint32_t>(attributes), "attribute count");
+            for (int32_t a = 0; a < attributes; ++a) {
+                const char* attribute =
+                    v.String(v.U32(entry + S::kAttributes + 4ull * static_cast<uint32_t>(a), "attribute"), "attribute");
+                asset->attributes.emplace_back(attribute ? attribute : "");
+            }
+            const uint64_t after = entry + S::kAttributes + 4ull * static_cast<uint32_t>(attributes);
+            if ((type & S::kExtensionBit) != 0 && v.I32(after, "extension version") >= 1) {
+                for (uint32_t p = 0; p < S::kPairCount; ++p) {
+                    const uint32_t offset = v.U32(after + 4 + 8 * p, "extension pair");
+                    const int32_t size = v.I32(after + 8 + 8 * p, "extension pair");
+                    if (offset != 0 && (size < 0 || !v.Contains(offset, static_cast<uint32_t>(size))))
+                        v.Fail("extension pair");
+                    asset->pairs[p][0] = offset;
+                    asset->pairs[p][1] = static_cast<uint32_t>(size);
+                }
+            }
+        }
+    } catch (...) {
+        for (ShaderAsset* asset : assets) delete asset;
+        throw;
+    }
+    Shader_ReplaceAssets(std::move(assets));
+    return true;
+}
 
 bool LoadHeader(const ChunkSpan& c)
 {
@@ -214,7 +284,7 @@ const LoaderRow kLoaders[] = {
     {DataLayout::Tag("PATH"), &Skip},  // paths
     {DataLayout::Tag("SCPT"), &LoadScripts},
     {DataLayout::Tag("GLOB"), &LoadGlobalInit},
-    {DataLayout::Tag("SHDR"), &Skip},  // shaders
+    {DataLayout::Tag("SHDR"), &LoadShaders},  // shaders
     {DataLayout::Tag("FONT"), &Skip},  // fonts
     {DataLayout::Tag("TMLN"), &Skip},  // timelines
     {DataLayout::Tag("OBJT"), &Object_Load},

@@ -20,6 +20,7 @@
 #include "graphics/graphics_device.h"
 #include "graphics/render_state_manager.h"
 #include "graphics/vertex/vertex_buffer_builtins.h"
+#include "graphics/shaders/shader_builtins.h"
 #include "graphics/vertex/vertex_format_builtins.h"
 #include "net/async/async_events.h"
 #include "net/sockets/network_builtins.h"
@@ -104,6 +105,7 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_DS, &Function_DS_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_BUFFERS, &Buffer_InitLocks);
     Function_AddModuleRoutine(BUILTIN_MODULE_BUFFERS, &Function_VertexBuffer_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_SHADERS, &Function_Shader_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_SHADERS, &Function_VertexFormat_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_NETWORKING, &Function_Networking_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_SOUND, &Function_Sound_Init);

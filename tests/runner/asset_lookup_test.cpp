@@ -7,6 +7,7 @@
 #include "assets/sprite.h"
 #include "data/json/json_refs.h"
 #include "data/types/type_functions.h"
+#include "graphics/shaders/shader_assets.h"
 #include "runner/asset_lookup.h"
 #include "runtime/asset_names.h"
 #include "runtime/function_registry.h"
@@ -99,6 +100,30 @@ TEST_F(AssetLookupTest, NamesAndIndexesOfObjectsRoomsAndBuiltins)
     int32_t kind = -1;
     EXPECT_EQ(Asset_GetIndexByName("obj_shadow", &kind), 1);
     EXPECT_EQ(kind, 3);
+}
+
+TEST_F(AssetLookupTest, ShadersComeAfterRooms)
+{
+    m_writer.AddRoom({.name = "sh_both"});
+    m_writer.header.roomOrder = {0};
+    ASSERT_TRUE(LoadWorld()) << m_loadError;
+    AssetLookup_Install();
+    auto shader = [](const char* name, int32_t index) {
+        auto* asset = new ShaderAsset;
+        asset->name = name;
+        asset->index = index;
+        return asset;
+    };
+    Shader_ReplaceAssets({shader("sh_glow", 0), nullptr, shader("sh_both", 2)});
+    EXPECT_STREQ(Asset_GetName(0, 8), "sh_glow");
+    EXPECT_EQ(Asset_GetName(1, 8), nullptr) << "an empty slot has no name";
+    EXPECT_EQ(Asset_GetName(3, 8), nullptr);
+    int32_t kind = -1;
+    EXPECT_EQ(Asset_GetIndexByName("sh_glow", &kind), 0);
+    EXPECT_EQ(kind, 8);
+    EXPECT_EQ(Asset_GetIndexByName("sh_both", &kind), 0);
+    EXPECT_EQ(kind, 3) << "rooms are asked before shaders";
+    Shader_FreeAssets();
 }
 
 }  // namespace

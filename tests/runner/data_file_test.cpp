@@ -8,6 +8,7 @@
 #include "audio/audio_front.h"
 #include "data/files/file_roots.h"
 #include "data/json/json_value.h"
+#include "graphics/shaders/shader_assets.h"
 #include "runner/chunk_loaders.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
@@ -213,6 +214,74 @@ TEST_F(DataFileTest, DamagedOffsetsAndCountsEndTheLoadWithANamedError)
         Function_Clear();
         Runner_RegisterModules();
     }
+}
+
+// Shaders: every kind of entry loads; a damaged offset ends the load.
+TEST_F(DataFileTest, ShaderEntriesLoadAndDamagedOnesAreNamed)
+{
+    using brennik::datafile::ShaderEntryFields;
+    auto shaders = [] {
+        DataFileWriter w = SmallGame();
+        ShaderEntryFields blobs;
+        blobs.name = "sh_blobs";
+        blobs.attributes = {"in_Position"};
+        blobs.extension = true;
+        w.AddShader(blobs);
+        w.AddShaderGap();
+        ShaderEntryFields text;
+        text.name = "sh_text";
+        text.vertex = ShaderEntryFields::STAGE_NONE;
+        text.pixel = ShaderEntryFields::STAGE_TEXT;
+        text.pixelText = "error: pixel";
+        w.AddShader(text);
+        ShaderEntryFields glsl;
+        glsl.name = "sh_glsl";
+        glsl.vertexGlsl = "#version 330 core\nvoid main() {}\n";
+        glsl.fragmentGlsl = "#version 330 core\nout vec4 o;\nvoid main() { o = vec4(1.0); }\n";
+        w.AddShader(glsl);
+        return w;
+    };
+    ASSERT_EQ(Load(shaders()).outcome, LoadOutcome::Ok);
+    ASSERT_EQ(Shader_Count(), 4);
+    // GLSL sources are read from the first two further offsets; without a
+    // device the program waits for one, and the shader counts as compiled.
+    EXPECT_EQ(Shader_Lookup(3)->vertexGlsl, "#version 330 core\nvoid main() {}\n");
+    EXPECT_FALSE(Shader_Lookup(3)->hasCompileText);
+    EXPECT_GE(Shader_Lookup(3)->gpuIndex, 0);
+    EXPECT_FALSE(Shader_Exists(1));
+    EXPECT_EQ(Shader_Lookup(0)->compileText, "Vertex shader not compatible with this device");
+    EXPECT_EQ(Shader_Lookup(0)->attributes, std::vector<std::string>{"in_Position"});
+    EXPECT_NE(Shader_Lookup(0)->pairs[1][0], 0u);
+    EXPECT_EQ(Shader_Lookup(0)->pairs[1][1], 8u);
+    EXPECT_EQ(Shader_Lookup(2)->compileText, "error: pixel");
+    EXPECT_EQ(Shader_Lookup(2)->failingStage, 1);
+    EXPECT_EQ(Shader_FindByName("sh_text"), 2);
+
+    struct Case {
+        uint32_t offsetInPayload;
+        uint32_t value;
+        const char* field;
+    };
+    // The first entry lies after the count and four offsets.
+    const Case cases[] = {
+        {0, 0x10000000u, "count"},          {4, 0x7FFFFFF0u, "entry"},
+        {20, 0xFFFFFFF0u, "name"},           {20 + 8, 0xFFFFFFF0u, "further offset"},
+        {20 + 32, 0xFFFFFFF0u, "vertex stage"}, {20 + 40, 0x40000000u, "attribute count"},
+        {20 + 44, 0xFFFFFFF0u, "attribute"}, {20 + 52, 0xFFFFFFF0u, "extension pair"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.field);
+        DataFileWriter writer = shaders();
+        writer.Damage("SHDR", [&](std::vector<uint8_t>& f, const ChunkPlace& p) {
+            WriteU32(f, p.payload + c.offsetInPayload, c.value);
+        });
+        LoadResult result = Load(writer);
+        EXPECT_EQ(result.outcome, LoadOutcome::Fatal);
+        EXPECT_EQ(result.fatalText, std::string("Error on load\nBad ") + c.field + " in chunk SHDR\n");
+        Function_Clear();
+        Runner_RegisterModules();
+    }
+    Shader_FreeAssets();
 }
 
 TEST_F(DataFileTest, AChunkLengthPastTheEndIsAnError)

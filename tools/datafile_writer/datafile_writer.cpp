@@ -208,6 +208,14 @@ int32_t DataFileWriter::AddSprite(const SpriteEntry& entry)
 
 void DataFileWriter::AddSpriteGap() { m_sprites.emplace_back(false, SpriteEntry{}); }
 
+int32_t DataFileWriter::AddShader(const ShaderEntryFields& entry)
+{
+    m_shaders.emplace_back(true, entry);
+    return static_cast<int32_t>(m_shaders.size()) - 1;
+}
+
+void DataFileWriter::AddShaderGap() { m_shaders.emplace_back(false, ShaderEntryFields{}); }
+
 void DataFileWriter::AddSoundGap() { m_sounds.emplace_back(false, SoundEntry{}); }
 
 int32_t DataFileWriter::AddAudioData(const std::vector<uint8_t>& encoded)
@@ -436,6 +444,7 @@ std::vector<uint8_t> DataFileWriter::Build() const
             (tag == "EMBI" && !m_embeddedImages.empty()))
             continue;
         if (tag == "SPRT" && !m_sprites.empty()) continue;
+        if (tag == "SHDR" && !m_shaders.empty()) continue;
         if ((tag == "SOND" && !m_sounds.empty()) || (tag == "AUDO" && !m_audioData.empty()) ||
             (tag == "AGRP" && !m_audioGroups.empty()))
             continue;
@@ -518,6 +527,61 @@ std::vector<uint8_t> DataFileWriter::Build() const
             if (s.hasNineSlice && nineSliceAt != 0) {
                 c.LocalAt(nineSliceAt, "SPRT", c.Size());
                 for (int32_t word : s.nineSlice) c.U32(static_cast<uint32_t>(word));
+            }
+        }
+        chunks.push_back(std::move(c));
+    }
+
+    // --- SHDR ---
+    if (!m_shaders.empty()) {
+        namespace S = DataLayout::Shader;
+        Chunk c{"SHDR", {}, {}};
+        auto n = static_cast<uint32_t>(m_shaders.size());
+        c.U32(n);
+        c.Zeros(4 * n);
+        // A compiled stage: the header with empty tables and 16 bytes of
+        // bytecode right after it (offsets from the blob's start).
+        auto blob = [&c]() {
+            const uint32_t at = c.Size();
+            c.Zeros(S::kBlobHeaderSize);
+            c.PutU32(at + 24, 16);
+            c.PutU32(at + 48, S::kBlobHeaderSize);
+            for (char ch : std::string("DXBC")) c.bytes.push_back(static_cast<uint8_t>(ch));
+            c.Zeros(12);
+            return at;
+        };
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!m_shaders[i].first) continue;
+            const ShaderEntryFields& shader = m_shaders[i].second;
+            const auto attributes = static_cast<uint32_t>(shader.attributes.size());
+            const uint32_t e = c.Size();
+            c.LocalAt(L::List::EntryAt(i), "SHDR", e);
+            c.Zeros(S::kAttributes + 4 * attributes);
+            c.StringAt(e + S::kName, shader.name);
+            c.PutU32(e + S::kType, shader.type | (shader.extension ? S::kExtensionBit : 0));
+            c.StringAt(e + S::kVertexGlsl, shader.vertexGlsl, true);
+            c.StringAt(e + S::kFragmentGlsl, shader.fragmentGlsl, true);
+            c.PutU32(e + S::kAttributeCount, attributes);
+            for (uint32_t a = 0; a < attributes; ++a) c.StringAt(e + S::kAttributes + 4 * a, shader.attributes[a]);
+            const uint32_t after = e + S::kAttributes + 4 * attributes;
+            if (shader.extension) {
+                c.U32(static_cast<uint32_t>(shader.extensionVersion));
+                c.Zeros(8 * S::kPairCount);
+            }
+            auto stage = [&](uint32_t field, ShaderEntryFields::Stage kind, const std::string& text) {
+                if (kind == ShaderEntryFields::STAGE_BLOB) c.LocalAt(e + field, "SHDR", blob());
+                else if (kind == ShaderEntryFields::STAGE_TEXT) c.StringAt(e + field, text);
+            };
+            stage(S::kVertexStage, shader.vertex, shader.vertexText);
+            stage(S::kPixelStage, shader.pixel, shader.pixelText);
+            if (shader.extension && shader.extensionVersion >= 1) {
+                for (uint32_t p = 0; p < S::kPairCount; ++p) {
+                    const auto size = static_cast<uint32_t>(std::max(shader.pairSizes[p], 0));
+                    const uint32_t at = c.Size();
+                    c.Zeros(size);
+                    if (size > 0) c.LocalAt(after + 4 + 8 * p, "SHDR", at);
+                    c.PutU32(after + 8 + 8 * p, size);
+                }
             }
         }
         chunks.push_back(std::move(c));

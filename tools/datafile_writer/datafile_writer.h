@@ -165,6 +165,22 @@ struct SpriteEntry {
     int32_t skeletonVersion = 2;
 };
 
+// A shader asset ("SHDR"). GLSL sources (both or neither) are what this
+// engine runs; each stage field holds a compiled blob (header, no tables,
+// dummy bytecode), the compiler's error text, or nothing.
+struct ShaderEntryFields {
+    enum Stage { STAGE_NONE, STAGE_BLOB, STAGE_TEXT };
+    std::string name;
+    uint32_t type = 2;
+    std::string vertexGlsl, fragmentGlsl;  // "" leaves the offset 0
+    Stage vertex = STAGE_BLOB, pixel = STAGE_BLOB;
+    std::string vertexText, pixelText;  // for STAGE_TEXT
+    std::vector<std::string> attributes;
+    bool extension = false;  // sets bit 31 of the type and writes the block
+    int32_t extensionVersion = 1;
+    int32_t pairSizes[4] = {4, 8, 0, 4};  // each pair names this many bytes of the chunk
+};
+
 // Where the chunk lies in the built file, for a damage callback.
 struct ChunkPlace {
     uint32_t header;   // offset of the tag
@@ -235,6 +251,9 @@ public:
     // Sprites; once one is added "SPRT" is written from them.
     int32_t AddSprite(const SpriteEntry& entry);
     void AddSpriteGap();  // an index with no entry (offset 0)
+    // Shader assets; once one is added "SHDR" is written from them.
+    int32_t AddShader(const ShaderEntryFields& entry);
+    void AddShaderGap();
 
     // A chunk of any tag with a raw payload, written before "STRG" in the
     // order added. Raw payloads may name strings: Text() gives the offset
@@ -292,6 +311,7 @@ private:
     std::vector<std::pair<bool, ObjectEntry>> m_objects;  // false: a gap
     std::vector<RoomEntry> m_rooms;
     std::vector<std::pair<bool, SpriteEntry>> m_sprites;  // false: a gap
+    std::vector<std::pair<bool, ShaderEntryFields>> m_shaders;  // false: a gap
     std::vector<std::pair<bool, SoundEntry>> m_sounds;             // false: a gap
     std::vector<std::pair<bool, std::vector<uint8_t>>> m_audioData;  // false: a gap
     std::vector<std::pair<std::string, std::string>> m_audioGroups;

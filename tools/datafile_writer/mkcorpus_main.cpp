@@ -82,5 +82,30 @@ int main(int argc, char** argv)
                        .hasNineSlice = true, .nineSlice = {2, 2, 2, 2, 1, 0, 1, 2, 3, 4}});
     sprites.AddSprite({.name = "spr_skeleton", .type = 2, .frames = {0}});
     write(sprites, "sprites.win");
+    // Shaders of every kind: a GLSL pair with attributes and the extension
+    // block, compiler error text, empty stages, blobs without GLSL, a gap.
+    DataFileWriter shaders = World();
+    ShaderEntryFields glsl;
+    glsl.name = "sh_tint";
+    glsl.vertexGlsl = "#version 330 core\nin vec3 POSITION;\nvoid main() { gl_Position = vec4(POSITION, 1.0); }\n";
+    glsl.fragmentGlsl = "#version 330 core\nuniform vec4 u_tint;\nout vec4 o;\nvoid main() { o = u_tint; }\n";
+    glsl.attributes = {"in_Position", "in_Colour"};
+    glsl.extension = true;
+    shaders.AddShader(glsl);
+    ShaderEntryFields text;
+    text.name = "sh_text";
+    text.vertex = ShaderEntryFields::STAGE_TEXT;
+    text.pixel = ShaderEntryFields::STAGE_NONE;
+    text.vertexText = "error: bad";
+    shaders.AddShader(text);
+    shaders.AddShaderGap();
+    ShaderEntryFields empty;
+    empty.name = "sh_empty";
+    empty.vertex = empty.pixel = ShaderEntryFields::STAGE_NONE;
+    shaders.AddShader(empty);
+    ShaderEntryFields blobs;
+    blobs.name = "sh_blobs";
+    shaders.AddShader(blobs);
+    write(shaders, "shaders.win");
     return ok ? 0 : 1;
 }

@@ -134,6 +134,24 @@ constexpr uint32_t kFileName = 4;  // string offset: the group's file beside the
 constexpr uint32_t kSize = 8;
 }  // namespace AudioGroup
 
+// A shader entry of "SHDR". Offsets count from the file start, 0 absent.
+// Of the six further offsets, the first two name NUL-terminated GLSL 330
+// sources (vertex, fragment) when this engine's writer made the entry.
+namespace Shader {
+constexpr uint32_t kName = 0;            // string offset
+constexpr uint32_t kType = 4;            // bits 0..30 type; bit 31: extension block after the attributes
+constexpr uint32_t kFurther = 8;         // 6 x u32
+constexpr uint32_t kVertexGlsl = 8;      // string offset
+constexpr uint32_t kFragmentGlsl = 12;   // string offset
+constexpr uint32_t kVertexStage = 32;    // blob, or the compiler's error text when the pixel field is 0
+constexpr uint32_t kPixelStage = 36;     // blob, or the error text when the vertex field is 0
+constexpr uint32_t kAttributeCount = 40;  // i32
+constexpr uint32_t kAttributes = 44;      // count x string offset
+constexpr uint32_t kExtensionBit = 0x80000000u;
+constexpr uint32_t kPairCount = 4;       // after the version: (u32 offset, i32 size) pairs
+constexpr uint32_t kBlobHeaderSize = 52;  // a compiled stage blob's header
+}  // namespace Shader
+
 // An object entry of "OBJT".
 namespace Object {
 constexpr uint32_t kName = 0;

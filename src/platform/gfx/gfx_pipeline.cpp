@@ -240,6 +240,225 @@ void GfxProgram_SetSamplerUnit(GfxProgramId program, const char* samplerName, in
     glUseProgram(s_pipe.program);
 }
 
+// --- User programs ---
+
+namespace {
+
+struct UniformShape {
+    int32_t columns, rows, kind;
+    bool sampler;
+};
+
+bool ShapeOf(GLenum type, UniformShape* shape)
+{
+    switch (type) {
+    case GL_FLOAT: *shape = {1, 1, 0, false}; return true;
+    case GL_FLOAT_VEC2: *shape = {2, 1, 0, false}; return true;
+    case GL_FLOAT_VEC3: *shape = {3, 1, 0, false}; return true;
+    case GL_FLOAT_VEC4: *shape = {4, 1, 0, false}; return true;
+    case GL_INT: case GL_BOOL: *shape = {1, 1, 1, false}; return true;
+    case GL_INT_VEC2: case GL_BOOL_VEC2: *shape = {2, 1, 1, false}; return true;
+    case GL_INT_VEC3: case GL_BOOL_VEC3: *shape = {3, 1, 1, false}; return true;
+    case GL_INT_VEC4: case GL_BOOL_VEC4: *shape = {4, 1, 1, false}; return true;
+    case GL_UNSIGNED_INT: *shape = {1, 1, 2, false}; return true;
+    case GL_UNSIGNED_INT_VEC2: *shape = {2, 1, 2, false}; return true;
+    case GL_UNSIGNED_INT_VEC3: *shape = {3, 1, 2, false}; return true;
+    case GL_UNSIGNED_INT_VEC4: *shape = {4, 1, 2, false}; return true;
+    case GL_FLOAT_MAT2: *shape = {2, 2, 0, false}; return true;
+    case GL_FLOAT_MAT3: *shape = {3, 3, 0, false}; return true;
+    case GL_FLOAT_MAT4: *shape = {4, 4, 0, false}; return true;
+    case GL_FLOAT_MAT2x3: *shape = {2, 3, 0, false}; return true;
+    case GL_FLOAT_MAT2x4: *shape = {2, 4, 0, false}; return true;
+    case GL_FLOAT_MAT3x2: *shape = {3, 2, 0, false}; return true;
+    case GL_FLOAT_MAT3x4: *shape = {3, 4, 0, false}; return true;
+    case GL_FLOAT_MAT4x2: *shape = {4, 2, 0, false}; return true;
+    case GL_FLOAT_MAT4x3: *shape = {4, 3, 0, false}; return true;
+    case GL_SAMPLER_1D: case GL_SAMPLER_2D: case GL_SAMPLER_3D: case GL_SAMPLER_CUBE:
+    case GL_SAMPLER_2D_SHADOW: case GL_SAMPLER_2D_ARRAY: case GL_INT_SAMPLER_2D: case GL_UNSIGNED_INT_SAMPLER_2D:
+        *shape = {1, 1, 1, true};
+        return true;
+    default: return false;
+    }
+}
+
+std::string ProgramLog(GLuint program)
+{
+    GLint length = 0;
+    glGetProgramiv(program, GL_INFO_LOG_LENGTH, &length);
+    std::string text(static_cast<size_t>(std::max(length, 1)), '\0');
+    glGetProgramInfoLog(program, std::max(length, 1), nullptr, text.data());
+    return text.c_str();
+}
+
+void Describe(GLuint program, GfxProgramInfo* info)
+{
+    *info = GfxProgramInfo{};
+    GLint count = 0;
+    glGetProgramiv(program, GL_ACTIVE_UNIFORMS, &count);
+    char name[256];
+    int32_t offset = 0;
+    for (GLint i = 0; i < count; ++i) {
+        const auto index = static_cast<GLuint>(i);
+        GLint block = -1;
+        glGetActiveUniformsiv(program, 1, &index, GL_UNIFORM_BLOCK_INDEX, &block);
+        if (block != -1) continue;  // only the default block takes script values
+        GLint size = 0;
+        GLenum type = 0;
+        GLsizei length = 0;
+        glGetActiveUniform(program, index, sizeof name, &length, &size, &type, name);
+        std::string text(name, static_cast<size_t>(length));
+        if (text.compare(0, 3, "gl_") == 0) continue;
+        const bool array = text.size() > 3 && text.compare(text.size() - 3, 3, "[0]") == 0;
+        if (array) text.resize(text.size() - 3);
+        UniformShape shape{};
+        if (!ShapeOf(type, &shape)) continue;
+        const GLint location = glGetUniformLocation(program, name);
+        if (shape.sampler) {
+            const auto unit = static_cast<int32_t>(info->samplers.size());
+            glUseProgram(program);
+            glUniform1i(location, unit);
+            info->samplers.push_back({text, unit});
+            continue;
+        }
+        GfxUniformInfo u;
+        u.name = text;
+        u.location = location;
+        u.columns = shape.columns;
+        u.rows = shape.rows;
+        u.kind = shape.kind;
+        u.elements = array ? size : 0;
+        const int32_t n = std::max(size, 1);
+        if (shape.rows > 1) {
+            u.classCode = shape.columns == shape.rows ? 5 : 3;
+            u.size = n * shape.columns * 16;
+        } else {
+            u.classCode = shape.columns > 1 ? 1 : 0;
+            u.size = (n - 1) * 16 + shape.columns * 4;
+        }
+        u.offset = offset;
+        offset += (u.size + 15) / 16 * 16;
+        info->uniforms.push_back(std::move(u));
+    }
+    info->uniformBytes = offset;
+    glGetProgramiv(program, GL_ACTIVE_ATTRIBUTES, &count);
+    for (GLint i = 0; i < count; ++i) {
+        GLint size = 0;
+        GLenum type = 0;
+        GLsizei length = 0;
+        glGetActiveAttrib(program, static_cast<GLuint>(i), sizeof name, &length, &size, &type, name);
+        std::string text(name, static_cast<size_t>(length));
+        if (text.compare(0, 3, "gl_") == 0) continue;
+        info->attributes.push_back({text, glGetAttribLocation(program, name)});
+    }
+    glUseProgram(s_pipe.program);
+}
+
+}  // namespace
+
+GfxProgramId GfxProgram_CreateUser(const char* vertexSource, const char* fragmentSource, GfxProgramInfo* info,
+                                   int32_t* failingStage, std::string* log)
+{
+    auto fail = [&](int32_t stage, std::string text) -> GfxProgramId {
+        if (failingStage) *failingStage = stage;
+        if (log) *log = std::move(text);
+        return 0;
+    };
+    GLuint shaders[2] = {};
+    const GLenum kinds[2] = {GL_VERTEX_SHADER, GL_FRAGMENT_SHADER};
+    const char* sources[2] = {vertexSource, fragmentSource};
+    for (int32_t stage = 0; stage < 2; ++stage) {
+        GLuint shader = glCreateShader(kinds[stage]);
+        glShaderSource(shader, 1, &sources[stage], nullptr);
+        glCompileShader(shader);
+        GLint ok = GL_FALSE;
+        glGetShaderiv(shader, GL_COMPILE_STATUS, &ok);
+        if (ok != GL_TRUE) {
+            std::string text = ShaderLog(shader);
+            glDeleteShader(shader);
+            if (shaders[0] != 0) glDeleteShader(shaders[0]);
+            return fail(stage, std::move(text));
+        }
+        shaders[stage] = shader;
+    }
+    GLuint program = glCreateProgram();
+    for (GLuint shader : shaders) glAttachShader(program, shader);
+    glLinkProgram(program);
+    for (GLuint shader : shaders) {
+        glDetachShader(program, shader);
+        glDeleteShader(shader);
+    }
+    GLint ok = GL_FALSE;
+    glGetProgramiv(program, GL_LINK_STATUS, &ok);
+    if (ok != GL_TRUE) {
+        std::string text = ProgramLog(program);
+        glDeleteProgram(program);
+        return fail(0, std::move(text));
+    }
+    GfxProgramInfo scratch;
+    Describe(program, info ? info : &scratch);
+    return program;
+}
+
+void GfxProgram_UploadUniforms(GfxProgramId program, const GfxProgramInfo& info, const uint8_t* cpu)
+{
+    if (program == 0 || cpu == nullptr) return;
+    if (s_pipe.program != program) {
+        glUseProgram(program);
+        s_pipe.program = program;
+    }
+    std::vector<uint8_t> packed;
+    for (const GfxUniformInfo& u : info.uniforms) {
+        if (u.location < 0) continue;
+        const uint8_t* base = cpu + u.offset;
+        const GLsizei n = std::max(u.elements, 1);
+        const auto c = static_cast<size_t>(u.columns);
+        const auto r = static_cast<size_t>(u.rows);
+        // Registers of 16 bytes become GL's tight arrays.
+        const size_t groups = u.rows > 1 ? static_cast<size_t>(n) * c : static_cast<size_t>(n);
+        const size_t used = u.rows > 1 ? r * 4 : c * 4;
+        packed.assign(groups * used, 0);
+        for (size_t g = 0; g < groups; ++g) {
+            const size_t from = g * 16;
+            const auto size = static_cast<size_t>(u.size);
+            const size_t bytes = size > from ? std::min(used, size - from) : 0;
+            std::memcpy(packed.data() + g * used, base + from, bytes);
+        }
+        const auto* f = reinterpret_cast<const GLfloat*>(packed.data());
+        const auto* i = reinterpret_cast<const GLint*>(packed.data());
+        const auto* ui = reinterpret_cast<const GLuint*>(packed.data());
+        if (u.rows > 1) {
+            switch (u.columns * 10 + u.rows) {
+            case 22: glUniformMatrix2fv(u.location, n, GL_FALSE, f); break;
+            case 33: glUniformMatrix3fv(u.location, n, GL_FALSE, f); break;
+            case 44: glUniformMatrix4fv(u.location, n, GL_FALSE, f); break;
+            case 23: glUniformMatrix2x3fv(u.location, n, GL_FALSE, f); break;
+            case 24: glUniformMatrix2x4fv(u.location, n, GL_FALSE, f); break;
+            case 32: glUniformMatrix3x2fv(u.location, n, GL_FALSE, f); break;
+            case 34: glUniformMatrix3x4fv(u.location, n, GL_FALSE, f); break;
+            case 42: glUniformMatrix4x2fv(u.location, n, GL_FALSE, f); break;
+            case 43: glUniformMatrix4x3fv(u.location, n, GL_FALSE, f); break;
+            default: break;
+            }
+            continue;
+        }
+        switch (u.kind * 10 + u.columns) {
+        case 1: glUniform1fv(u.location, n, f); break;
+        case 2: glUniform2fv(u.location, n, f); break;
+        case 3: glUniform3fv(u.location, n, f); break;
+        case 4: glUniform4fv(u.location, n, f); break;
+        case 11: glUniform1iv(u.location, n, i); break;
+        case 12: glUniform2iv(u.location, n, i); break;
+        case 13: glUniform3iv(u.location, n, i); break;
+        case 14: glUniform4iv(u.location, n, i); break;
+        case 21: glUniform1uiv(u.location, n, ui); break;
+        case 22: glUniform2uiv(u.location, n, ui); break;
+        case 23: glUniform3uiv(u.location, n, ui); break;
+        case 24: glUniform4uiv(u.location, n, ui); break;
+        default: break;
+        }
+    }
+}
+
 // --- Buffers ---
 
 GfxBufferId GfxConstantBuffer_Create(size_t bytes)

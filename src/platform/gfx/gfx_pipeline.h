@@ -12,6 +12,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The texture layer names its textures and framebuffers by the same handles.
 using GfxTextureId = uint32_t;
@@ -48,6 +49,42 @@ void GfxProgram_Destroy(GfxProgramId program);
 void GfxProgram_BindBlock(GfxProgramId program, const char* blockName, int32_t slot);
 // Ties a sampler uniform to a texture unit.
 void GfxProgram_SetSamplerUnit(GfxProgramId program, const char* samplerName, int32_t unit);
+
+// --- User programs ---
+
+// One default-block uniform as scripts address it: its bytes lie in a CPU
+// copy at a 16-byte-aligned offset, laid out in 16-byte registers (a short
+// vector per register in arrays, a matrix column per register).
+struct GfxUniformInfo {
+    std::string name;  // "[0]" of an array dropped
+    int32_t location = -1;
+    int32_t classCode = 0;  // 0 scalar, 1 vector, 3 other matrix, 5 square matrix
+    int32_t columns = 1, rows = 1;
+    int32_t elements = 0;  // 0 when not an array
+    int32_t offset = 0, size = 0;
+    int32_t kind = 0;  // 0 float, 1 int or bool, 2 unsigned
+};
+struct GfxSamplerInfo {
+    std::string name;
+    int32_t unit = 0;  // units from 0 in the order GL lists them
+};
+struct GfxAttributeInfo {
+    std::string name;
+    int32_t location = -1;
+};
+struct GfxProgramInfo {
+    std::vector<GfxUniformInfo> uniforms;
+    std::vector<GfxSamplerInfo> samplers;
+    std::vector<GfxAttributeInfo> attributes;
+    int32_t uniformBytes = 0;  // size of the CPU copy
+};
+// Compiles and links a user program and describes it. On failure 0, the
+// failing stage (0 vertex, 1 fragment; a link failure counts as vertex) and
+// the compiler's or linker's log as it stands.
+GfxProgramId GfxProgram_CreateUser(const char* vertexSource, const char* fragmentSource, GfxProgramInfo* info,
+                                   int32_t* failingStage, std::string* log);
+// Sends every uniform from the CPU copy (laid out as GfxUniformInfo says).
+void GfxProgram_UploadUniforms(GfxProgramId program, const GfxProgramInfo& info, const uint8_t* cpu);
 
 // --- Buffers ---
 
