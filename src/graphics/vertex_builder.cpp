@@ -386,6 +386,13 @@ void ClearByDrawing(uint32_t colour, float depth, int32_t stencil, uint32_t flag
     } else {
         RenderState_SetRenderState(RS_STENCILENABLE, 0);
     }
+    // The clear draws with the built-in shaders; the user shader comes back
+    // after it.
+    ShaderAsset* userShader = Shader_GetAppliedAsset();
+    if (userShader != nullptr) {
+        Shader_SetCurrent(nullptr);
+        GR_Shader_Reset();
+    }
     // Several colour targets are reached one at a time through output 0.
     for (int32_t target = 0; target < colourTargets; ++target) {
         if (colourTargets > 1) GfxPipeline_SelectDrawBuffer(target, colourTargets);
@@ -399,6 +406,10 @@ void ClearByDrawing(uint32_t colour, float depth, int32_t stencil, uint32_t flag
     if (colourTargets > 1) GfxPipeline_SelectDrawBuffer(-1, colourTargets);
     GR_Matrix_SetAll(world, view, projection);
     RenderState_Restore();
+    if (userShader != nullptr) {
+        Shader_SetCurrent(userShader);
+        GR_Shader_Reset();
+    }
 }
 
 }  // namespace

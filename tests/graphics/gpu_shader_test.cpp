@@ -351,6 +351,29 @@ TEST_F(GpuShaderTest, AGlslPairDrawsWithItsTintUniform)
     EXPECT_EQ(Pixel(12, 8), (std::array<int, 4>{255, 255, 255, 255}));
 }
 
+// A clear inside a smaller viewport is drawn: with the built-in shaders, so
+// the user shader does not tint it, and the user shader is back after it.
+TEST_F(GpuShaderTest, ADrawnClearSetsTheUserShaderAsideAndBringsItBack)
+{
+    ShaderAsset* asset = Apply(kVS, kFS);
+    const double tint = CallByName("shader_get_uniform", {Value::Real(0), Value::String("u_tint")})->real;
+    ASSERT_GE(tint, 0.0);
+    CallByName("shader_set_uniform_f",
+               {Value::Real(tint), Value::Real(1.0), Value::Real(0.5), Value::Real(0.0), Value::Real(1.0)});
+    GfxPipeline_SetViewport(0, 0, 8, 8);
+    GR_D3D_Clear(0xFFFF0000u, 1.0f, 0, 1);  // opaque blue
+    GfxPipeline_SetViewport(0, 0, W, H);
+    EXPECT_EQ(Pixel(2, 2), (std::array<int, 4>{0, 0, 255, 255})) << "the clear is not tinted";
+    EXPECT_EQ(Pixel(12, 12), (std::array<int, 4>{0, 0, 0, 255})) << "only the viewport is cleared";
+    EXPECT_EQ(Shader_GetAppliedAsset(), asset);
+    Quad(8, 0, 16, 16, 0xFFFFFFFFu);
+    const auto tinted = Pixel(12, 8);
+    EXPECT_EQ(tinted[0], 255);
+    EXPECT_NEAR(tinted[1], 128, 1);
+    EXPECT_EQ(tinted[2], 0);
+    CallByName("shader_reset", {Value::Real(0)});
+}
+
 TEST_F(GpuShaderTest, UniformPackingInTheCpuCopy)
 {
     Apply(kVS, kFS);
