@@ -521,4 +521,5 @@ TEST_F(DataFileTest, SoundChunksRegisterSoundsAndRefuseDamage)
         WriteU32(f, entry, 0x10000);
     });
     EXPECT_EQ(Load(longAudio).fatalText, "Error on load\nBad audio length in chunk AUDO\n");
+    Audio_FreeSounds();  // the last load's sounds, as the game's end frees them
 }
