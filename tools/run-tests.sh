@@ -49,8 +49,10 @@ for fuzzer in $fuzzers; do
   name=${fuzzer%_fuzz}
   [ -f "tests/fuzz/$name.dict" ] && dict=(-dict="tests/fuzz/$name.dict")
   [ -d "tests/fuzz/${name}_corpus" ] && cp "tests/fuzz/${name}_corpus"/* "$corpus"/
-  # Memory errors, leaks, undefined behaviour and crashes fail the run.
-  "./build-fuzz/tests/fuzz/$fuzzer" "${dict[@]}" -runs=20000 -max_len=4096 "$corpus" 2>&1 | tail -n 1
+  # Memory errors, leaks, undefined behaviour and crashes fail the run. The
+  # seed is fixed so that every run of CI tries the same inputs and gives the
+  # same answer; a longer hunt with fresh seeds is run by hand.
+  "./build-fuzz/tests/fuzz/$fuzzer" "${dict[@]}" -seed=1 -runs=20000 -max_len=4096 "$corpus" 2>&1 | tail -n 1
   rm -rf "$corpus"
 done
 echo "fuzz: $(echo $fuzzers | wc -w) targets ran clean"

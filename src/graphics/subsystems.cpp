@@ -9,6 +9,7 @@
 #include "graphics/lights.h"
 #include "graphics/matrices.h"
 #include "graphics/presentation.h"
+#include "graphics/shaders/shader_assets.h"
 #include "graphics/shaders/shader_manager.h"
 #include "graphics/state_objects.h"
 #include "graphics/textures/device_texture_hooks.h"
@@ -98,6 +99,8 @@ SubsystemTable Graphics_Subsystems()
     device.install = &InstallDeviceParts;
     return {device,
             {.name = "drawing state", .reset = &ResetDrawingState},
+            // The data file's shaders go with the game that loaded them.
+            {.name = "shader assets", .free = &Shader_FreeAssets},
             {.name = "vertex buffers and formats",
              .install = &VertexBuffer_InstallSeams,
              .reset = &VertexFormat_ResetAll,

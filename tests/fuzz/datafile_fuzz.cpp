@@ -15,6 +15,7 @@
 #include "assets/background_table.h"
 #include "assets/sprite.h"
 #include "assets/texture_pages.h"
+#include "graphics/shaders/shader_assets.h"
 #include "runner/data_file.h"
 #include "runner/startup.h"
 #include "runtime/builtin_variables.h"
@@ -62,6 +63,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     // Sprites point into the file about to go.
     Sprite_FreeAll();
     GR_Texture_FreeAll();
+    Shader_FreeAssets();
     // The sounds point into this input's bytes.
     Audio_FreeSounds();
     return 0;
