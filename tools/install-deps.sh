@@ -18,6 +18,11 @@ packages=(
   zlib1g-dev
   # Image decoders and the PNG writer; bzip2 unpacks packed texture pages.
   libpng-dev
+  # Fonts from font files (FreeType), the system's font folders (fontconfig), and
+  # the DejaVu fonts the font tests load and the built-in font was drawn from.
+  libfreetype-dev
+  libfontconfig-dev
+  fonts-dejavu-core
   libjpeg62-turbo-dev
   libgif-dev
   libbz2-dev

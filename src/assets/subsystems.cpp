@@ -2,6 +2,7 @@
 
 #include "assets/asset_seams.h"
 #include "assets/background_table.h"
+#include "assets/fonts/font_table.h"
 #include "assets/images/image_seams.h"
 #include "assets/sprite.h"
 #include "assets/texture_pages.h"
@@ -15,5 +16,7 @@ SubsystemTable Assets_Subsystems()
         // The sprites of the game just run go with it; the runtime sees
         // them through the hooks installed here.
         {.name = "sprites", .install = &Assets_InstallRuntimeSeams, .free = &Sprite_Shutdown},
+        // Freed before the sprites and pages their fonts draw from.
+        Fonts_Subsystem(),
     };
 }

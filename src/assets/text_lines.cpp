@@ -15,4 +15,6 @@ void TextLines_Free(TextLineList* list)
     list->count = 0;
     MemoryManager_Free(list->text);
     list->text = nullptr;
+    MemoryManager_Free(list->codes);
+    list->codes = nullptr;
 }

@@ -2,6 +2,7 @@
 
 #include <cstring>
 
+#include "assets/fonts/font_table.h"
 #include "assets/sprite.h"
 #include "audio/audio_front.h"
 #include "data/json/json_refs.h"
@@ -19,6 +20,7 @@ constexpr int32_t kSprite = 1;
 constexpr int32_t kSound = 2;
 constexpr int32_t kRoom = 3;
 constexpr int32_t kScript = 5;
+constexpr int32_t kFont = 6;
 constexpr int32_t kShader = 8;
 constexpr int32_t kScriptBase = 100000;
 
@@ -82,6 +84,7 @@ const char* AssetLookup_GetName(int32_t index, int32_t assetKind)
         if (index >= kScriptBase)
             return Script_GetRecord(index - kScriptBase) != nullptr ? Script_GetName(index) : nullptr;
         return BuiltinName(index);
+    case kFont: return Font_Exists(index) ? Font_GetName(index) : nullptr;
     case kShader: return Shader_Exists(index) ? Shader_GetName(index) : nullptr;
     default: return nullptr;
     }
@@ -95,7 +98,7 @@ int32_t AssetLookup_GetIndexByName(const char* name, int32_t* assetKind)
         int32_t (*find)(const char*);
     };
     static constexpr Table kOrder[] = {
-        {kObject, &FindObject}, {kSprite, &Sprite_Find}, {kSound, &FindSound}, {kScript, &Script_FindByName},
+        {kObject, &FindObject}, {kSprite, &Sprite_Find}, {kSound, &FindSound}, {kFont, &Font_Find}, {kScript, &Script_FindByName},
         {kScript, &FindBuiltin}, {kRoom, &FindRoom}, {kShader, &Shader_FindByName}};
     for (const Table& table : kOrder) {
         const int32_t index = table.find(name);

@@ -12,6 +12,7 @@
 #include "data/json/json_value.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
+#include "runner/font_chunk.h"
 #include "runner/run_main.h"
 #include "runner/sprite_chunk.h"
 #include "runner/timing.h"
@@ -285,7 +286,7 @@ const LoaderRow kLoaders[] = {
     {DataLayout::Tag("SCPT"), &LoadScripts},
     {DataLayout::Tag("GLOB"), &LoadGlobalInit},
     {DataLayout::Tag("SHDR"), &LoadShaders},  // shaders
-    {DataLayout::Tag("FONT"), &Skip},  // fonts
+    {DataLayout::Tag("FONT"), &FONT_Load},
     {DataLayout::Tag("TMLN"), &Skip},  // timelines
     {DataLayout::Tag("OBJT"), &Object_Load},
     {DataLayout::Tag("FEDS"), &Skip},  // filters and effects

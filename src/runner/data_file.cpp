@@ -1,9 +1,14 @@
 #include "runner/data_file.h"
 
+#include "assets/fonts/font_table.h"
+#include "assets/fonts/text_draw.h"
+
 #include <cstdio>
 #include <cstring>
 
 #include "assets/background_table.h"
+#include "assets/fonts/font_table.h"
+#include "assets/fonts/text_draw.h"
 #include "assets/sprite.h"
 #include "assets/texture_pages.h"
 #include "data/files/file_roots.h"
@@ -422,6 +427,8 @@ LoadResult DataFile_RunSecondPass(uint8_t* data, uint32_t size)
     Background_Clear();
     // No sprite of an earlier load may point into a file about to go.
     Sprite_FreeAll();
+    // FreeType starts and no font of an earlier load stays (they point into it).
+    Font_InitFreeType();
     Script_Init();
     Script_SetDataHasCode(loaded.carriesCode);
     ChunkLoaders_Reset();
@@ -461,6 +468,7 @@ LoadResult DataFile_RunSecondPass(uint8_t* data, uint32_t size)
         }
     }
     GR_Texture_FindFallback();
+    Font_InitSDFShaders();
     if (Code_HasCompiled()) Code_ResolveAfterLoad();
     loaded.loadingMarker = 0;
     return LoadResult{result ? LoadOutcome::Ok : LoadOutcome::Refused, ""};

@@ -4,6 +4,8 @@
 #include <ctime>
 
 #include "assets/background_table.h"
+#include "assets/fonts/font_builtins.h"
+#include "runner/resource_builtins.h"
 #include "assets/sprite.h"
 #include "assets/texture_pages.h"
 #include "audio/audio_front.h"
@@ -121,6 +123,8 @@ void Runner_RegisterModules()
     // block before them is not built yet).
     Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_Window_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_Camera_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Font_RegisterGraphicsBuiltins);
+    Function_AddModuleRoutine(BUILTIN_MODULE_RESOURCE, &Function_Resource_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_MISC, &Function_Clipboard_Init);
 }
 

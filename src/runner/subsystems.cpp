@@ -1,5 +1,6 @@
 #include "runner/subsystems.h"
 
+#include "assets/fonts/font.h"
 #include "assets/images/image_jobs.h"
 #include "assets/texture_pages.h"
 #include "graphics/graphics_seams.h"
@@ -128,6 +129,11 @@ void FlushAllTextures()
 
 void InstallTextureFlush() { Graphics_Seams().flushAllTextures = &FlushAllTextures; }
 
+// The glyph caches stamp their cells with the engine's frame (compared as
+// 32 bits, as the caches store it).
+uint32_t FontFrame() { return static_cast<uint32_t>(Run_GetFrameCounter()); }
+void InstallFontFrameCounter() { Font_SetFrameCounter(&FontFrame); }
+
 }  // namespace
 
 SubsystemTable Window_Subsystems() { return {MainWindow_Subsystem()}; }
@@ -152,6 +158,7 @@ SubsystemTable Runner_Subsystems()
         {.name = "message box", .install = &InstallMessageBox},
         {.name = "pause event", .install = &InstallPauseEvent, .reset = &PauseEvent_Reset},
         {.name = "texture flush", .install = &InstallTextureFlush},
+        {.name = "font frame counter", .install = &InstallFontFrameCounter},
         {.name = "built-in modules", .install = &Runner_RegisterModules},
         {.name = "asset look-up", .install = &AssetLookup_Install},
         {.name = "option switches", .reset = &Option_ResetSwitches},

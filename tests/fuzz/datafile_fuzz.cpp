@@ -1,6 +1,7 @@
 // libFuzzer target for the data-file reader: every input goes through both
 // passes of the loader (container, header, strings, variable and function
-// binding, the bytecode walk, textures, options and the skipped chunks).
+// binding, the bytecode walk, textures, sprites, fonts, options and the
+// skipped chunks).
 // A load error or a refusal is the expected answer to a bad file; any crash
 // or sanitizer finding is a fault.
 //
@@ -13,6 +14,7 @@
 
 #include "audio/audio_front.h"
 #include "assets/background_table.h"
+#include "assets/fonts/font_table.h"
 #include "assets/sprite.h"
 #include "assets/texture_pages.h"
 #include "graphics/shaders/shader_assets.h"
@@ -60,8 +62,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Script_Free();
     Game_Loaded() = LoadedGame();
     Background_Clear();
-    // Sprites point into the file about to go.
+    // Sprites and fonts point into the file about to go.
     Sprite_FreeAll();
+    Font_FreeAll();
     GR_Texture_FreeAll();
     Shader_FreeAssets();
     // The sounds point into this input's bytes.

@@ -208,6 +208,112 @@ int32_t DataFileWriter::AddSprite(const SpriteEntry& entry)
 
 void DataFileWriter::AddSpriteGap() { m_sprites.emplace_back(false, SpriteEntry{}); }
 
+int32_t DataFileWriter::AddFont(const FontEntryFields& entry)
+{
+    m_fonts.emplace_back(true, entry);
+    return static_cast<int32_t>(m_fonts.size()) - 1;
+}
+
+void DataFileWriter::AddFontGap() { m_fonts.emplace_back(false, FontEntryFields{}); }
+
+namespace {
+
+// The SDF text shaders: the glyph pages hold distances (0.5 on the edge) in
+// alpha; each shader turns them back into coverage around its thresholds.
+constexpr const char* kSdfVertex = R"(#version 330 core
+uniform mat4 bk_Matrices[5];
+in vec3 POSITION;
+in vec4 COLOR;
+in vec2 TEXCOORD0;
+out vec4 v_colour;
+out vec2 v_uv;
+void main()
+{
+    gl_Position = bk_Matrices[4] * vec4(POSITION, 1.0);
+    v_colour = COLOR;
+    v_uv = TEXCOORD0;
+}
+)";
+
+constexpr const char* kSdfPlain = R"(#version 330 core
+uniform sampler2D bk_BaseTexture;
+uniform vec2 bk_SDF_Dist_UV;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 o_colour;
+void main()
+{
+    float d = texture(bk_BaseTexture, v_uv).a;
+    float w = max(fwidth(d), 0.0001);
+    o_colour = vec4(v_colour.rgb, v_colour.a * smoothstep(0.5 - w, 0.5 + w, d));
+}
+)";
+
+constexpr const char* kSdfEffect = R"(#version 330 core
+uniform sampler2D bk_BaseTexture;
+uniform vec2 bk_SDF_Dist_UV;
+uniform float bk_SDF_DrawGlow;
+uniform vec2 bk_SDF_Glow_MinMax;
+uniform vec4 bk_SDF_Glow_Col;
+uniform float bk_SDF_DrawOutline;
+uniform float bk_SDF_Outline_Thresh;
+uniform vec4 bk_SDF_Outline_Col;
+uniform float bk_SDF_Core_Thresh;
+uniform vec4 bk_SDF_Core_Col;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 o_colour;
+void main()
+{
+    float d = texture(bk_BaseTexture, v_uv).a;
+    float w = max(fwidth(d), 0.0001);
+    vec4 c = vec4(0.0);
+    if (bk_SDF_DrawGlow > 0.5) {
+        float g = smoothstep(bk_SDF_Glow_MinMax.x, bk_SDF_Glow_MinMax.y, d);
+        c = vec4(bk_SDF_Glow_Col.rgb, bk_SDF_Glow_Col.a * g);
+    }
+    if (bk_SDF_DrawOutline > 0.5) {
+        float o = smoothstep(bk_SDF_Outline_Thresh - w, bk_SDF_Outline_Thresh + w, d);
+        c = mix(c, bk_SDF_Outline_Col, o);
+    }
+    float core = smoothstep(bk_SDF_Core_Thresh - w, bk_SDF_Core_Thresh + w, d);
+    c = mix(c, bk_SDF_Core_Col * v_colour, core);
+    o_colour = c;
+}
+)";
+
+constexpr const char* kSdfBlur = R"(#version 330 core
+uniform sampler2D bk_BaseTexture;
+uniform vec2 bk_SDF_Blur_MinMax;
+uniform vec4 bk_SDF_Blur_Col;
+in vec4 v_colour;
+in vec2 v_uv;
+out vec4 o_colour;
+void main()
+{
+    float d = texture(bk_BaseTexture, v_uv).a;
+    float a = smoothstep(bk_SDF_Blur_MinMax.x, bk_SDF_Blur_MinMax.y, d);
+    o_colour = vec4(bk_SDF_Blur_Col.rgb, bk_SDF_Blur_Col.a * v_colour.a * a);
+}
+)";
+
+}  // namespace
+
+void DataFileWriter::AddSdfShaders()
+{
+    const std::pair<const char*, const char*> shaders[] = {{"__kv_sdf_shader", kSdfPlain},
+                                                           {"__kv_sdf_effect_shader", kSdfEffect},
+                                                           {"__kv_sdf_blur_shader", kSdfBlur}};
+    for (const auto& [name, fragment] : shaders) {
+        ShaderEntryFields shader;
+        shader.name = name;
+        shader.vertexGlsl = kSdfVertex;
+        shader.fragmentGlsl = fragment;
+        shader.attributes = {"POSITION", "COLOR", "TEXCOORD0"};
+        AddShader(shader);
+    }
+}
+
 int32_t DataFileWriter::AddShader(const ShaderEntryFields& entry)
 {
     m_shaders.emplace_back(true, entry);
@@ -444,6 +550,7 @@ std::vector<uint8_t> DataFileWriter::Build() const
             (tag == "EMBI" && !m_embeddedImages.empty()))
             continue;
         if (tag == "SPRT" && !m_sprites.empty()) continue;
+        if (tag == "FONT" && !m_fonts.empty()) continue;
         if (tag == "SHDR" && !m_shaders.empty()) continue;
         if ((tag == "SOND" && !m_sounds.empty()) || (tag == "AUDO" && !m_audioData.empty()) ||
             (tag == "AGRP" && !m_audioGroups.empty()))
@@ -528,6 +635,63 @@ std::vector<uint8_t> DataFileWriter::Build() const
                 c.LocalAt(nineSliceAt, "SPRT", c.Size());
                 for (int32_t word : s.nineSlice) c.U32(static_cast<uint32_t>(word));
             }
+        }
+        chunks.push_back(std::move(c));
+    }
+
+    // --- FONT ---
+    if (!m_fonts.empty()) {
+        namespace F = DataLayout::Font;
+        Chunk c{"FONT", {}, {}};
+        const auto pages = static_cast<int32_t>(m_texturePages.size());
+        const bool current = header.version >= F::kCurrentFormat;
+        auto n = static_cast<uint32_t>(m_fonts.size());
+        c.U32(n);
+        c.Zeros(4 * n);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!m_fonts[i].first) continue;
+            const FontEntryFields& f = m_fonts[i].second;
+            const uint32_t e = c.Size();
+            c.LocalAt(L::List::EntryAt(i), "FONT", e);
+            const uint32_t countAt = current ? F::kGlyphCount : F::kOldGlyphCount;
+            const auto glyphCount = static_cast<uint32_t>(f.glyphs.size());
+            c.Zeros(countAt + 4 + 4 * glyphCount);
+            c.StringAt(e + F::kName, f.name);
+            c.StringAt(e + F::kTypeface, f.typeface, true);
+            if (current) c.PutF32(e + F::kSize, f.size);
+            else c.PutU32(e + F::kSize, static_cast<uint32_t>(static_cast<int32_t>(f.size)));
+            c.PutU32(e + F::kBold, f.bold ? 1 : 0);
+            c.PutU32(e + F::kItalic, f.italic ? 1 : 0);
+            c.PutU32(e + F::kRange, static_cast<uint32_t>(f.first) | static_cast<uint32_t>(f.charset) << 16 |
+                                        static_cast<uint32_t>(f.antialias) << 24);
+            c.PutU32(e + F::kLast, f.last);
+            if (f.pageEntry >= 0) c.LocalAt(e + F::kPageEntry, "TPAG", TexturePageEntryLocal(pages, f.pageEntry));
+            c.PutF32(e + F::kXScale, f.xScale);
+            c.PutF32(e + F::kYScale, f.yScale);
+            if (current) {
+                c.PutU32(e + F::kAscenderOffset, static_cast<uint32_t>(f.ascenderOffset));
+                c.PutU32(e + F::kAscender, static_cast<uint32_t>(f.ascender));
+                c.PutU32(e + F::kSdfSpread, static_cast<uint32_t>(f.sdfSpread));
+                c.PutU32(e + F::kLineHeight, static_cast<uint32_t>(f.lineHeight));
+            }
+            c.PutU32(e + countAt, glyphCount);
+            for (uint32_t g = 0; g < glyphCount; ++g) {
+                const FontGlyphFields& glyph = f.glyphs[g];
+                c.LocalAt(e + countAt + 4 + 4 * g, "FONT", c.Size());
+                const int16_t fields[] = {static_cast<int16_t>(glyph.character), glyph.x, glyph.y, glyph.w, glyph.h,
+                                          glyph.shift, glyph.offset, glyph.yOffset,
+                                          static_cast<int16_t>(glyph.kerning.size())};
+                for (int16_t v : fields) {
+                    c.bytes.push_back(static_cast<uint8_t>(v));
+                    c.bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+                }
+                for (const auto& [previous, amount] : glyph.kerning)
+                    for (int16_t v : {previous, amount}) {
+                        c.bytes.push_back(static_cast<uint8_t>(v));
+                        c.bytes.push_back(static_cast<uint8_t>(static_cast<uint16_t>(v) >> 8));
+                    }
+            }
+            while (c.Size() % 4) c.bytes.push_back(0);
         }
         chunks.push_back(std::move(c));
     }

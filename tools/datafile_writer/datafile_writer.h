@@ -181,6 +181,34 @@ struct ShaderEntryFields {
     int32_t pairSizes[4] = {4, 8, 0, 4};  // each pair names this many bytes of the chunk
 };
 
+// A font ("FONT"): header fields and glyph records with their kerning pairs
+// {previous character, amount}. The entry layout follows the header's format
+// version: 17 and later carry the float size, ascender fields, SDF spread
+// and line height; older ones an integer size and the glyph count at 40.
+struct FontGlyphFields {
+    uint16_t character = 0;
+    int16_t x = 0, y = 0, w = 0, h = 0;
+    int16_t shift = 0, offset = 0, yOffset = 0;
+    std::vector<std::pair<int16_t, int16_t>> kerning{};
+};
+
+struct FontEntryFields {
+    std::string name;
+    std::string typeface;  // "" writes offset 0
+    float size = 12.0f;
+    bool bold = false, italic = false;
+    uint16_t first = 32;
+    uint8_t charset = 0;
+    uint8_t antialias = 0;  // stored as the level plus one; 0 none
+    uint32_t last = 127;
+    int32_t pageEntry = -1;  // texture-page entry index; -1 none
+    float xScale = 1.0f, yScale = 1.0f;
+    int32_t ascenderOffset = 0, ascender = 0;
+    int32_t sdfSpread = 0;
+    int32_t lineHeight = 0;
+    std::vector<FontGlyphFields> glyphs{};
+};
+
 // Where the chunk lies in the built file, for a damage callback.
 struct ChunkPlace {
     uint32_t header;   // offset of the tag
@@ -251,6 +279,12 @@ public:
     // Sprites; once one is added "SPRT" is written from them.
     int32_t AddSprite(const SpriteEntry& entry);
     void AddSpriteGap();  // an index with no entry (offset 0)
+    // Fonts; once one is added "FONT" is written from them.
+    int32_t AddFont(const FontEntryFields& entry);
+    void AddFontGap();
+    // The three shaders SDF text draws with ("__kv_sdf_shader",
+    // "__kv_sdf_effect_shader", "__kv_sdf_blur_shader"), GLSL 330.
+    void AddSdfShaders();
     // Shader assets; once one is added "SHDR" is written from them.
     int32_t AddShader(const ShaderEntryFields& entry);
     void AddShaderGap();
@@ -312,6 +346,7 @@ private:
     std::vector<RoomEntry> m_rooms;
     std::vector<std::pair<bool, SpriteEntry>> m_sprites;  // false: a gap
     std::vector<std::pair<bool, ShaderEntryFields>> m_shaders;  // false: a gap
+    std::vector<std::pair<bool, FontEntryFields>> m_fonts;      // false: a gap
     std::vector<std::pair<bool, SoundEntry>> m_sounds;             // false: a gap
     std::vector<std::pair<bool, std::vector<uint8_t>>> m_audioData;  // false: a gap
     std::vector<std::pair<std::string, std::string>> m_audioGroups;

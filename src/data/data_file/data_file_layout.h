@@ -391,4 +391,33 @@ constexpr uint32_t kNewSize = 20;
 constexpr uint32_t kMinimumSize = 32;
 }  // namespace Variable
 
+// A font entry of "FONT" (the chunk is a u32 count and that many entry
+// offsets; 0 leaves the slot empty). Format version 17 and later of the
+// header; older entries hold the size as an i32 and their glyph count at 40.
+namespace Font {
+constexpr uint8_t kCurrentFormat = 17;
+constexpr uint32_t kName = 0;      // string offset
+constexpr uint32_t kTypeface = 4;  // string offset; 0 none
+constexpr uint32_t kSize = 8;      // f32 (negative: its absolute value); before 17 an i32
+constexpr uint32_t kBold = 12;
+constexpr uint32_t kItalic = 16;
+constexpr uint32_t kRange = 20;  // bits 0-15 first character, 16-23 character set, 24-31 antialiasing + 1
+constexpr uint32_t kLast = 24;
+constexpr uint32_t kPageEntry = 28;  // offset of a texture-page entry; 0 none
+constexpr uint32_t kXScale = 32;     // f32
+constexpr uint32_t kYScale = 36;     // f32
+constexpr uint32_t kAscenderOffset = 40;
+constexpr uint32_t kAscender = 44;
+constexpr uint32_t kSdfSpread = 48;   // above 0: drawn from distance fields
+constexpr uint32_t kLineHeight = 52;  // 0: the greatest glyph height
+constexpr uint32_t kGlyphCount = 56;  // then the glyph offsets
+constexpr uint32_t kOldGlyphCount = 40;
+// A glyph record: nine u16/i16 fields (character, x, y, w, h, shift, offset,
+// y offset, kerning count), then that many {i16 previous, i16 amount}.
+constexpr uint32_t kGlyphSize = 18;
+constexpr uint32_t kKerningCount = 16;
+constexpr uint32_t kPairSize = 4;
+constexpr uint32_t kGlyphAlignment = 2;  // read in place as 16-bit fields
+}  // namespace Font
+
 }  // namespace DataLayout
