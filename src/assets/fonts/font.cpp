@@ -415,6 +415,21 @@ bool CFontBK::BuildFromFile(const char* fileName, float size, bool bold, bool it
     MemoryManager_Free(data);
     m_name = name;
     m_hasName = true;
+    return BuildFromData(name, size, bold, italic, first, last);
+}
+
+std::unique_ptr<CFontBK> CFontBK::FromMemory(const uint8_t* data, size_t size, float pointSize, int32_t first,
+                                             int32_t last, int32_t antialias)
+{
+    auto font = std::make_unique<CFontBK>();
+    font->m_antialias = antialias;
+    font->m_fileData.assign(data, data + size);
+    font->m_valid = font->BuildFromData("memory", pointSize, false, false, std::max(first, 0), std::min(last, 255));
+    return font;
+}
+
+bool CFontBK::BuildFromData(const char* name, float size, bool bold, bool italic, int32_t first, int32_t last)
+{
     m_size = size;
     m_bold = bold;
     m_italic = italic;

@@ -93,6 +93,10 @@ public:
     static std::unique_ptr<CFontBK> FromFile(const char* fileName, float size, bool bold, bool italic, int32_t first,
                                              int32_t last, int32_t antialias);
 
+    // The same from the bytes of a font file (copied).
+    static std::unique_ptr<CFontBK> FromMemory(const uint8_t* data, size_t size, float pointSize, int32_t first,
+                                               int32_t last, int32_t antialias);
+
     // Frees the glyphs, the file and its face, and the texture page; back to
     // the start sizes.
     void Clear();
@@ -160,6 +164,7 @@ public:
 private:
     int32_t FindGlyphIndex(uint32_t character) const;
     bool BuildFromFile(const char* fileName, float size, bool bold, bool italic, int32_t first, int32_t last);
+    bool BuildFromData(const char* name, float size, bool bold, bool italic, int32_t first, int32_t last);
     void DrawSprite(float x, float y, const uint32_t* line, uint32_t colour, float alpha);
 };
 
