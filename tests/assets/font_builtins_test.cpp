@@ -1,11 +1,16 @@
 // The font and text built-ins as scripts call them: references, the
-// refusals with their texts, the range check, and measuring.
+// refusals with their texts, the range check, measuring, and the effect
+// parameters and SDF set-up they reach.
 #include "assets/fonts/font_builtins.h"
 
 #include <gtest/gtest.h>
 
 #include "font_test_support.h"
+#include "graphics/shaders/shader_assets.h"
+#include "graphics/shaders/shader_manager.h"
 #include "runtime/function_registry.h"
+#include "runtime/object_base.h"
+#include "runtime/struct_object.h"
 #include "support/runtime_fixture.h"
 
 namespace brennik::test {
@@ -90,6 +95,50 @@ TEST_F(FontBuiltinsTest, MeasuringThroughTheBuiltins)
     EXPECT_DOUBLE_EQ(height->real, 40);
     Value number = CallByName("string_width", {Value::Real(12)});
     EXPECT_DOUBLE_EQ(number->real, 0) << "no glyphs for the digits, and no fallback";
+}
+
+TEST_F(FontBuiltinsTest, EffectStructsKeepTheirRangesAndAbsentKeys)
+{
+    const FontEffects fresh;
+    EXPECT_EQ(fresh.outlineColour, 4294967295u);
+    EXPECT_EQ(fresh.dropShadowColour, 4278190080u);
+
+    FontEffects fx;
+    fx.glowEnd = 12;
+    Value holder;
+    KVObjectBase* object = Struct_CreatePlain(holder.get());
+    RValue_SetReal(Struct_GetOrAddMember(object, "thickness"), 40);
+    RValue_SetReal(Struct_GetOrAddMember(object, "glowStart"), -5);
+    RValue_SetReal(Struct_GetOrAddMember(object, "coreColor"), 255);
+    RValue_SetReal(Struct_GetOrAddMember(object, "dropShadowEnable"), 1);
+    RValue_SetReal(Struct_GetOrAddMember(object, "dropShadowOffsetX"), -300);
+    Font_SetEffects(&fx, object);
+    EXPECT_FLOAT_EQ(fx.thickness, 32);
+    EXPECT_FLOAT_EQ(fx.glowStart, 0);
+    EXPECT_FLOAT_EQ(fx.glowEnd, 12) << "no glowEnd key: unchanged";
+    EXPECT_EQ(fx.coreColour, 255u) << "the American spelling is read too";
+    EXPECT_TRUE(fx.dropShadowEnabled);
+    EXPECT_FLOAT_EQ(fx.dropShadowOffsetX, -300) << "offsets keep any value";
+}
+
+TEST_F(FontBuiltinsTest, AUserShaderTakesOverSdfTextAndItsShadow)
+{
+    CFontBK* font = UseFont(HandFont(Letters("ab ")));
+    font->m_sdfEnabled = true;
+    font->m_sdfSpread = 4;
+    font->m_effects.enabled = true;
+    font->m_effects.dropShadowEnabled = true;
+    EXPECT_TRUE(Font_NeedsShadowPass(font, nullptr));
+    FontEffects plain;
+    EXPECT_FALSE(Font_NeedsShadowPass(font, &plain)) << "the given effects decide";
+
+    ShaderAsset asset;
+    asset.name = "sh_user";
+    Shader_SetCurrent(&asset);
+    EXPECT_FALSE(Font_NeedsShadowPass(font, nullptr));
+    Font_BeginSDFShader(font, false, nullptr);
+    EXPECT_EQ(Font_ActiveSDFKind(), -1) << "the user shader draws the text";
+    Shader_SetCurrent(nullptr);
 }
 
 }  // namespace
