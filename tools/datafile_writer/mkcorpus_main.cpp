@@ -2,7 +2,8 @@
 //
 //   brennik-mkcorpus DIR
 //
-// A few small games that reach the object, room, event and view loaders, and
+// A few small games that reach the object, room, event, view, sprite, shader
+// and font loaders, and
 // the files of faults found before (kept as regression cases).
 #include <cstdio>
 #include <string>
@@ -107,5 +108,18 @@ int main(int argc, char** argv)
     blobs.name = "sh_blobs";
     shaders.AddShader(blobs);
     write(shaders, "shaders.win");
+    // Fonts of both entry layouts: a page entry, kerning pairs, a gap.
+    for (uint8_t version : {17, 16}) {
+        DataFileWriter fonts = World();
+        fonts.header.version = version;
+        fonts.AddTexturePageEntry(TexturePageEntryFields{0, 0, 32, 16, 0, 0, 32, 16, 32, 16, 0});
+        FontEntryFields font{.name = "fnt_main", .typeface = "Face", .size = -11.0f, .antialias = 3, .last = 66,
+                             .pageEntry = 0, .sdfSpread = 4};
+        font.glyphs = {FontGlyphFields{65, 0, 0, 8, 12, 9, 0, 0, {}},
+                       FontGlyphFields{66, 10, 0, 7, 15, 8, 1, 0, {{65, -2}, {70, 3}}}};
+        fonts.AddFont(font);
+        fonts.AddFontGap();
+        write(fonts, version >= 17 ? "fonts.win" : "fonts_v16.win");
+    }
     return ok ? 0 : 1;
 }

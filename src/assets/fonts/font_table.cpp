@@ -109,8 +109,6 @@ void Font_GetIds(std::vector<int32_t>& out)
         if (t.fonts[i] != nullptr) out.push_back(static_cast<int32_t>(i));
 }
 
-void* const* Font_Table() { return reinterpret_cast<void* const*>(Table().fonts.data()); }
-
 void Font_InitFreeType()
 {
     Font_StartFreeType();

@@ -22,8 +22,6 @@ int32_t Font_Find(const char* name);
 // The slot's name when it holds a font, else "<undefined>".
 const char* Font_GetName(int32_t index);
 void Font_GetIds(std::vector<int32_t>& out);
-// The slots of the table as a plain array, for the argument reader's check.
-void* const* Font_Table();
 
 // Starts FreeType (once) and empties the table: the start of a data-file load.
 void Font_InitFreeType();
