@@ -56,17 +56,17 @@ SDFState& State()
     return state;
 }
 
-void SetF(int32_t handle, float a, float b = 0, float c = 0, float d = 0)
+// Sets a float, vec2 or vec4 uniform (count components).
+void SetF(int32_t handle, int32_t count, float a, float b = 0, float c = 0, float d = 0)
 {
     if (handle < 0) return;
     const float values[4] = {a, b, c, d};
-    int32_t count = 4;
     GR_Shader_SetUniformF(handle, count, values);
 }
 
 void SetColour(int32_t handle, uint32_t colour, float alpha)
 {
-    SetF(handle, static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
+    SetF(handle, 4, static_cast<float>(colour & 0xFF) / 255.0f, static_cast<float>((colour >> 8) & 0xFF) / 255.0f,
          static_cast<float>((colour >> 16) & 0xFF) / 255.0f, alpha);
 }
 
@@ -113,20 +113,20 @@ void Font_BeginSDFShader(CFontBK* font, bool shadowPass, const FontEffects* effe
     auto thr = [q](float v) { return std::clamp(0.5f - v * q, 0.001f, 0.9999f); };
     const int32_t* u = s.uniforms[kind];
     if (kind == KIND_PLAIN) {
-        SetF(u[U_DIST_UV], W * k, H * k);
+        SetF(u[U_DIST_UV], 2, W * k, H * k);
     } else if (kind == KIND_EFFECT) {
-        SetF(u[U_DIST_UV], W * k, H * k);
-        SetF(u[U_DRAW_GLOW], fx.glowEnabled ? 1.0f : 0.0f);
-        SetF(u[U_GLOW_MINMAX], thr(fx.thickness + fx.glowEnd), thr(fx.thickness + fx.glowStart));
+        SetF(u[U_DIST_UV], 2, W * k, H * k);
+        SetF(u[U_DRAW_GLOW], 1, fx.glowEnabled ? 1.0f : 0.0f);
+        SetF(u[U_GLOW_MINMAX], 2, thr(fx.thickness + fx.glowEnd), thr(fx.thickness + fx.glowStart));
         SetColour(u[U_GLOW_COL], fx.glowColour, fx.glowAlpha);
-        SetF(u[U_DRAW_OUTLINE], fx.outlineEnabled ? 1.0f : 0.0f);
-        SetF(u[U_OUTLINE_THRESH], thr(fx.thickness + fx.outlineDistance));
+        SetF(u[U_DRAW_OUTLINE], 1, fx.outlineEnabled ? 1.0f : 0.0f);
+        SetF(u[U_OUTLINE_THRESH], 1, thr(fx.thickness + fx.outlineDistance));
         SetColour(u[U_OUTLINE_COL], fx.outlineColour, fx.outlineAlpha);
-        SetF(u[U_CORE_THRESH], thr(fx.thickness));
+        SetF(u[U_CORE_THRESH], 1, thr(fx.thickness));
         SetColour(u[U_CORE_COL], fx.coreColour, fx.coreAlpha);
     } else {
         const float h = fx.dropShadowSoftness * 0.5f;
-        SetF(u[U_BLUR_MINMAX], thr(fx.thickness + h), 0.5f - (fx.thickness - h) * q);
+        SetF(u[U_BLUR_MINMAX], 2, thr(fx.thickness + h), 0.5f - (fx.thickness - h) * q);
         SetColour(u[U_BLUR_COL], fx.dropShadowColour, fx.dropShadowAlpha);
     }
     const int32_t stage = std::max(0, Shader_BaseTextureStage());
