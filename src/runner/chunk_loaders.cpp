@@ -12,6 +12,8 @@
 #include "data/json/json_value.h"
 #include "runner/command_line.h"
 #include "runner/data_file.h"
+#include "runner/language_manager.h"
+#include "runner/tag_manager.h"
 #include "runner/run_main.h"
 #include "runner/sprite_chunk.h"
 #include "runner/timing.h"
@@ -268,7 +270,7 @@ struct LoaderRow {
 const LoaderRow kLoaders[] = {
     {DataLayout::Tag("GEN8"), &LoadHeader},
     {DataLayout::Tag("OPTN"), &Option_Load},
-    {DataLayout::Tag("LANG"), &Skip},  // languages
+    {DataLayout::Tag("LANG"), &Language_LoadChunk},
     {DataLayout::Tag("EXTN"), &Skip},
     {DataLayout::Tag("STRG"), &Skip},
     {DataLayout::Tag("VARI"), &Skip},
@@ -291,7 +293,7 @@ const LoaderRow kLoaders[] = {
     {DataLayout::Tag("FEDS"), &Skip},  // filters and effects
     {DataLayout::Tag("ACRV"), &Skip},  // animation curves
     {DataLayout::Tag("SEQN"), &Skip},  // sequences
-    {DataLayout::Tag("TAGS"), &Skip},  // asset tags
+    {DataLayout::Tag("TAGS"), &Tags_LoadChunk},
     {DataLayout::Tag("ROOM"), &Room_Load},
     {DataLayout::Tag("TPAG"), &LoadTexturePages},
     {DataLayout::Tag("TXTR"), &LoadTextures},
@@ -325,6 +327,8 @@ void ChunkLoaders_Reset()
     Audio_FreeSounds();
     s_scriptsLoaded = false;
     World_FreeLoaded();
+    Language_Free();
+    Tags_Free();
 }
 
 bool ChunkLoaders_Dispatch(uint32_t tag, const ChunkSpan& chunk)

@@ -1,3 +1,5 @@
+#include "runner/language_manager.h"
+#include "runner/tag_manager.h"
 #include "runner/subsystems.h"
 
 #include "assets/images/image_jobs.h"
@@ -98,6 +100,12 @@ bool SubmitImageJob(void (*job)(void*), void* record, int32_t token)
     return JobManager_Get()->SubmitJob(job, record, token, nullptr, 0, false) >= 0;
 }
 
+void FreeLanguagesAndTags()
+{
+    Language_Free();
+    Tags_Free();
+}
+
 void InstallJobManager()
 {
     File_SetJobSubmitter(&JobManager_SubmitWorkerJob);
@@ -142,6 +150,8 @@ SubsystemTable Runner_Subsystems()
         // it are freed.
         {.name = "data file", .reset = &ResetDataFile, .free = &LoadGame_Release},
         {.name = "timing", .init = &InitTiming},
+        // Language texts and chunk tags point into the data file.
+        {.name = "languages and tags", .free = &FreeLanguagesAndTags},
         {.name = "input", .install = &InstallInput, .free = &FreeInput},
         {.name = "game state", .install = &InstallGameState, .init = &InitGameState, .reset = &ResetGameState},
         {.name = "instance variables", .install = &Runner_InstallInstanceVariables},

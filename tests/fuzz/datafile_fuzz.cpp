@@ -17,6 +17,8 @@
 #include "assets/texture_pages.h"
 #include "graphics/shaders/shader_assets.h"
 #include "runner/data_file.h"
+#include "runner/language_manager.h"
+#include "runner/tag_manager.h"
 #include "runner/startup.h"
 #include "runtime/builtin_variables.h"
 #include "runtime/error.h"
@@ -66,5 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Shader_FreeAssets();
     // The sounds point into this input's bytes.
     Audio_FreeSounds();
+    Language_Free();
+    Tags_Free();
     return 0;
 }

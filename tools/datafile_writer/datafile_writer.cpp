@@ -182,8 +182,12 @@ void DataFileWriter::AddEmptyAssetChunks()
 {
     const std::vector<uint8_t> empty = {0, 0, 0, 0};
     for (const char* tag : {"SOND", "AGRP", "SPRT", "BGND", "PATH", "SHDR", "FONT", "TMLN", "OBJT", "ROOM", "TGIN",
-                            "AUDO", "LANG", "ACRV", "SEQN", "TAGS", "FEDS", "PSEM", "PSYS", "EXTN"})
+                            "AUDO", "ACRV", "SEQN", "FEDS", "PSEM", "PSYS", "EXTN"})
         AddRawChunk(tag, empty);
+    // No languages: a word not read, then 0 languages and 0 entries.
+    AddRawChunk("LANG", std::vector<uint8_t>(12, 0));
+    // Asset tags of version 1 with no tag names and no tagged assets.
+    AddRawChunk("TAGS", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     // The embedded images start with their version (1), then the count.
     AddRawChunk("EMBI", {1, 0, 0, 0, 0, 0, 0, 0});
 }
