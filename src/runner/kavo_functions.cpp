@@ -17,6 +17,7 @@
 #include "runner/pause_event.h"
 #include "runner/platform_support.h"
 #include "runner/shared_runner_block.h"
+#include "runner/video_builtins.h"
 #include "runner/window/main_window.h"
 #include "runner/window/view_mapping.h"
 #include "runtime/array.h"
@@ -324,6 +325,7 @@ void KavoFunctions_Register()
     Function_Add("cloud_file_save", F_CloudFileSave, 2, true);
     Function_Add("cloud_string_save", F_CloudStringSave, 2, true);
     Function_Add("cloud_synchronise", F_CloudSynchronise, 0, true);
+    Video_RegisterBuiltins();
 }
 
 namespace {
