@@ -12,6 +12,7 @@
 #include "runner/display_gui.h"
 #include "runner/input/input_phases.h"
 #include "runner/input/input_state.h"
+#include "runner/input/legacy_joystick.h"
 #include "runner/run_main.h"
 #include "runner/shared_runner_block.h"
 #include "runner/window/view_mapping.h"
@@ -222,6 +223,90 @@ TEST_F(InputPhasesTest, TheOverlayHoldingTheMouseStopsTheMousePhase)
     Input_SetOverlayCapture(false, false);
     HandleMouse();
     EXPECT_FALSE(Trace().empty());
+}
+
+LegacyJoystickState s_joystick;
+bool s_joystickPresent = false;
+bool FakeJoystick(int32_t index, LegacyJoystickState* state)
+{
+    if (index != 0 || !s_joystickPresent) return false;
+    *state = s_joystick;
+    return true;
+}
+
+// Object J traces the joystick events of joystick 0: the four directions
+// (16..19) and buttons 1..8 (21..28).
+class JoystickPhaseTest : public InputPhasesTest {
+protected:
+    void SetUp() override
+    {
+        InputPhasesTest::SetUp();
+        Joystick_Reset();
+        Joystick_SetReader(&FakeJoystick);
+        s_joystick = LegacyJoystickState{};
+        s_joystickPresent = true;
+    }
+    void TearDown() override
+    {
+        Joystick_Reset();
+        Joystick_SetReader(nullptr);
+        InputPhasesTest::TearDown();
+    }
+    void BuildJoystickWorld()
+    {
+        std::vector<ObjectEvent> events;
+        for (int32_t number = 16; number <= 28; ++number)
+            if (number != 20)
+                events.push_back(
+                    {EVENT_MOUSE, number, AddEvent("bsl_Object_J_6_" + std::to_string(number), &Tracer)});
+        m_writer.AddObject({.name = "J", .events = events});
+        m_writer.AddRoom({.name = "r0", .instances = {{.object = 0, .id = 100001}}});
+        m_writer.header.roomOrder = {0};
+        m_writer.header.lastInstanceId = 100010;
+        ASSERT_TRUE(LoadWorld()) << m_loadError;
+        EnterRoom(0);
+        Trace().clear();
+    }
+};
+
+TEST_F(JoystickPhaseTest, DirectionsAndButtonsBecomeMouseEvents)
+{
+    BuildJoystickWorld();
+    struct Case {
+        int32_t x, y;
+        uint32_t buttons;
+        std::vector<std::string> fired;
+    };
+    const Case cases[] = {
+        {32768, 32768, 1u << 2, {"6/23 J#100001"}},  // button 3 (bit 2) alone: only its event
+        {0, 32768, 0, {"6/16 J#100001"}},            // x at the left end
+        {65535, 0, 0, {"6/17 J#100001", "6/18 J#100001"}},
+        {32768, 50000, 1u | 1u << 7, {"6/19 J#100001", "6/21 J#100001", "6/28 J#100001"}},
+        {20000, 44000, 0, {}},  // the edges themselves are the middle
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(std::to_string(c.x) + "," + std::to_string(c.y));
+        Trace().clear();
+        s_joystick = {c.x, c.y, c.buttons};
+        Run_JoystickEvents();
+        EXPECT_EQ(Trace(), c.fired);
+    }
+    EXPECT_EQ(Joystick_Presence(), 1u);
+    // Presence is probed once; a device change asks again.
+    s_joystickPresent = false;
+    Joystick_UpdatePresence();
+    EXPECT_EQ(Joystick_Presence(), 0u);
+    Trace().clear();
+    s_joystick = {0, 0, 0xFF};
+    Run_JoystickEvents();
+    EXPECT_TRUE(Trace().empty());
+}
+
+TEST_F(JoystickPhaseTest, WithoutJoystickEventsNothingIsAsked)
+{
+    BuildWorld();  // objects M and S have no joystick events
+    Run_JoystickEvents();
+    EXPECT_EQ(Joystick_Presence(), 0u) << "never probed";
 }
 
 }  // namespace
