@@ -279,3 +279,55 @@ void PlatformJoysticks_CloseLegacy()
     if (s_legacyInit) SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
     s_legacyInit = false;
 }
+
+namespace {
+// The virtual joysticks are set through an opened handle; the layer's own
+// handles are separate.
+std::map<int32_t, SDL_Joystick*> s_virtual;
+}  // namespace
+
+int32_t PlatformJoysticks_AttachVirtual(int32_t axes, int32_t buttons, int32_t hats)
+{
+    if (SDL_InitSubSystem(SDL_INIT_JOYSTICK) != 0) return -1;
+    const int index = SDL_JoystickAttachVirtual(SDL_JOYSTICK_TYPE_GAMECONTROLLER, axes, buttons, hats);
+    if (index < 0) {
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        return -1;
+    }
+    SDL_Joystick* joystick = SDL_JoystickOpen(index);
+    if (joystick == nullptr) {
+        SDL_JoystickDetachVirtual(index);
+        SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+        return -1;
+    }
+    s_virtual[index] = joystick;
+    return index;
+}
+
+void PlatformJoysticks_SetVirtualAxis(int32_t index, int32_t axis, int16_t value)
+{
+    auto it = s_virtual.find(index);
+    if (it != s_virtual.end()) SDL_JoystickSetVirtualAxis(it->second, axis, value);
+}
+
+void PlatformJoysticks_SetVirtualButton(int32_t index, int32_t button, bool down)
+{
+    auto it = s_virtual.find(index);
+    if (it != s_virtual.end()) SDL_JoystickSetVirtualButton(it->second, button, down ? 1 : 0);
+}
+
+void PlatformJoysticks_SetVirtualHat(int32_t index, int32_t hat, uint8_t bits)
+{
+    auto it = s_virtual.find(index);
+    if (it != s_virtual.end()) SDL_JoystickSetVirtualHat(it->second, hat, bits);
+}
+
+void PlatformJoysticks_DetachVirtual(int32_t index)
+{
+    auto it = s_virtual.find(index);
+    if (it == s_virtual.end()) return;
+    SDL_JoystickClose(it->second);
+    s_virtual.erase(it);
+    SDL_JoystickDetachVirtual(index);
+    SDL_QuitSubSystem(SDL_INIT_JOYSTICK);
+}

@@ -105,3 +105,12 @@ void PlatformJoysticks_Destroy(IJoystickDevices* devices);
 bool PlatformJoysticks_ReadLegacy(int32_t index, int32_t* x, int32_t* y, uint32_t* buttons);
 // Lets go of what the legacy reads opened.
 void PlatformJoysticks_CloseLegacy();
+
+// A joystick that exists only in SDL, for driving the layer without a
+// device: attached with the given counts (its joystick index, -1 when SDL
+// refuses), then set input by input, and detached again.
+int32_t PlatformJoysticks_AttachVirtual(int32_t axes, int32_t buttons, int32_t hats);
+void PlatformJoysticks_SetVirtualAxis(int32_t index, int32_t axis, int16_t value);
+void PlatformJoysticks_SetVirtualButton(int32_t index, int32_t button, bool down);
+void PlatformJoysticks_SetVirtualHat(int32_t index, int32_t hat, uint8_t bits);
+void PlatformJoysticks_DetachVirtual(int32_t index);
