@@ -287,6 +287,9 @@ void XInput_Init(int32_t extraDevices)
     extraDevices = std::clamp(extraDevices, 0, kJoystickSlots);
     Gamepad_SetCount(kGamepadSlotCount + extraDevices);
     for (int i = 0; i < kGamepadSlotCount; ++i) s_devices[i] = std::make_unique<CGamepad>(kSlotButtons, kSlotAxes);
+    // The controller slots open their controllers first, so that the
+    // joystick layer sees which ones are already served.
+    Probe();
     if (extraDevices > 0) {
         std::vector<CGamepad*> pool;
         for (int k = 0; k < extraDevices; ++k) {
@@ -296,7 +299,6 @@ void XInput_Init(int32_t extraDevices)
         DInput_CreatePool(pool.data(), extraDevices);
         DInput_Init();
     }
-    Probe();
 }
 
 void XInput_Enumerate()
