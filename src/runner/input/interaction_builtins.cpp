@@ -1,5 +1,6 @@
 #include "runner/input/interaction_builtins.h"
 
+#include "runner/highscore_table.h"
 #include "runner/input/input_builtins.h"
 #include "runner/input/input_state.h"
 #include "runner/input/keyboard_direct.h"
@@ -18,6 +19,16 @@
 namespace {
 
 bool s_doubleClickEnabled = true;
+// The highscore file is read once, on the first highscore built-in that
+// needs the table.
+bool s_scoresLoaded = false;
+
+void EnsureScoresLoaded()
+{
+    if (s_scoresLoaded) return;
+    s_scoresLoaded = true;
+    Score_Load();
+}
 
 using KeyTest = bool (*)(int32_t key);
 
@@ -123,6 +134,34 @@ BUILTIN(F_LoadInfo)
     RValue_SetReal(result, 0.0);
 }
 
+BUILTIN(F_HighscoreClear)
+{
+    s_scoresLoaded = true;
+    Score_Clear();
+}
+
+BUILTIN(F_HighscoreAdd)
+{
+    EnsureScoresLoaded();
+    TextBuilder name{};
+    name.AppendValue(&args[0]);
+    const std::string text = name.Text();
+    name.Free();
+    Score_Add(text, KVGI32(args, 1));
+}
+
+BUILTIN(F_HighscoreValue)
+{
+    EnsureScoresLoaded();
+    RValue_SetReal(result, Score_GetValue(KVGI32(args, 0)));
+}
+
+BUILTIN(F_HighscoreName)
+{
+    EnsureScoresLoaded();
+    RValue_SetString(result, Score_GetName(KVGI32(args, 0)).c_str());
+}
+
 BUILTIN(F_KeyboardVirtualSetPosition) { Keyboard_SetImePosition(KVGI32(args, 0), KVGI32(args, 1)); }
 
 void Function_Interaction_Init()
@@ -152,6 +191,10 @@ void Function_Interaction_Init()
     Function_Add("show_error", &F_ShowError, 2, true);
     Function_Add("show_info", &F_ShowInfo, 0, true);
     Function_Add("load_info", &F_LoadInfo, 1, true);
+    Function_Add("highscore_clear", &F_HighscoreClear, 0, true);
+    Function_Add("highscore_add", &F_HighscoreAdd, 2, true);
+    Function_Add("highscore_value", &F_HighscoreValue, 1, true);
+    Function_Add("highscore_name", &F_HighscoreName, 1, true);
     Function_Add("keyboard_virtual_show", &F_KeyboardVirtualShow, 4, true);
     Function_Add("keyboard_virtual_hide", &F_KeyboardVirtualHide, 0, true);
     Function_Add("keyboard_virtual_status", &F_KeyboardVirtualStatus, 0, true);
