@@ -279,7 +279,7 @@ bool Run_ProcessRoomState()
         return false;
     case ROOM_STATE_RESTART:
         Run_EndGame();
-        Gamepad_PostConnected();
+        Gamepad_PostDiscovered();
         Run_GameStart(true);
         return false;
     default:

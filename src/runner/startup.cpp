@@ -34,6 +34,8 @@
 #include "runner/game_speed.h"
 #include "runner/input/gamepad.h"
 #include "runner/input/input_builtins.h"
+#include "runner/input/gamepad_builtins.h"
+#include "runner/input/interaction_builtins.h"
 #include "runner/input/input_phases.h"
 #include "runner/input/input_state.h"
 #include "runner/input/keyboard_direct.h"
@@ -114,7 +116,8 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ScriptCalls_RegisterBuiltins);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Instance_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Event_Init);
-    Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Input_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Interaction_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_GAMEPAD, &Function_Gamepad_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GPU, &Function_GPU_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Game_Init);
     // The window rows are the graphics module's second block (the display

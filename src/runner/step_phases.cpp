@@ -262,13 +262,6 @@ void TimeSource_UpdateAll()
     // Time sources are a subsystem of their own, still to come: no roots yet.
 }
 
-void Run_JoystickEvents()
-{
-    // The legacy joystick interface is not built (gamepads go through the
-    // game-controller layer): no joystick is present and the phase fires
-    // nothing.
-}
-
 void Run_EndStage()
 {
     CRoom* room = Room_Current();

@@ -19,6 +19,7 @@
 #include "runner/deferred_delete.h"
 #include "runner/game_flow.h"
 #include "runner/game_flow_builtins.h"
+#include "runner/highscore_table.h"
 #include "runner/input/keyboard_direct.h"
 #include "runner/game_speed.h"
 #include "runner/input/gamepad.h"
@@ -67,10 +68,12 @@ void InstallInput()
     Input_SetEventPerformer(&Run_PerformInputEvent);
     Input_SetEnterLeavePerformer(&Run_MouseEnterLeave);
     Gamepad_SetConnectionHandler(&Gamepad_PostConnectionEvent);
+    Score_Clear();
 }
 
 void FreeInput()
 {
+    Score_Save();
     IO_Free();
     Keyboard_ReleaseSynthetic();
 }
