@@ -17,6 +17,7 @@
 #include "data/maths/function_math.h"
 #include "data/methods/method_values.h"
 #include "graphics/function_gpu.h"
+#include "graphics/function_graphics.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_state_manager.h"
 #include "graphics/vertex/vertex_buffer_builtins.h"
@@ -115,6 +116,7 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Instance_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Event_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Input_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_Graphics_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GPU, &Function_GPU_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Game_Init);
     // The window rows are the graphics module's second block (the display
