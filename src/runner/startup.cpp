@@ -5,6 +5,7 @@
 
 #include "assets/background_table.h"
 #include "assets/sprite.h"
+#include "assets/surface_draw_builtins.h"
 #include "assets/texture_pages.h"
 #include "audio/audio_front.h"
 #include "audio/sound_builtins.h"
@@ -117,6 +118,7 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Event_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Input_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_Graphics_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_SurfaceDraw_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GPU, &Function_GPU_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Game_Init);
     // The window rows are the graphics module's second block (the display

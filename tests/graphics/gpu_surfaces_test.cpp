@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "assets/surface_draw_builtins.h"
 #include "assets/texture_pages.h"
 #include "data/buffers/buffer_graphics.h"
 #include "data/types/type_functions.h"
@@ -278,6 +279,39 @@ TEST_F(GpuSurfaces, SurfaceBuiltinsRefuseBadArguments)
     EXPECT_EQ(GR_Surface_GetHeight(app), 6);
     EXPECT_EQ(RaisedMessage([] { Call(F_SurfaceGetPixel, {Value::Real(999), Value::Real(0), Value::Real(0)}); }),
               "Trying to use non-existing surface.");
+}
+
+}  // namespace
+}  // namespace brennik::test
+
+namespace brennik::test {
+namespace {
+
+TEST_F(GpuSurfaces, ASurfaceDrawsIntoAnotherAndOnlyRgba8SurfacesSave)
+{
+    GPU_START_OR_SKIP(16, 16);
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    const int32_t from = GR_Surface_Create(4, 4, -1, 6);
+    const int32_t to = GR_Surface_Create(8, 8, -1, 6);
+    ASSERT_TRUE(GR_Surface_SetTarget(0, from, -1));
+    GR_Draw_ClearAlpha(0x0000FF, 1.0f);
+    GR_Surface_ResetTarget();
+    ASSERT_TRUE(GR_Surface_SetTarget(0, to, -1));
+    GR_Draw_ClearAlpha(0, 0.0f);
+    EXPECT_FALSE(GR_Surface_DrawStretched(from, 0, 0, 0, 8, 0xFFFFFF, 1)) << "no width: nothing drawn";
+    EXPECT_TRUE(GR_Surface_DrawStretched(from, 0, 0, 8, 4, 0xFFFFFF, 1));
+    GR_Surface_ResetTarget();
+    EXPECT_EQ(Pixel(to, 7, 3), 0xFF0000FFu) << "stretched across";
+    EXPECT_EQ(Pixel(to, 7, 5), 0u);
+    EXPECT_EQ(RaisedMessage([] { GR_Surface_DrawPart(999, 0, 0, 1, 1, 0, 0, 1, 1, 0xFFFFFF, 1); }),
+              "Trying to use non-existing surface.");
+
+    const int32_t f = GR_Surface_Create(2, 2, -1, 15);
+    EXPECT_EQ(RaisedMessage([&] {
+                  Call(F_SurfaceSave, {Value::Ref(REFTYPE_SURFACE, f), Value::String("a.png")});
+              }),
+              "F_SurfaceSave: surface format is surface_rgba32float but must be surface_rgba8unorm");
+    GR_D3D_EndFrame(false);
 }
 
 }  // namespace
