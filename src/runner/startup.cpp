@@ -5,6 +5,7 @@
 
 #include "assets/background_table.h"
 #include "assets/sprite.h"
+#include "assets/surface_draw_builtins.h"
 #include "assets/texture_pages.h"
 #include "audio/audio_front.h"
 #include "audio/sound_builtins.h"
@@ -17,6 +18,7 @@
 #include "data/maths/function_math.h"
 #include "data/methods/method_values.h"
 #include "graphics/function_gpu.h"
+#include "graphics/function_graphics.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_state_manager.h"
 #include "graphics/vertex/vertex_buffer_builtins.h"
@@ -118,6 +120,8 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Event_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Interaction_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAMEPAD, &Function_Gamepad_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_Graphics_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_SurfaceDraw_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GPU, &Function_GPU_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Game_Init);
     // The window rows are the graphics module's second block (the display
