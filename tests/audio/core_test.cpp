@@ -232,11 +232,15 @@ TEST_F(KvalCore, InstanceControlsAndTheirErrors)
 
 TEST_F(KvalCore, SoundOfAnUnloadedGroupDoesNotPlay)
 {
-    ASSERT_EQ(KVAL_GroupCreate(1, "music"), 0);
+    int32_t group = -1;
+    ASSERT_EQ(KVAL_GroupCreate("audiogroup_default", "", &group), 0);
+    ASSERT_EQ(KVAL_GroupCreate("music", "music.dat", &group), 0);
     int32_t wav = WavSound("far", 480, 100, 1);
     EXPECT_EQ(Play(wav), -1);
     EXPECT_EQ(LogCapture::Count("Error: Audio group for far (1) is not loaded\n"), 1);
-    ASSERT_EQ(KVAL_GroupSetState(1, kGroupLoaded), 0);
+    static const uint8_t block[4] = {};
+    ASSERT_EQ(KVAL_GroupLoad(1, block), 0);
+    KVAL_Tick();
     EXPECT_GT(Play(wav), 0);
 }
 
