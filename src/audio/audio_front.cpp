@@ -322,11 +322,9 @@ uint32_t ReadU32(const uint8_t* at)
     return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
 }
 
-// Hands a group file to the library: each entry of its "AUDO" chunk to the
-// sound it belongs to, then the block itself. A file that is not an "AUDO"
-// file, or whose count, offsets or lengths leave its chunk, is refused and
-// freed. False when the load did not start.
-bool HandOverGroupFile(int32_t group, const char* fileName, uint8_t* block, uint32_t length)
+}  // namespace
+
+bool Audio_HandOverGroupFile(int32_t group, const char* fileName, uint8_t* block, uint32_t length)
 {
     uint32_t tag = length >= 16 ? ReadU32(block + 8) : 0;
     uint32_t size = length >= 16 ? ReadU32(block + 12) : 0;
@@ -367,8 +365,6 @@ bool HandOverGroupFile(int32_t group, const char* fileName, uint8_t* block, uint
     return true;
 }
 
-}  // namespace
-
 bool Audio_GroupLoad(int32_t group)
 {
     if (!Guard("Audio_GroupLoad")) return false;
@@ -393,7 +389,7 @@ bool Audio_GroupLoad(int32_t group)
         g_pMainConsole->Output("Failed to load %s\n", file.c_str());
         return false;
     }
-    return HandOverGroupFile(group, file.c_str(), reinterpret_cast<uint8_t*>(block), static_cast<uint32_t>(length));
+    return Audio_HandOverGroupFile(group, file.c_str(), reinterpret_cast<uint8_t*>(block), static_cast<uint32_t>(length));
 }
 
 bool Audio_GroupUnload(int32_t group)

@@ -78,6 +78,12 @@ void Audio_EngineSetNumVoices(int32_t count);
 // the library; the tick reports its completion and frees the files of
 // unloaded groups.
 bool Audio_GroupLoad(int32_t group);
+// Hands a group file (a memory-manager block the call takes over) to the
+// library: each entry of its "AUDO" chunk to the sound it belongs to, then
+// the block itself. A file that is not an "AUDO" file, or whose count,
+// offsets or lengths leave its chunk, is refused ("Format error loading
+// ...") and freed. False when the load did not start.
+bool Audio_HandOverGroupFile(int32_t group, const char* fileName, uint8_t* block, uint32_t length);
 bool Audio_GroupUnload(int32_t group);
 bool Audio_GroupIsLoaded(int32_t group);
 double Audio_GroupGetLoadProgress(int32_t group);
