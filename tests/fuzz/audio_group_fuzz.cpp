@@ -1,18 +1,19 @@
 // libFuzzer target for audio-group files: every input is handed to the audio
 // front end as the file of a group with three sounds, as a load from the
-// bundle would; a group that loads is unloaded again, so its file goes back
-// to the memory manager. A refused file is the expected answer to bad data;
-// any crash, leak or sanitizer finding is a fault.
+// bundle would; the sounds and groups are freed after it, as at a game's end,
+// so everything the input made is gone before the next. The library itself
+// starts once (starting it opens the output), before the first input.
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 
 #include "audio/audio_front.h"
+#include "audio/kval/audio_main.h"
 #include "runtime/memory_manager.h"
 
 namespace {
 
-bool SetUpOnce()
+void RunOne(const uint8_t* data, size_t size)
 {
     Audio_RegisterGroup("audiogroup_default", "");
     Audio_RegisterGroup("fuzzed", "audiogroup1.dat");
@@ -26,24 +27,29 @@ bool SetUpOnce()
         desc.duration = 1.0f;
         Audio_RegisterSound(desc);
     }
-    Audio_SetThrowOnError(false);
-    Audio_Init();
-    return true;
+    auto* block = static_cast<uint8_t*>(MemoryManager_Alloc(size + 1, __FILE__, __LINE__, true));
+    if (size) std::memcpy(block, data, size);
+    if (Audio_HandOverGroupFile(1, "audiogroup1.dat", block, static_cast<uint32_t>(size))) Audio_Tick();
+    // The game's end: the sounds and groups go, and the group's file with them.
+    KVAL_FreeAssets();
+    Audio_FreeSounds();
 }
 
 }  // namespace
 
+extern "C" int LLVMFuzzerInitialize(int*, char***)
+{
+    Audio_SetThrowOnError(false);
+    Audio_Init();
+    // One round first, so that the tables have grown before inputs are
+    // checked for leaks.
+    RunOne(nullptr, 0);
+    return 0;
+}
+
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
 {
-    static bool ready = SetUpOnce();
-    (void)ready;
     if (size > 1u << 20) return 0;
-    auto* block = static_cast<uint8_t*>(MemoryManager_Alloc(size + 1, __FILE__, __LINE__, true));
-    if (size) std::memcpy(block, data, size);
-    if (Audio_HandOverGroupFile(1, "audiogroup1.dat", block, static_cast<uint32_t>(size))) {
-        Audio_Tick();
-        Audio_GroupUnload(1);
-        Audio_Tick();
-    }
+    RunOne(data, size);
     return 0;
 }
