@@ -78,6 +78,11 @@ protected:
         sound("mus_battle", 1, 1);
         sound("vo_hello", 2, 0);
         sound("amb_wind", 3, 0);
+        brennik::datafile::SoundEntry streamed;
+        streamed.name = "mus_stream";
+        streamed.kind = 100;
+        streamed.fileName = "stream.ogg";
+        m_stream = writer.AddSound(streamed);
         writer.AddAudioGroup("audiogroup_default", "");
         writer.AddAudioGroup("music", "audiogroup1.dat");
         writer.AddAudioGroup("voices", "audiogroup2.dat");
@@ -113,6 +118,7 @@ protected:
 
     fs::path m_dir;
     int32_t m_theme = -1;
+    int32_t m_stream = -1;
 };
 
 TEST_F(AudioGroupTest, ALoadedGroupIsReportedOnceAndItsSoundsPlay)
@@ -205,6 +211,25 @@ TEST_F(AudioGroupTest, BadGroupFilesAreRefusedAndFreedWithoutAnEvent)
     EXPECT_TRUE(console.Contains("Error: Failed to load audio group\n"));
     Audio_Tick();
     EXPECT_TRUE(s_loaded.empty());
+}
+
+TEST_F(AudioGroupTest, AStreamedSoundsFileIsLookedForUntilItIsFound)
+{
+    CallByName("audio_throw_on_error", {Value::Bool(false)});
+    ConsoleCapture console;
+    auto play = [&] { return Call("audio_play_sound", {Value::Real(m_stream), Value::Real(0), Value::Bool(false)}); };
+    EXPECT_EQ(play(), -1);
+    EXPECT_EQ(play(), -1);
+    const std::string missing = "Error: Failed to find streamed sound with path '" + (m_dir / "stream.ogg").string() + "'\n";
+    EXPECT_EQ(console.Count(missing), 2) << console.Text();
+    Write("stream.ogg", {0});
+    EXPECT_GE(play(), 400001);
+    // Found once: later plays do not look again.
+    fs::remove(m_dir / "stream.ogg");
+    console.Clear();
+    EXPECT_GE(play(), 400001);
+    EXPECT_FALSE(console.Contains("Failed to find streamed sound"));
+    EXPECT_EQ(RaisedByName("audio_throw_on_error", {Value::Bool(true)}), "");
 }
 
 TEST_F(AudioGroupTest, WithAudioOffGroupsAreNeutral)
