@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "audio/audio_front.h"
+#include "runner/room_state.h"
 #include "runtime/object_base.h"
 #include "runner/runner_test_support.h"
 
@@ -162,6 +163,16 @@ TEST_F(AudioFrontTest, LoopsMasksAndTheOtherSoundSettings)
     EXPECT_TRUE(console.Contains("Error: No emitter found for index 3\n"));
     EXPECT_EQ(RaisedByName("audio_play_sound_on", {Value::Real(3), Value::Real(0), Value::Bool(false)}),
               "audio_play_sound_on requires at least 4 arguments");
+}
+
+TEST_F(AudioFrontTest, TheGamesEndStopsEverySoundAtOnce)
+{
+    Audio_Init();
+    double id = Real(CallByName("audio_play_sound", {Value::Real(0), Value::Real(0), Value::Bool(true)}));
+    ASSERT_GE(id, 400001);
+    Run_EndGame();
+    EXPECT_EQ(Real(CallByName("audio_is_playing", {Value::Real(id)})), 0);
+    EXPECT_EQ(Real(CallByName("audio_exists", {Value::Real(id)})), 0);
 }
 
 TEST_F(AudioFrontTest, WithAudioOffEveryEntryIsNeutralAndQuiet)
