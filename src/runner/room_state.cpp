@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <vector>
 
+#include "audio/audio_front.h"
 #include "graphics/render_state_manager.h"
 #include "runner/data_file.h"
 #include "runner/game_state.h"
@@ -448,6 +449,8 @@ void Run_EndGame()
         DeleteAllRooms();
         GC_SetGameRunning(false);
         s_roomStarted = false;
+        // Nothing of the ended game goes on sounding into the next one.
+        if (Audio_IsRunning()) Audio_SoundStopAll(true);
         RenderStateManager::Init();
         CollisionTree_Reset();
         GC_Collect(4);

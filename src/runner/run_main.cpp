@@ -465,6 +465,7 @@ void UpdateActiveLists()
     // The end-of-stage clean-up: destroyed instances leave the room once
     // the lists are settled.
     Run_EndStage();
+    Audio_SubTick();
 }
 
 int32_t Run_GetFPS() { return s_clock.fps; }

@@ -73,11 +73,21 @@ namespace {
 bool s_startFailed = false;
 
 void FreeSubsystems();
+void PostSystemStatus();
 
 // Runner_FreeSubsystems (the runtime's entry, which its fatal paths call
 // too) runs this.
+void QuitAudio()
+{
+    if (Audio_IsRunning()) Audio_Quit();
+}
+
 struct InstallFreeRoutine {
-    InstallFreeRoutine() { Runner_SetFreeSubsystemsRoutine(&FreeSubsystems); }
+    InstallFreeRoutine()
+    {
+        Runner_SetFreeSubsystemsRoutine(&FreeSubsystems);
+        Runner_SetQuitRoutine(&QuitAudio);
+    }
 } s_installFreeRoutine;
 
 void DebugStep(const char* text) { g_pDebugConsole->Output("%s", text); }
@@ -199,6 +209,7 @@ void Runner_StartGame()
         if (!PrepareGame()) return;
         g_pMainConsole->Output("Run_Start\n");
         Run_Start();
+        PostSystemStatus();
         s_startFailed = Error_Occurred();
     } catch (const KVBSLException& exception) {
         Runner_UnhandledException(exception);
@@ -242,6 +253,23 @@ void PostEndOfPlayback(const AudioEndOfPlayback& record)
     ExtIfc_CreateAsyncEvent(map, 80);
 }
 
+void PostGroupLoaded(int32_t group)
+{
+    int32_t map = DsMap_Create(256);
+    DsMap_AddString(map, "type", "audiogroup_load");
+    DsMap_AddReal(map, "group_id", group);
+    ExtIfc_CreateAsyncEvent(map, 72);
+}
+
+// Once the game has started: whether it has sound.
+void PostSystemStatus()
+{
+    int32_t map = DsMap_Create(256);
+    DsMap_AddString(map, "event_type", "audio_system_status");
+    DsMap_AddString(map, "status", Audio_SystemAvailable() ? "available" : "unavailable");
+    ExtIfc_CreateAsyncEvent(map, 75);
+}
+
 }  // namespace
 
 bool PrepareGame()
@@ -253,6 +281,8 @@ bool PrepareGame()
     g_pMainConsole->Output("Audio_Init()\n");
     Audio_SetDisabled(!Runner_Options().audio);
     Audio_SetEndOfPlaybackSink(&PostEndOfPlayback);
+    Audio_SetGroupLoadedSink(&PostGroupLoaded);
+    Audio_SetDebugFlagsSink([](uint32_t flags) { Runner_Options().debugFlags = flags; });
     Audio_Init();
     // Gamepads are read only when the game asked for them; data files too
     // old to say ask for everything.

@@ -43,6 +43,10 @@ constexpr int32_t ROOM_STATE_END_AT_ONCE = -400;
 void Run_SetRoomState(int32_t state);
 int32_t Run_GetRoomState();
 
+// What a quit request shuts down at once (the runner installs it: the audio
+// library); run only when the request comes from the main thread.
+using QuitRoutine = void (*)();
+void Runner_SetQuitRoutine(QuitRoutine routine);
 // Stops the audio and asks the main window to close. Until there is a window
 // it only records the request.
 void Runner_RequestQuit();
