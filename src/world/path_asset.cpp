@@ -209,12 +209,19 @@ void CPath::AppendSegment(const PathPoint& p)
     m_segments.push_back({p.x, p.y, p.speed, 0.0f});
 }
 
-void CPath::Subdivide(int32_t depth, PathPoint a, PathPoint b, PathPoint c)
+void CPath::Subdivide(int32_t depth, PathPoint a, PathPoint b, PathPoint c, int32_t nesting)
 {
+    // Each nested call halves the distance it works on, so a path of real
+    // coordinates never nests deeply; points so far apart that halving no
+    // longer moves them in float would nest without end.
+    if (nesting > PATH_MAX_NESTING) {
+        m_complete = false;
+        return;
+    }
     while (depth > 0 && m_complete) {
         const PathPoint m = {(a.x + 2.0f * b.x + c.x) / 4.0f, (a.y + 2.0f * b.y + c.y) / 4.0f,
                              (a.speed + 2.0f * b.speed + c.speed) / 4.0f};
-        if (FarApart(a, b)) Subdivide(depth - 1, a, Mid(a, b), m);
+        if (FarApart(a, b)) Subdivide(depth - 1, a, Mid(a, b), m, nesting + 1);
         AppendSegment(m);
         if (!FarApart(b, c)) return;
         a = m;
@@ -238,7 +245,7 @@ void CPath::Compute()
             const PathPoint& p0 = m_points[static_cast<size_t>(i) % n];
             const PathPoint& p1 = m_points[static_cast<size_t>(i + 1) % n];
             const PathPoint& p2 = m_points[static_cast<size_t>(i + 2) % n];
-            Subdivide(m_precision, Mid(p0, p1), p1, Mid(p1, p2));
+            Subdivide(m_precision, Mid(p0, p1), p1, Mid(p1, p2), 0);
         }
         if (m_closed) {
             if (!m_segments.empty()) {

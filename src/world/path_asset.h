@@ -17,6 +17,9 @@ constexpr int32_t PATH_MAX_PRECISION = 8;
 // data file could otherwise ask for more than memory holds. A room-sized
 // path at the largest run-time precision makes a few thousand.
 constexpr size_t PATH_MAX_SEGMENTS = 1u << 20;
+// The deepest nesting of the curve subdivision (halvings of a distance) a
+// path may reach; past it the path is as incomplete as past the segment bound.
+constexpr int32_t PATH_MAX_NESTING = 160;
 
 struct PathPoint {
     float x, y, speed;
@@ -79,7 +82,7 @@ public:
 
 private:
     void Compute();
-    void Subdivide(int32_t depth, PathPoint a, PathPoint b, PathPoint c);
+    void Subdivide(int32_t depth, PathPoint a, PathPoint b, PathPoint c, int32_t nesting);
     void AppendSegment(const PathPoint& p);
 
     std::vector<PathPoint> m_points;

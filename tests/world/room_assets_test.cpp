@@ -179,6 +179,7 @@ TEST_F(RoomAssetsTest, TimelineMomentsRunTheirCodeAndNameTheTimelineInReports)
     m_writer.AddRoom(room);
     m_writer.header.lastInstanceId = 100001;
     ASSERT_TRUE(LoadWorld()) << m_loadError;
+    AssetLookup_Install();  // error reports name assets through it
     EXPECT_FALSE(TimeLine_Exists(0));
     const CTimeLine* timeline = TimeLine_Get(1);
     ASSERT_NE(timeline, nullptr);
