@@ -73,6 +73,9 @@ public:
     bool EntryOf(const CInstance* instance, BoundingBox* out) const;
     int32_t Count() const;
 
+    // The branch of a node that takes a new rectangle: least growth, then
+    // least area, then lowest index.
+    int32_t PickBranch(const RTreeRect& rect, const Node* node) const;
     // The recursive walk of Search, below a node.
     int32_t SearchNode(const Node* node, const RTreeRect& rect, Visitor visitor, void* context, bool* stop);
 
@@ -82,7 +85,6 @@ private:
     bool InsertRect(const Branch& branch, Node* node, Node** newNode, int32_t level);
     bool InsertAt(const Branch& branch, int32_t level);
     bool AddBranch(const Branch& branch, Node* node, Node** newNode);
-    int32_t PickBranch(const RTreeRect& rect, const Node* node) const;
     void SplitNode(Node* node, const Branch& branch, Node** newNode);
     bool RemoveRect(const RTreeRect& rect, CInstance* instance, Node* node, std::vector<Node*>* reinsert);
 

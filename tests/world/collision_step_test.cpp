@@ -81,6 +81,19 @@ TEST(RTreeTest, TouchingEdgesOverlapAndStaleRemovalsFallBackToTheRootCover)
     EXPECT_EQ(tree.Root()->level, 0) << "a root left with one child gives way to it";
 }
 
+TEST(RTreeTest, PickBranchBreaksGrowthTiesByAreaThenIndex)
+{
+    RTree tree;
+    RTree::Node node{};
+    node.level = 1;
+    node.count = 3;
+    node.branches[0].rect = {0, 0, 20, 20};  // area 400
+    node.branches[1].rect = {0, 0, 10, 10};  // area 100
+    node.branches[2].rect = {0, 0, 10, 10};  // area 100, a later index
+    EXPECT_EQ(tree.PickBranch({1, 1, 2, 2}, &node), 1) << "no growth anywhere: the smaller area, then the lower index";
+    EXPECT_EQ(tree.PickBranch({15, 15, 16, 16}, &node), 0) << "the only branch that need not grow";
+}
+
 TEST(RTreeTest, NodesComeFromPagesAndAreReused)
 {
     RTree tree(4);
