@@ -32,10 +32,12 @@ char* CopyName(const char* name)
 
 bool InRange(int32_t index) { return index >= 0 && index < static_cast<int32_t>(Table().objects.size()); }
 
-bool IsLoaded(const CBackground* background)
+// Whether slot i holds the entry the data file loaded there (a run-time
+// entry never is one: only Background_Restore puts loaded entries back).
+bool HoldsLoaded(size_t i)
 {
-    const std::vector<CBackground*>& loaded = Table().loaded;
-    return background != nullptr && std::find(loaded.begin(), loaded.end(), background) != loaded.end();
+    const BackgroundTable& t = Table();
+    return i < t.loaded.size() && t.objects[i] != nullptr && t.objects[i] == t.loaded[i];
 }
 
 }  // namespace
@@ -173,7 +175,7 @@ bool Background_Remove(int32_t index)
     BackgroundTable& t = Table();
     auto i = static_cast<size_t>(index);
     // A loaded entry stays for Background_Restore; it goes with the table.
-    if (!IsLoaded(t.objects[i])) Background_Delete(t.objects[i]);
+    if (!HoldsLoaded(i)) Background_Delete(t.objects[i]);
     t.objects[i] = nullptr;
     delete[] t.names[i];
     t.names[i] = nullptr;
@@ -194,15 +196,15 @@ void Background_Restore(int32_t index)
     BackgroundTable& t = Table();
     if (index < 0 || index >= static_cast<int32_t>(t.loaded.size())) return;
     auto i = static_cast<size_t>(index);
-    if (t.objects[i] != t.loaded[i] && !IsLoaded(t.objects[i])) Background_Delete(t.objects[i]);
+    if (!HoldsLoaded(i)) Background_Delete(t.objects[i]);
     t.objects[i] = t.loaded[i];
 }
 
 void Background_Clear()
 {
     BackgroundTable& t = Table();
-    for (CBackground* object : t.objects)
-        if (!IsLoaded(object)) Background_Delete(object);
+    for (size_t i = 0; i < t.objects.size(); ++i)
+        if (!HoldsLoaded(i)) Background_Delete(t.objects[i]);
     for (CBackground* object : t.loaded) Background_Delete(object);
     for (char* name : t.names) delete[] name;
     t.objects = {};
