@@ -10,7 +10,10 @@
 #include "runtime/function_registry.h"
 #include "runtime/script_table.h"
 #include "world/instance_lists.h"
+#include "assets/background_table.h"
 #include "world/object_def.h"
+#include "world/path_asset.h"
+#include "world/timeline.h"
 
 namespace {
 
@@ -18,7 +21,10 @@ constexpr int32_t kObject = 0;
 constexpr int32_t kSprite = 1;
 constexpr int32_t kSound = 2;
 constexpr int32_t kRoom = 3;
+constexpr int32_t kPath = 4;
 constexpr int32_t kScript = 5;
+constexpr int32_t kTimeLine = 7;
+constexpr int32_t kTileSet = 13;
 constexpr int32_t kShader = 8;
 constexpr int32_t kScriptBase = 100000;
 
@@ -83,6 +89,9 @@ const char* AssetLookup_GetName(int32_t index, int32_t assetKind)
             return Script_GetRecord(index - kScriptBase) != nullptr ? Script_GetName(index) : nullptr;
         return BuiltinName(index);
     case kShader: return Shader_Exists(index) ? Shader_GetName(index) : nullptr;
+    case kPath: return PathAsset_NameOf(index);
+    case kTimeLine: return TimeLine_NameOf(index);
+    case kTileSet: return Background_Exists(index) ? Background_GetName(index) : nullptr;
     default: return nullptr;
     }
 }
@@ -95,8 +104,10 @@ int32_t AssetLookup_GetIndexByName(const char* name, int32_t* assetKind)
         int32_t (*find)(const char*);
     };
     static constexpr Table kOrder[] = {
-        {kObject, &FindObject}, {kSprite, &Sprite_Find}, {kSound, &FindSound}, {kScript, &Script_FindByName},
-        {kScript, &FindBuiltin}, {kRoom, &FindRoom}, {kShader, &Shader_FindByName}};
+        {kObject, &FindObject},          {kSprite, &Sprite_Find},     {kSound, &FindSound},
+        {kTileSet, &Background_Find},    {kPath, &PathAsset_FindByName}, {kTimeLine, &TimeLine_FindByName},
+        {kScript, &Script_FindByName},   {kScript, &FindBuiltin},     {kRoom, &FindRoom},
+        {kShader, &Shader_FindByName}};
     for (const Table& table : kOrder) {
         const int32_t index = table.find(name);
         if (index < 0) continue;

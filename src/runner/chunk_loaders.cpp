@@ -1,9 +1,12 @@
 #include "runner/chunk_loaders.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "assets/background_table.h"
 #include "assets/texture_pages.h"
+#include "graphics/draw_state.h"
 #include "graphics/shaders/shader_assets.h"
 #include "data/data_file/data_file_layout.h"
 #include "audio/audio_front.h"
@@ -27,6 +30,8 @@
 #include "world/instance_operations.h"
 #include "world/instance_lists.h"
 #include "world/object_event_lists.h"
+#include "world/path_asset.h"
+#include "world/timeline.h"
 #include "world/world_loaders.h"
 
 namespace {
@@ -36,6 +41,9 @@ namespace List = DataLayout::List;
 
 uint64_t s_optionFlags = 0;
 uint32_t s_windowColour = 0xFFFFFF;
+std::vector<std::pair<std::string, std::string>> s_optionConstants;
+GameVersion s_gameVersion;
+int64_t s_drawColour = -1;
 
 // A list of u32 code indexes ("GLOB", "BKEN").
 std::vector<int32_t> ReadCodeList(const ChunkSpan& c, const char* field)
@@ -282,13 +290,13 @@ const LoaderRow kLoaders[] = {
     {DataLayout::Tag("SOND"), &Audio_LoadSoundChunk},
     {DataLayout::Tag("AGRP"), &Audio_LoadGroupChunk},
     {DataLayout::Tag("SPRT"), &SPRT_Load},
-    {DataLayout::Tag("BGND"), &Skip},  // backgrounds and tilesets
-    {DataLayout::Tag("PATH"), &Skip},  // paths
+    {DataLayout::Tag("BGND"), &BGND_Load},
+    {DataLayout::Tag("PATH"), &PathAsset_Load},
     {DataLayout::Tag("SCPT"), &LoadScripts},
     {DataLayout::Tag("GLOB"), &LoadGlobalInit},
     {DataLayout::Tag("SHDR"), &LoadShaders},  // shaders
     {DataLayout::Tag("FONT"), &Skip},  // fonts
-    {DataLayout::Tag("TMLN"), &Skip},  // timelines
+    {DataLayout::Tag("TMLN"), &TimeLine_Load},
     {DataLayout::Tag("OBJT"), &Object_Load},
     {DataLayout::Tag("FEDS"), &Skip},  // filters and effects
     {DataLayout::Tag("ACRV"), &Skip},  // animation curves
@@ -365,16 +373,43 @@ bool Option_Load(const ChunkSpan& c)
         uint32_t at = c.payload + Options::kConstants + k * Options::kConstantSize;
         const char* name = v.String(v.U32(at, "constant name"), "constant name");
         const char* value = v.String(v.U32(at + Options::kConstantValue, "constant value"), "constant value");
-        if (name && value && std::strcmp(name, "@@SleepMargin") == 0)
+        if (name == nullptr || value == nullptr) continue;
+        if (std::strcmp(name, "@@SleepMargin") == 0) {
             Timing_SetSleepMargin(Runner_ParseLeadingInt(value));
+        } else if (std::strcmp(name, "@@DrawColour") == 0) {
+            // "0x" hexadecimal, a leading 0 octal, else decimal.
+            const auto colour = static_cast<uint32_t>(std::strtoll(value, nullptr, 0)) & 0xFFFFFF;
+            s_drawColour = colour;
+            GR_Draw_SetColour(Colour_CombineAlpha(colour, GR_Draw_GetAlphaByte()));
+        }
+    }
+    // The second pass: the game version, and every other constant kept.
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t at = c.payload + Options::kConstants + k * Options::kConstantSize;
+        const char* name = v.String(v.U32(at, "constant name"), "constant name");
+        const char* value = v.String(v.U32(at + Options::kConstantValue, "constant value"), "constant value");
+        if (name == nullptr || value == nullptr) continue;
+        if (std::strcmp(name, "@@SleepMargin") == 0 || std::strcmp(name, "@@DrawColour") == 0) continue;
+        if (std::strcmp(name, "@@VersionMajor") == 0) s_gameVersion.major = Runner_ParseLeadingInt(value);
+        else if (std::strcmp(name, "@@VersionMinor") == 0) s_gameVersion.minor = Runner_ParseLeadingInt(value);
+        else if (std::strcmp(name, "@@VersionBuild") == 0) s_gameVersion.build = Runner_ParseLeadingInt(value);
+        else if (std::strcmp(name, "@@VersionRevision") == 0) s_gameVersion.revision = Runner_ParseLeadingInt(value);
+        else s_optionConstants.emplace_back(name, value);
     }
     return true;
 }
+
+const std::vector<std::pair<std::string, std::string>>& Option_Constants() { return s_optionConstants; }
+GameVersion Option_GameVersion() { return s_gameVersion; }
+int64_t Option_DrawColour() { return s_drawColour; }
 
 void Option_ResetSwitches()
 {
     s_optionFlags = 0;
     s_windowColour = 0xFFFFFF;
+    s_optionConstants.clear();
+    s_drawColour = -1;
+    s_gameVersion = {};
     ApplySwitches(kDefaultSwitches);
 }
 

@@ -434,6 +434,7 @@ void Run_RoomEnd(bool gameEnd)
     }
     Room_SetCurrent(nullptr);
     PendingChanges_Get().activationChanged.clear();
+    CollisionTree_Reset();
 }
 
 void Run_RoomSwitch(int32_t index)

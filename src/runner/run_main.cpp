@@ -1,5 +1,7 @@
 #include "runner/run_main.h"
 
+#include "world/collision_tree.h"
+
 #include <iterator>
 
 #include <algorithm>
@@ -318,6 +320,8 @@ void Run_Update()
     Run_BoundaryEvents();
     if (EndStage()) return;
     Run_ProcessAsyncQueue();
+    if (EndStage()) return;
+    HandleCollision();
     if (EndStage()) return;
     Run_StepEvents(EVENT_STEP_END);
     EndStage();

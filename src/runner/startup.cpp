@@ -1,5 +1,7 @@
 #include "runner/startup.h"
 
+#include "world/timeline.h"
+
 #include <cstdlib>
 #include <ctime>
 
@@ -293,6 +295,7 @@ bool PrepareGame()
     g_pMainConsole->Output("Script_Prepare() \n");
     if (!Script_Prepare()) return fail("Failed to compile the scripts.");
     g_pMainConsole->Output("TimeLine_Prepare() \n");
+    if (!TimeLine_Prepare()) return fail("Failed to compile the timelines.");
     g_pMainConsole->Output("Object_Prepare() \n");
     g_pMainConsole->Output("Room_Prepare() \n");
     RenderStateManager::PushStates();

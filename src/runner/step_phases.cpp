@@ -225,7 +225,7 @@ void Run_TimelineStep()
         // Which moments run: by index, as the walk is over the sorted list.
         std::vector<int32_t> moments;
         const int32_t count = static_cast<int32_t>(timeline->m_moments.size());
-        auto timeOf = [&](int32_t m) { return timeline->m_moments[static_cast<size_t>(m)].time; };
+        auto timeOf = [&](int32_t m) { return timeline->m_moments[static_cast<size_t>(m)].step; };
         if (v > 0) {
             for (int32_t m = timeline->FindMomentAtOrAfter(p); m >= 0 && m < count && timeOf(m) < p + v; ++m)
                 moments.push_back(m);

@@ -168,8 +168,9 @@ struct WorldHooks {
     // collides (solid, or its object takes part in collisions).
     void (*markCollisionDirty)(CInstance* instance) = nullptr;
     void (*removeFromCollisionTree)(CInstance* instance) = nullptr;
-    // Files the instance's current box in its space's tree.
-    void (*updateCollisionTree)(CInstance* instance) = nullptr;
+    // Moves the instance's entry from its previous box to its current box
+    // in its space's tree.
+    void (*updateCollisionTree)(CInstance* instance, const BoundingBox& previous) = nullptr;
     // Whether a not-solid instance stays in the tree (every instance is
     // kept, or its object takes part in collisions).
     bool (*keptInCollisionTree)(const CInstance* instance) = nullptr;

@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "runtime/code_object.h"
@@ -21,6 +22,9 @@ namespace {
 CRoom* s_currentRoom = nullptr;
 std::unordered_map<int32_t, CInstance*> s_ids;
 std::vector<std::unique_ptr<CRoom>> s_rooms;
+// Rooms that room_assign replaced, kept while a running copy may share them.
+std::vector<std::unique_ptr<CRoom>> s_replacedRooms;
+int32_t s_nextEntryId = 1 << 20;
 int32_t s_lastId = 100000;
 int32_t s_destroyedCount = 0;
 int32_t s_firstRoom = -1;
@@ -152,6 +156,7 @@ void CRoom::CopyFrom(const CRoom* source, bool reset, bool makeInstances)
     m_clearViewportBackground = source->m_clearViewportBackground;
     m_clearDisplayBuffer = source->m_clearDisplayBuffer;
     m_entryVersion = source->m_entryVersion;
+    m_entryId = source->m_entryId;
     for (int32_t k = 0; k < ROOM_VIEW_COUNT; ++k) {
         m_views[k] = source->m_views[k];
         // The running room's views look through copies of the stored ones'
@@ -161,7 +166,7 @@ void CRoom::CopyFrom(const CRoom* source, bool reset, bool makeInstances)
     }
     m_placedInstances = source->m_placedInstances;
 
-    const bool sourceIsFirst = s_firstRoom >= 0 && Room_Get(s_firstRoom) == source;
+    const bool sourceIsFirst = Room_IsFirstRoomData(source);
     if (!source->m_creationOrder.empty() && !s_firstRoomEntered && sourceIsFirst)
         m_creationOrder = source->m_creationOrder;
     if (makeInstances) {
@@ -385,7 +390,74 @@ CRoom* Room_Get(int32_t index)
 int32_t Room_Add(CRoom* room)
 {
     s_rooms.emplace_back(room);
-    return static_cast<int32_t>(s_rooms.size()) - 1;
+    const auto index = static_cast<int32_t>(s_rooms.size()) - 1;
+    if (room != nullptr && room->m_entryId < 0) room->m_entryId = index;
+    return index;
+}
+
+namespace {
+std::string NewRoomName(int32_t index) { return "__newroom" + std::to_string(index); }
+}  // namespace
+
+int32_t Room_AddBlank()
+{
+    auto* room = new CRoom();
+    room->m_entryId = s_nextEntryId++;
+    const int32_t index = Room_Add(room);
+    room->m_name = NewRoomName(index);
+    return index;
+}
+
+int32_t Room_Duplicate(int32_t source)
+{
+    const CRoom* from = Room_Get(source);
+    if (from == nullptr) return -1;
+    auto* room = new CRoom();
+    room->CopyFrom(from, false, false);
+    room->m_entryId = s_nextEntryId++;
+    const int32_t index = Room_Add(room);
+    room->m_name = NewRoomName(index);
+    return index;
+}
+
+bool Room_Assign(int32_t target, int32_t source)
+{
+    CRoom* to = Room_Get(target);
+    const CRoom* from = Room_Get(source);
+    if (to == nullptr || from == nullptr) return false;
+    auto room = std::make_unique<CRoom>();
+    // Stored rooms hold placed-instance records; their instances are made
+    // when the room is entered.
+    room->CopyFrom(from, false, false);
+    room->m_name = to->m_name;
+    s_replacedRooms.push_back(std::move(s_rooms[static_cast<size_t>(target)]));
+    s_rooms[static_cast<size_t>(target)] = std::move(room);
+    return true;
+}
+
+int32_t Room_FindByName(const char* name)
+{
+    if (name == nullptr) return -1;
+    for (size_t i = 0; i < s_rooms.size(); ++i)
+        if (s_rooms[i] != nullptr && s_rooms[i]->m_name == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+void Room_CollectIds(std::vector<int32_t>* out)
+{
+    for (size_t i = 0; i < s_rooms.size(); ++i)
+        if (s_rooms[i] != nullptr) out->push_back(static_cast<int32_t>(i));
+}
+
+int32_t Room_CountExisting()
+{
+    return static_cast<int32_t>(std::count_if(s_rooms.begin(), s_rooms.end(), [](const auto& r) { return r != nullptr; }));
+}
+
+bool Room_IsFirstRoomData(const CRoom* room)
+{
+    const CRoom* first = Room_Get(s_firstRoom);
+    return room != nullptr && first != nullptr && room->m_entryId == first->m_entryId;
 }
 
 int32_t Room_Count() { return static_cast<int32_t>(s_rooms.size()); }
@@ -394,7 +466,11 @@ void Room_FreeAll()
 {
     for (auto& room : s_rooms)
         if (room.get() == s_currentRoom) s_currentRoom = nullptr;
+    for (auto& room : s_replacedRooms)
+        if (room.get() == s_currentRoom) s_currentRoom = nullptr;
     s_rooms.clear();
+    s_replacedRooms.clear();
+    s_nextEntryId = 1 << 20;
     s_firstRoom = -1;
     s_firstRoomEntered = false;
 }

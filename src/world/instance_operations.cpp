@@ -202,6 +202,10 @@ CInstance* Instance_CopyOf(CInstance* self, bool performEvents)
     copy->m_instFlags &= ~(INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_DESTROY_PERFORMED);
     room->AddInstance(copy);
     Instance_AddToIdTable(copy);
+    // Its box and tree entry are its own, and the next collision step checks it.
+    copy->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
+    copy->m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
+    CInstance_InitCollision(copy);
     if (performEvents) {
         Instance_PerformEvent(copy, copy, EVENT_PRECREATE, 0);
         Instance_PerformEvent(copy, copy, EVENT_CREATE, 0);

@@ -32,7 +32,9 @@ uint32_t ListCount(const ChunkSpan& c, uint32_t at, const char* field)
     return c.view.Count(at, 4, end, field);
 }
 
-CCode* EventCode(const ChunkSpan& c, uint32_t entry)
+}  // namespace
+
+CCode* World_EventCode(const ChunkSpan& c, uint32_t entry)
 {
     // The entry's action list: count, then action offsets; the first
     // action's code index names the handler's compiled code.
@@ -44,6 +46,8 @@ CCode* EventCode(const ChunkSpan& c, uint32_t entry)
     if (codeIndex < 0) return nullptr;
     return Code_Get(Code_Add(codeIndex, 0));
 }
+
+namespace {
 
 void LoadEvents(const ChunkSpan& c, CObjectDef* object, uint32_t at)
 {
@@ -57,7 +61,7 @@ void LoadEvents(const ChunkSpan& c, CObjectDef* object, uint32_t at)
             const uint32_t entry = c.view.U32(list + L::List::EntryAt(e), "event entry");
             if (entry == 0) continue;
             const int32_t number = c.view.I32(entry + L::Event::kNumber, "event number");
-            object->AddOwnEvent(static_cast<int32_t>(t), number, EventCode(c, entry));
+            object->AddOwnEvent(static_cast<int32_t>(t), number, World_EventCode(c, entry));
         }
     }
 }
@@ -246,9 +250,14 @@ bool Room_Load(const ChunkSpan& c)
     cameras.DestroyAll();
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = c.view.U32(c.payload + L::List::EntryAt(i), "room entry");
+        // An entry offset of 0 leaves the index without a room.
+        if (entry == 0) {
+            Room_Add(nullptr);
+            continue;
+        }
         auto* room = new CRoom();
         Room_Add(room);
-        if (entry != 0) LoadRoom(c, room, entry);
+        LoadRoom(c, room, entry);
     }
     // The stored rooms' cameras keep their slots: searches for free ones
     // start after them.

@@ -26,6 +26,8 @@
 #include "runtime/memory_manager.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/script_table.h"
+#include "world/path_asset.h"
+#include "world/timeline.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -62,6 +64,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Script_Free();
     Game_Loaded() = LoadedGame();
     Background_Clear();
+    PathAsset_FreeAll();
+    TimeLine_FreeAll();
     // Sprites point into the file about to go.
     Sprite_FreeAll();
     GR_Texture_FreeAll();

@@ -241,8 +241,36 @@ void DataFileWriter::AddObjectGap() { m_objects.emplace_back(false, ObjectEntry{
 int32_t DataFileWriter::AddRoom(const RoomEntry& entry)
 {
     m_rooms.push_back(entry);
+    m_roomGaps.push_back(false);
     return static_cast<int32_t>(m_rooms.size()) - 1;
 }
+
+void DataFileWriter::AddRoomGap()
+{
+    m_rooms.push_back(RoomEntry{});
+    m_roomGaps.push_back(true);
+}
+
+int32_t DataFileWriter::AddTileSet(const TileSetEntry& entry)
+{
+    m_tileSets.emplace_back(true, entry);
+    return static_cast<int32_t>(m_tileSets.size()) - 1;
+}
+void DataFileWriter::AddTileSetGap() { m_tileSets.emplace_back(false, TileSetEntry{}); }
+
+int32_t DataFileWriter::AddPath(const PathEntry& entry)
+{
+    m_paths.emplace_back(true, entry);
+    return static_cast<int32_t>(m_paths.size()) - 1;
+}
+void DataFileWriter::AddPathGap() { m_paths.emplace_back(false, PathEntry{}); }
+
+int32_t DataFileWriter::AddTimeLine(const TimeLineEntry& entry)
+{
+    m_timeLines.emplace_back(true, entry);
+    return static_cast<int32_t>(m_timeLines.size()) - 1;
+}
+void DataFileWriter::AddTimeLineGap() { m_timeLines.emplace_back(false, TimeLineEntry{}); }
 
 void DataFileWriter::Omit(const std::string& tag) { m_omit.push_back(tag); }
 
@@ -448,6 +476,9 @@ std::vector<uint8_t> DataFileWriter::Build() const
             (tag == "EMBI" && !m_embeddedImages.empty()))
             continue;
         if (tag == "SPRT" && !m_sprites.empty()) continue;
+        if ((tag == "BGND" && !m_tileSets.empty()) || (tag == "PATH" && !m_paths.empty()) ||
+            (tag == "TMLN" && !m_timeLines.empty()))
+            continue;
         if (tag == "SHDR" && !m_shaders.empty()) continue;
         if ((tag == "SOND" && !m_sounds.empty()) || (tag == "AUDO" && !m_audioData.empty()) ||
             (tag == "AGRP" && !m_audioGroups.empty()))
@@ -722,6 +753,102 @@ std::vector<uint8_t> DataFileWriter::Build() const
         chunks.push_back(std::move(c));
     }
 
+    // --- BGND ---
+    if (!m_tileSets.empty()) {
+        namespace B = DataLayout::Background;
+        Chunk c{"BGND", {}, {}};
+        const auto pages = static_cast<int32_t>(m_texturePages.size());
+        auto n = static_cast<uint32_t>(m_tileSets.size());
+        c.U32(n);
+        c.Zeros(4 * n);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!m_tileSets[i].first) continue;
+            const TileSetEntry& t = m_tileSets[i].second;
+            const uint32_t e = c.Size();
+            c.LocalAt(L::List::EntryAt(i), "BGND", e);
+            c.Zeros(B::kFrames);
+            c.StringAt(e + B::kName, t.name);
+            c.PutU32(e + B::kTransparent, t.transparent);
+            c.PutU32(e + B::kSmooth, t.smooth);
+            c.PutU32(e + B::kPreload, t.preload);
+            if (t.pageEntry >= 0) c.LocalAt(e + B::kTexturePage, "TPAG", TexturePageEntryLocal(pages, t.pageEntry));
+            c.PutU32(e + B::kTilesetVersion, static_cast<uint32_t>(t.tilesetVersion));
+            if (t.tilesetVersion < B::kTileFieldsVersion) {
+                c.bytes.resize(e + B::kTilesetVersion + 4);
+                continue;
+            }
+            const int32_t fields[] = {t.tileWidth, t.tileHeight, t.hSeparator, t.vSeparator, t.borderX,
+                                      t.borderY,   t.columns,    t.frameCount, t.tileCount};
+            for (size_t k = 0; k < std::size(fields); ++k)
+                c.PutU32(e + B::kTileWidth + 4 * static_cast<uint32_t>(k), static_cast<uint32_t>(fields[k]));
+            c.PutU32(e + B::kSpriteIndex, static_cast<uint32_t>(t.sprite));
+            c.PutU32(e + B::kFrameLength, static_cast<uint32_t>(t.frameLength));
+            c.PutU32(e + B::kFrameLength + 4, static_cast<uint32_t>(static_cast<uint64_t>(t.frameLength) >> 32));
+            const int64_t words = std::max<int64_t>(0, int64_t{t.tileCount} * t.frameCount);
+            for (int64_t k = 0; k < words; ++k)
+                c.U32(static_cast<size_t>(k) < t.frames.size() ? t.frames[static_cast<size_t>(k)] : 0);
+        }
+        chunks.push_back(std::move(c));
+    }
+
+    // --- PATH ---
+    if (!m_paths.empty()) {
+        namespace P = DataLayout::Path;
+        Chunk c{"PATH", {}, {}};
+        auto n = static_cast<uint32_t>(m_paths.size());
+        c.U32(n);
+        c.Zeros(4 * n);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!m_paths[i].first) continue;
+            const PathEntry& p = m_paths[i].second;
+            const uint32_t e = c.Size();
+            c.LocalAt(L::List::EntryAt(i), "PATH", e);
+            c.Zeros(P::kPoints);
+            c.StringAt(e + P::kName, p.name);
+            c.PutU32(e + P::kKind, static_cast<uint32_t>(p.kind));
+            c.PutU32(e + P::kClosed, p.closed);
+            c.PutU32(e + P::kPrecision, static_cast<uint32_t>(p.precision));
+            c.PutU32(e + P::kPointCount, static_cast<uint32_t>(p.points.size()));
+            for (const auto& point : p.points)
+                for (float f : point) c.F32(f);
+        }
+        chunks.push_back(std::move(c));
+    }
+
+    // --- TMLN ---
+    if (!m_timeLines.empty()) {
+        namespace T = DataLayout::TimeLine;
+        Chunk c{"TMLN", {}, {}};
+        auto n = static_cast<uint32_t>(m_timeLines.size());
+        c.U32(n);
+        c.Zeros(4 * n);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!m_timeLines[i].first) continue;
+            const TimeLineEntry& t = m_timeLines[i].second;
+            const uint32_t e = c.Size();
+            c.LocalAt(L::List::EntryAt(i), "TMLN", e);
+            const auto moments = static_cast<uint32_t>(t.moments.size());
+            c.Zeros(T::kMoments + T::kMomentSize * moments);
+            c.StringAt(e + T::kName, t.name);
+            c.PutU32(e + T::kMomentCount, moments);
+            for (uint32_t k = 0; k < moments; ++k) {
+                const uint32_t at = e + T::kMoments + T::kMomentSize * k;
+                c.PutU32(at, static_cast<uint32_t>(t.moments[k].first));
+                // The event record, as an object event's: a number, a list
+                // of one action, the action with the code index.
+                const uint32_t entry = c.Size();
+                c.LocalAt(at + T::kMomentEvent, "TMLN", entry);
+                const uint32_t actions = entry + L::Event::kActions;
+                const uint32_t action = actions + L::List::EntryAt(1);
+                c.Zeros(action + L::Action::kSize - entry);
+                c.PutU32(actions + L::List::kCount, 1);
+                c.LocalAt(actions + L::List::EntryAt(0), "TMLN", action);
+                c.PutU32(action + L::Action::kCodeIndex, static_cast<uint32_t>(t.moments[k].second));
+            }
+        }
+        chunks.push_back(std::move(c));
+    }
+
     // --- ROOM ---
     if (!m_rooms.empty()) {
         Chunk c{"ROOM", {}, {}};
@@ -740,6 +867,7 @@ std::vector<uint8_t> DataFileWriter::Build() const
             }
         };
         for (uint32_t i = 0; i < n; ++i) {
+            if (m_roomGaps[i]) continue;
             const RoomEntry& r = m_rooms[i];
             uint32_t e = c.Size();
             c.LocalAt(4 + 4 * i, "ROOM", e);

@@ -10,6 +10,7 @@
 // same list and never disagree.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -107,6 +108,36 @@ struct RoomEntry {
     float gravityX = 0.0f;
     float gravityY = 10.0f;
     float pixToMeters = 0.1f;
+};
+
+// A tileset ("BGND" entry). Tile fields are written from tileset version 2.
+struct TileSetEntry {
+    std::string name{};
+    bool transparent = false;
+    bool smooth = false;
+    bool preload = false;
+    int32_t pageEntry = -1;  // a texture-page entry index; -1 none
+    int32_t tilesetVersion = 2;
+    int32_t tileWidth = 16, tileHeight = 16, hSeparator = 0, vSeparator = 0, borderX = 2, borderY = 2;
+    int32_t columns = 1, frameCount = 1, tileCount = 1;
+    int32_t sprite = -1;
+    int64_t frameLength = 66666;
+    std::vector<uint32_t> frames{};  // tileCount x frameCount words; missing ones written 0
+};
+
+// A path ("PATH" entry): points are {x, y, speed}.
+struct PathEntry {
+    std::string name{};
+    int32_t kind = 0;
+    bool closed = false;
+    int32_t precision = 4;
+    std::vector<std::array<float, 3>> points{};
+};
+
+// A timeline ("TMLN" entry): moments as {step, code row (-1: no code)}.
+struct TimeLineEntry {
+    std::string name{};
+    std::vector<std::pair<int32_t, int32_t>> moments{};
 };
 
 // The fields of a texture-page entry, in file order.
@@ -238,6 +269,16 @@ public:
     // An index with no entry (offset 0).
     void AddObjectGap();
     int32_t AddRoom(const RoomEntry& entry);
+    void AddRoomGap();  // an index with no entry (offset 0)
+
+    // Tilesets, paths and timelines; once one is added its chunk is written
+    // from them. Gaps are indexes with no entry.
+    int32_t AddTileSet(const TileSetEntry& entry);
+    void AddTileSetGap();
+    int32_t AddPath(const PathEntry& entry);
+    void AddPathGap();
+    int32_t AddTimeLine(const TimeLineEntry& entry);
+    void AddTimeLineGap();
 
     // Sounds, the data file's own sound data and the audio groups; once one
     // is added its chunk is written from them (the empty raw chunk is left out).
@@ -310,6 +351,10 @@ private:
     std::vector<std::pair<std::string, std::vector<uint8_t>>> m_raw;
     std::vector<std::pair<bool, ObjectEntry>> m_objects;  // false: a gap
     std::vector<RoomEntry> m_rooms;
+    std::vector<bool> m_roomGaps;
+    std::vector<std::pair<bool, TileSetEntry>> m_tileSets;  // false: a gap
+    std::vector<std::pair<bool, PathEntry>> m_paths;
+    std::vector<std::pair<bool, TimeLineEntry>> m_timeLines;
     std::vector<std::pair<bool, SpriteEntry>> m_sprites;  // false: a gap
     std::vector<std::pair<bool, ShaderEntryFields>> m_shaders;  // false: a gap
     std::vector<std::pair<bool, SoundEntry>> m_sounds;             // false: a gap

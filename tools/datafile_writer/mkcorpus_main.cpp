@@ -33,6 +33,17 @@ DataFileWriter World()
     w.AddRoom({.name = "rm_order", .entryVersion = 4, .instances = {{.object = 1, .id = 100003}},
                .creationOrder = {100003}});
     w.AddRoom({.name = "rm_physics", .physicsWorld = true, .gravityX = -3.5f, .gravityY = 9.8f});
+    // Tilesets, paths and timelines, each with an empty slot.
+    const int32_t page = w.AddTexturePageEntry(TexturePageEntryFields{.boundingWidth = 32, .boundingHeight = 16});
+    w.AddTileSet({.name = "ts_ground", .pageEntry = page, .columns = 2, .frameCount = 2, .tileCount = 2,
+                  .frames = {1, 2, 3, 4}});
+    w.AddTileSetGap();
+    w.AddTileSet({.name = "ts_old", .tilesetVersion = 1});
+    w.AddPath({.name = "pth_loop", .closed = true, .points = {{0, 0, 100}, {64, 0, 50}, {64, 64, 100}}});
+    w.AddPathGap();
+    w.AddPath({.name = "pth_curve", .kind = 1, .precision = 6, .points = {{0, 0, 100}, {300, 20, 100}, {40, 200, 100}}});
+    w.AddTimeLine({.name = "tl_intro", .moments = {{0, create}, {30, step}, {60, -1}}});
+    w.AddTimeLineGap();
     w.header.roomOrder = {1, 0, 2, 3};
     w.header.lastInstanceId = 100003;
     return w;

@@ -266,6 +266,43 @@ constexpr uint32_t kPreCreationCode = 44;  // i32 code index; negative: none
 constexpr uint32_t kSize = 48;
 }  // namespace PlacedInstance
 
+// A background (tileset) entry of "BGND".
+namespace Background {
+constexpr uint32_t kName = 0;
+constexpr uint32_t kTransparent = 4;
+constexpr uint32_t kSmooth = 8;
+constexpr uint32_t kPreload = 12;
+constexpr uint32_t kTexturePage = 16;  // offset of a "TPAG" entry; 0 none
+constexpr uint32_t kTilesetVersion = 20;  // the tile fields follow from this version on
+constexpr int32_t kTileFieldsVersion = 2;
+constexpr uint32_t kTileWidth = 24;  // nine i32: width, height, h/v separator, border x/y, columns, frames, tiles
+constexpr uint32_t kSpriteIndex = 60;
+constexpr uint32_t kFrameLength = 64;  // i64 microseconds
+constexpr uint32_t kFrames = 72;  // tile count x frame count u32
+constexpr uint32_t kSize = 72;
+}  // namespace Background
+
+// A path entry of "PATH": name, kind, closed, precision, then the points.
+namespace Path {
+constexpr uint32_t kName = 0;
+constexpr uint32_t kKind = 4;
+constexpr uint32_t kClosed = 8;
+constexpr uint32_t kPrecision = 12;
+constexpr uint32_t kPointCount = 16;
+constexpr uint32_t kPoints = 20;  // kPointCount records of {x, y, speed} f32
+constexpr uint32_t kPointSize = 12;
+}  // namespace Path
+
+// A timeline entry of "TMLN": name, moment count, then {step, event record
+// offset} per moment. The event record is an object event's.
+namespace TimeLine {
+constexpr uint32_t kName = 0;
+constexpr uint32_t kMomentCount = 4;
+constexpr uint32_t kMoments = 8;
+constexpr uint32_t kMomentSize = 8;
+constexpr uint32_t kMomentEvent = 4;
+}  // namespace TimeLine
+
 // A texture-page entry of "TPAG": eleven i16 fields, used in place. The
 // chunk is a u32 count and that many entry offsets.
 namespace TexturePage {
