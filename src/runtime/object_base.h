@@ -235,6 +235,8 @@ public:
     KVObjectBase* At(int32_t slot) const { return m_slots[slot]; }
     int32_t Capacity() const { return m_capacity; }
     int32_t LiveCount() const { return m_liveCount; }
+    // Objects added since the table was made (wraps around).
+    uint32_t AddCount() const { return m_addCount; }
     const uint32_t* Occupancy() const { return m_occupancy; }
     int32_t FreeRangeCount() const { return m_rangeCount; }
 
@@ -244,6 +246,7 @@ private:
     KVObjectBase** m_slots = nullptr;
     int32_t m_capacity = 0;
     int32_t m_liveCount = 0;
+    uint32_t m_addCount = 0;
     int32_t m_scanStart = 0;
     int32_t* m_ranges = nullptr;  // {from, to} pairs
     int32_t m_rangeCount = 0;     // pairs

@@ -160,8 +160,8 @@ TEST_F(GcTest, MarkingStaysWithinTheStepBudget)
     do {
         GC_Collect(-1);
         ++steps;
-        // The clock is looked at every 32 objects; one tick past the deadline
-        // at most.
+        // The clock is looked at every few hundred units of work; one tick
+        // past the deadline at most.
         EXPECT_LE(GC_LastStepTime(), 100 + 3 * s_tick) << "step " << steps;
     } while (GC_IncrementalState() != GC_STATE_IDLE);
     EXPECT_GT(steps, 2);
