@@ -1,5 +1,7 @@
 #include "runner/startup.h"
 
+#include "runner/room_state.h"
+
 #include <cstdlib>
 #include <ctime>
 
@@ -63,6 +65,7 @@
 #include "world/camera_builtins.h"
 #include "world/event_builtins.h"
 #include "world/instance_builtins.h"
+#include "world/layers/layer_builtins.h"
 
 namespace {
 
@@ -112,6 +115,10 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &KavoFunctions_Register);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ObjectRuntime_RegisterOperators);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ScriptCalls_RegisterBuiltins);
+    // The layer built-ins close the group; they read a target room's kept
+    // state through the runner's room array.
+    Layer_SetKeptRoomLookup(&Run_GetRoom);
+    Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &Function_Layer_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Instance_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Event_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Input_Init);
