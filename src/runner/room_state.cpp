@@ -30,6 +30,7 @@
 #include "world/collision_tree.h"
 #include "world/instance_events.h"
 #include "world/instance_lists.h"
+#include "world/layers/layer_builtins.h"
 #include "world/layers/layers.h"
 #include "world/object_def.h"
 #include "world/object_event_lists.h"
@@ -469,6 +470,7 @@ void Run_EndGame()
         Run_RoomEnd(true);
         DeleteAllRooms();
         Layer_ResetAll();
+        Layer_ResetBuiltinState();
         GC_SetGameRunning(false);
         s_roomStarted = false;
         RenderStateManager::Init();

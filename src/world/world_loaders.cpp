@@ -11,6 +11,7 @@
 #include "world/cameras.h"
 #include "world/instance_lists.h"
 #include "world/layers/layer_load.h"
+#include "world/layers/layer_builtins.h"
 #include "world/layers/layers.h"
 #include "world/object_def.h"
 #include "world/object_event_lists.h"
@@ -271,4 +272,5 @@ void World_FreeLoaded()
     Object_FreeAll();
     // Layer ids and element ids start again with the next file.
     Layer_FreePools();
+    Layer_ResetBuiltinState();
 }

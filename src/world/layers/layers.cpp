@@ -24,7 +24,7 @@ namespace {
 template <typename T>
 class Pool {
 public:
-    explicit Pool(int32_t firstBatch) : m_batch(firstBatch) {}
+    explicit Pool(int32_t firstBatch) : m_first(firstBatch), m_batch(firstBatch) {}
     Pool(const Pool&) = delete;
     Pool& operator=(const Pool&) = delete;
 
@@ -65,9 +65,11 @@ public:
         }
         m_free.clear();
         m_closed = true;
+        m_batch = m_first;
     }
 
 private:
+    int32_t m_first;
     int32_t m_batch;
     bool m_closed = false;
     std::unordered_set<T*> m_all;
