@@ -1,9 +1,9 @@
 #include "world/layers/layers.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <new>
-#include <strings.h>
 #include <unordered_set>
 
 #include "runtime/error.h"
@@ -109,6 +109,17 @@ Pools& ThePools()
 }
 
 RoomLayers& Of(CRoom* room) { return room->Layers(); }
+
+bool SameNameIgnoringCase(const std::string& a, const char* b)
+{
+    size_t k = 0;
+    for (; k < a.size() && b[k] != '\0'; ++k) {
+        const auto x = static_cast<unsigned char>(a[k]);
+        const auto y = static_cast<unsigned char>(b[k]);
+        if (std::tolower(x) != std::tolower(y)) return false;
+    }
+    return k == a.size() && b[k] == '\0';
+}
 
 int32_t TruncDepth(float depth) { return Real_ToIntClamped<int32_t>(std::trunc(static_cast<double>(depth))); }
 
@@ -366,7 +377,7 @@ CLayer* Layer_FindByName(CRoom* room, const char* name)
 {
     if (room == nullptr || name == nullptr) return nullptr;
     for (CLayer* l = Of(room).first; l != nullptr; l = l->next)
-        if (!l->name.empty() && strcasecmp(l->name.c_str(), name) == 0) return l;
+        if (!l->name.empty() && SameNameIgnoringCase(l->name, name)) return l;
     return nullptr;
 }
 
