@@ -131,6 +131,18 @@ void ClearInstanceLayer(CInstance* instance)
     instance->m_layer = -1;
 }
 
+// Leaving a world layer, which never set the space bits, leaves them as
+// they are (a UI-space instance carried out of a room keeps its space).
+void LeaveLayer(CInstance* instance, const CLayer* layer)
+{
+    if (layer != nullptr && layer->kind == LAYER_KIND_WORLD) {
+        instance->m_instFlags &= ~INSTANCE_FLAG_ON_LAYER;
+        instance->m_layer = -1;
+    } else {
+        ClearInstanceLayer(instance);
+    }
+}
+
 void SetInstanceLayer(CInstance* instance, const CLayer* layer)
 {
     instance->m_layer = layer->id;
@@ -821,7 +833,7 @@ void Layer_ReleaseElementRuntime(CRoom* room, CLayerElement* element)
     if (element == nullptr || !element->runtimeMade) return;
     if (element->kind == LAYER_ELEMENT_INSTANCE) {
         auto* e = static_cast<CLayerInstanceElement*>(element);
-        if (CInstance* instance = HeldInstance(e)) ClearInstanceLayer(instance);
+        if (CInstance* instance = HeldInstance(e)) LeaveLayer(instance, e->layer);
         e->instance = nullptr;
     } else if (element->kind == LAYER_ELEMENT_SEQUENCE && room != nullptr) {
         std::erase(Of(room).sequenceElementIds, element->id);
@@ -842,7 +854,10 @@ void Layer_CreateRoomRuntime(CRoom* room)
     std::vector<CInstance*> live;
     for (CInstance* i = room->m_pFirstActive; i != nullptr; i = i->m_pNext) live.push_back(i);
     for (CInstance* i = room->m_pFirstDeactivated; i != nullptr; i = i->m_pNext) live.push_back(i);
-    for (CInstance* instance : live) Layer_PlaceInstance(room, instance);
+    // A UI-space instance belongs to a GUI layer, which keeps it; it is never
+    // put on a world layer here.
+    for (CInstance* instance : live)
+        if (!(instance->m_instFlags & INSTANCE_FLAG_UI_SPACE)) Layer_PlaceInstance(room, instance);
     std::vector<int32_t> orphans;
     for (CLayer* l = r.first; l != nullptr; l = l->next)
         for (CLayerElement* e = l->first; e != nullptr; e = e->next)
