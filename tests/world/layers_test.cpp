@@ -192,7 +192,7 @@ TEST_F(LayersTest, EffectPropertiesBecomeParameters)
     LayerEntry fx{.name = "Fx", .id = 1, .type = 3, .effectType = "_filter_tint"};
     fx.properties = {{1, "colour", "#FF0000FF"}, {1, "colour", "#80"}, {0, "n", "0x10"},
                      {2, "tex", "noise.png"},  {2, "sampler", "spr_noise"}, {0, "n2", "1.5"},
-                     {0, "n2", "2"},           {0, "colour", "3"}};
+                     {0, "n2", "2"},           {0, "colour", "3"}, {0, "bad", "abc"}};
     LayerEntry effect{.name = "Effect", .id = 2, .type = 6, .effectType = "_filter_tint", .properties = {{0, "a", "1"}}};
     AddRoom({fx, effect});
     ASSERT_TRUE(LoadWorld()) << m_loadError;
@@ -200,7 +200,7 @@ TEST_F(LayersTest, EffectPropertiesBecomeParameters)
     ASSERT_NE(info, nullptr);
     EXPECT_EQ(info->type, "_filter_tint");
     EXPECT_TRUE(info->singleLayer);
-    ASSERT_EQ(info->params.size(), 5u) << "one parameter per run of equal names; a name that returns starts another";
+    ASSERT_EQ(info->params.size(), 6u) << "one parameter per run of equal names; a name that returns starts another";
     EXPECT_EQ(info->params[0].numbers,
               (std::vector<float>{1, 0, 0, 1, 128.0f / 255.0f, 0, 0, 0}));
     EXPECT_EQ(info->params[1].numbers, (std::vector<float>{16}));
@@ -208,6 +208,7 @@ TEST_F(LayersTest, EffectPropertiesBecomeParameters)
     EXPECT_EQ(info->params[2].texts, (std::vector<std::string>{"spr_noise"}));
     EXPECT_EQ(info->params[3].numbers, (std::vector<float>{1.5f, 2.0f}));
     EXPECT_EQ(info->params[4].name, "colour");
+    EXPECT_EQ(info->params[5].numbers, (std::vector<float>{0})) << "a text that is not a number reads as 0";
     EXPECT_FALSE(Named(Room_Get(0), "Effect")->effectInfo->singleLayer);
 }
 

@@ -51,7 +51,11 @@ float NumberText(const char* text)
 {
     const bool numeric = (text[0] >= '0' && text[0] <= '9') || (text[0] == '-' && text[1] >= '0' && text[1] <= '9');
     if (!numeric) {
-        Error_Raise("%s argument %d incorrect type (%s) expecting a Number (KVGF)", "Unknown Function", 1, "string");
+        // Reported without unwinding the load: the value reads as 0.
+        char message[160];
+        std::snprintf(message, sizeof message, "%s argument %d incorrect type (%s) expecting a Number (KVGF)",
+                      "Unknown Function", 1, "string");
+        Error_HandleRuntime(message, false, true);
         return 0.0f;
     }
     RValue value;
