@@ -286,6 +286,39 @@ TEST_F(LayersTest, InstancesFollowTheirDepthOnDynamicLayers)
     Layer_FreeElement(sprite);
 }
 
+TEST_F(LayersTest, RemovalsDestroyEmptiedDynamicLayersAndNeverTouchPooledRecords)
+{
+    AddRoom({{.name = "Named", .id = 1, .type = 2, .depth = 5}});
+    ASSERT_TRUE(LoadWorld()) << m_loadError;
+    CRoom* room = EnterRoom(0);
+    const int32_t onNamed = Layer_AddElementAtDepth(room, 5, Layer_AllocElement(LAYER_ELEMENT_SPRITE), false, false);
+    const int32_t onDynamic = Layer_AddElementAtDepth(room, 9, Layer_AllocElement(LAYER_ELEMENT_SPRITE), false, true);
+    const int32_t dynamicId = Layer_FindElement(room, onDynamic)->layer->id;
+    Layer_RemoveElementById(room, onNamed, true, false, true);
+    Layer_RemoveElementById(room, onDynamic, true, false, true);
+    EXPECT_NE(Named(room, "Named"), nullptr) << "a named layer stays when emptied";
+    EXPECT_EQ(Layer_FindById(room, dynamicId), nullptr);
+
+    // An instance element marked by a destroy built-in, then taken off its
+    // layer: the stage clean-up must not remove the pooled record again.
+    CInstance* i = room->CreateInstanceAtDepth(0, 0, 5.0f, 0);
+    CLayerElement* e = LayerInstanceMap_Find(room, i->m_id);
+    ASSERT_NE(e, nullptr);
+    Layer_MarkForRemoval(e);
+    room->RemoveInstanceFromLayer(i);
+    CInstance* j = room->CreateInstanceAtDepth(0, 0, 5.0f, 0);  // takes the pooled record back
+    Layer_RemovePendingElements(room);
+    ASSERT_NE(Layer_FindById(room, j->m_layer), nullptr);
+    ASSERT_NE(LayerInstanceMap_Find(room, j->m_id), nullptr);
+    EXPECT_EQ(LayerInstanceMap_Find(room, j->m_id)->instance, j);
+
+    // Destroying a layer destroys the instances on it.
+    const int32_t layer = j->m_layer;
+    Layer_Destroy(room, layer);
+    EXPECT_TRUE(j->m_instFlags & INSTANCE_FLAG_DESTROYED);
+    EXPECT_EQ(Layer_FindById(room, layer), nullptr);
+}
+
 TEST_F(LayersTest, TilemapsResizeKeepingTheirTopLeftCells)
 {
     CLayerTilemapElement map;
