@@ -41,6 +41,7 @@
 #include "runtime/rvalue.h"
 #include "world/instance_events.h"
 #include "world/instance_lists.h"
+#include "world/layers/layers.h"
 #include "world/object_def.h"
 #include "world/object_event_lists.h"
 #include "world/pending_changes.h"
@@ -295,6 +296,7 @@ void Run_Update()
         if (i->m_instFlags & INSTANCE_FLAG_TIMELINE_RUNNING) timelineRunning = true;
     }
 
+    room->StepLayers();
     Run_StepEvents(EVENT_STEP_BEGIN);
     if (EndStage()) return;
     Network_Process();
@@ -463,9 +465,14 @@ void UpdateActiveLists()
     std::vector<CInstance*> changed;
     changed.swap(pending.objectChanged);
     for (CInstance* instance : changed) instance->ApplyObjectChange();
-    // Rooms have no layers yet: every instance is drawn by depth, so one
-    // waiting for its layer has nothing to wait for.
-    pending.waitingForLayer.clear();
+    // Instances waiting for a layer are placed, those whose depth changed
+    // follow it, and elements marked for removal go.
+    if (room != nullptr) {
+        Layer_ProcessStageChanges(room, &pending.waitingForLayer, &pending.depthChanged);
+    } else {
+        pending.waitingForLayer.clear();
+        pending.depthChanged.clear();
+    }
     // The end-of-stage clean-up: destroyed instances leave the room once
     // the lists are settled.
     Run_EndStage();

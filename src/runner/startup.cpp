@@ -1,7 +1,5 @@
 #include "runner/startup.h"
 
-#include "world/timeline.h"
-
 #include <cstdlib>
 #include <ctime>
 
@@ -47,6 +45,7 @@
 #include "runner/job_manager.h"
 #include "runner/kavo_functions.h"
 #include "runner/pause_event.h"
+#include "runner/room_state.h"
 #include "runner/run_main.h"
 #include "runner/runner_state.h"
 #include "runner/step_phases.h"
@@ -69,6 +68,8 @@
 #include "world/camera_builtins.h"
 #include "world/event_builtins.h"
 #include "world/instance_builtins.h"
+#include "world/layers/layer_builtins.h"
+#include "world/timeline.h"
 
 namespace {
 
@@ -128,6 +129,10 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &KavoFunctions_Register);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ObjectRuntime_RegisterOperators);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ScriptCalls_RegisterBuiltins);
+    // The layer built-ins close the group; they read a target room's kept
+    // state through the runner's room array.
+    Layer_SetKeptRoomLookup(&Run_GetRoom);
+    Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &Function_Layer_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Instance_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Event_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Interaction_Init);

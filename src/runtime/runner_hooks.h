@@ -176,6 +176,9 @@ struct WorldHooks {
     bool (*keptInCollisionTree)(const CInstance* instance) = nullptr;
     // Queues the instance for the layers to re-sort by depth (once each).
     void (*depthChanged)(CInstance* instance) = nullptr;
+    // Moves the instance to a layer of the current room; false when the
+    // room has no layer of that id.
+    bool (*moveToLayer)(CInstance* instance, int32_t layerId) = nullptr;
     // The current room's physics world (null without one or without a room).
     CPhysicsWorld* (*physicsWorld)() = nullptr;
     // Rollback multiplayer refuses (and reports) some writes to managed

@@ -14,6 +14,7 @@
 #include "world/cameras.h"
 #include "world/collision_tree.h"
 #include "world/instance_events.h"
+#include "world/layers/layers.h"
 #include "world/object_def.h"
 #include "world/pending_changes.h"
 #include "runtime/rvalue.h"
@@ -67,14 +68,18 @@ void CRoom::Unlink(CInstance* instance, CInstance** first, CInstance** last)
     instance->m_pPrevious = nullptr;
 }
 
+CRoom::CRoom() : m_layers(std::make_unique<RoomLayers>()) { Reset(); }
+
 CRoom::~CRoom()
 {
+    Layer_FreeRoomLayers(this);
     RemoveAll();
     if (s_currentRoom == this) s_currentRoom = nullptr;
 }
 
 void CRoom::Reset()
 {
+    Layer_FreeRoomLayers(this);
     RemoveAll();
     m_caption.clear();
     m_speed = 30;
@@ -90,6 +95,7 @@ void CRoom::Reset()
 
 void CRoom::Dispose(CInstance* instance)
 {
+    RemoveInstanceFromLayer(instance);
     Run_RemovePendingInstance(instance);
     if (InstanceIdMap_Find(instance->m_id) == instance) InstanceIdMap_Remove(instance->m_id);
     delete instance;
@@ -165,6 +171,7 @@ void CRoom::CopyFrom(const CRoom* source, bool reset, bool makeInstances)
         m_views[k].cameraID = camera != nullptr ? camera->id : -1;
     }
     m_placedInstances = source->m_placedInstances;
+    Layer_CopyRoomLayers(this, source);
 
     const bool sourceIsFirst = Room_IsFirstRoomData(source);
     if (!source->m_creationOrder.empty() && !s_firstRoomEntered && sourceIsFirst)
@@ -196,10 +203,31 @@ void CRoom::CopyFrom(const CRoom* source, bool reset, bool makeInstances)
 
 CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex)
 {
+    CInstance* instance = MakeInstance(x, y, objectIndex, nullptr);
+    Layer_PlaceInstance(this, instance);
+    return instance;
+}
+
+CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex)
+{
+    if (layer == nullptr) return nullptr;
+    return MakeInstance(x, y, objectIndex, layer);
+}
+
+void CRoom::RemoveInstanceFromLayer(CInstance* instance) { Layer_RemoveInstanceFromLayer(this, instance); }
+
+void CRoom::StepLayers() { Layer_StepRoom(this); }
+
+CInstance* CRoom::MakeInstance(float x, float y, int32_t objectIndex, CLayer* layer)
+{
     auto* instance = new CInstance(x, y, ++s_lastId, objectIndex, true);
     if (instance->m_pObject != nullptr && instance->m_pObject->m_usesPhysics) instance->InitPhysics(this);
     AddInstance(instance);
     Instance_AddToIdTable(instance);
+    if (layer != nullptr) {
+        instance->m_depth = static_cast<float>(layer->depth);
+        Layer_AddInstance(this, layer, instance, 0);
+    }
     // An object whose ancestor collides takes part in collisions too.
     if (CObjectDef* object = instance->m_pObject; object != nullptr && !object->TakesPartInCollisions()) {
         for (CObjectDef* a = object->m_pParent; a != nullptr; a = a->m_pParent)
@@ -214,8 +242,9 @@ CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex)
 
 CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t objectIndex)
 {
-    CInstance* instance = CreateInstance(x, y, objectIndex);
+    CInstance* instance = MakeInstance(x, y, objectIndex, nullptr);
     instance->m_depth = depth;
+    Layer_PlaceInstance(this, instance);
     return instance;
 }
 
@@ -317,6 +346,7 @@ void CRoom::ApplyActivationChanges()
             ++m_deactivatedCount;
             instance->m_instFlags |= INSTANCE_FLAG_ON_DEACTIVATED_LIST;
             if (instance->m_pObject != nullptr) instance->m_pObject->RemoveInstance(instance);
+            Layer_RepositionInstanceElement(this, instance);
         } else if (!deactivated && onDeactivatedList) {
             Unlink(instance, &m_pFirstDeactivated, &m_pLastDeactivated);
             --m_deactivatedCount;
@@ -324,6 +354,7 @@ void CRoom::ApplyActivationChanges()
             ++m_activeCount;
             instance->m_instFlags &= ~INSTANCE_FLAG_ON_DEACTIVATED_LIST;
             if (instance->m_pObject != nullptr) instance->m_pObject->AddInstance(instance);
+            Layer_RepositionInstanceElement(this, instance);
         }
     }
     pending.activationChanged.clear();

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ class CObjectDef;
 class KVObjectBase;
 
 class CCode;
+struct CLayer;
+struct RoomLayers;
 
 // One view of a room.
 struct RoomView {
@@ -53,7 +56,7 @@ struct RoomPlacedInstance {
 
 class CRoom {
 public:
-    CRoom() { Reset(); }
+    CRoom();
     ~CRoom();
     CRoom(const CRoom&) = delete;
     CRoom& operator=(const CRoom&) = delete;
@@ -89,6 +92,16 @@ public:
     int32_t AddPlacedInstance(float x, float y, int32_t objectIndex);
     // CleanUp on every persistent active instance (game end).
     void RunPersistentCleanUp();
+    // A new instance on a layer at the layer's depth; null for no layer.
+    CInstance* CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex);
+    // Takes the instance's element off its layer (an emptied dynamic layer
+    // goes), or only clears its layer fields when the layer is gone.
+    void RemoveInstanceFromLayer(CInstance* instance);
+    // Moves each layer by its speed (once per step).
+    void StepLayers();
+
+    // The room's layers, their tables and caches.
+    RoomLayers& Layers() { return *m_layers; }
 
     std::string m_name;
     std::string m_caption;
@@ -122,9 +135,11 @@ public:
     CPhysicsWorld* m_pPhysicsWorld = nullptr;
 
 private:
+    std::unique_ptr<RoomLayers> m_layers;
     void Link(CInstance* instance, CInstance** first, CInstance** last);
     void Unlink(CInstance* instance, CInstance** first, CInstance** last);
     void RemoveAll();
+    CInstance* MakeInstance(float x, float y, int32_t objectIndex, CLayer* layer);
     void Dispose(CInstance* instance);
 };
 

@@ -2,6 +2,7 @@
 
 #include "world/collision_tree.h"
 #include "world/path_asset.h"
+#include "world/layers/layers.h"
 #include "world/timeline.h"
 
 SubsystemTable World_Subsystems()
@@ -10,5 +11,6 @@ SubsystemTable World_Subsystems()
         {.name = "timelines", .free = &TimeLine_FreeAll},
         {.name = "paths", .free = &PathAsset_FreeAll},
         {.name = "collision trees", .free = &CollisionTree_FreeAll},
+        {.name = "layers", .free = &Layer_FreePools},
     };
 }

@@ -10,6 +10,9 @@
 #include "runtime/rvalue.h"
 #include "world/cameras.h"
 #include "world/instance_lists.h"
+#include "world/layers/layer_load.h"
+#include "world/layers/layer_builtins.h"
+#include "world/layers/layers.h"
 #include "world/object_def.h"
 #include "world/object_event_lists.h"
 #include "world/world_seams.h"
@@ -222,8 +225,9 @@ void LoadRoom(const ChunkSpan& c, CRoom* room, uint32_t entry)
             for (uint32_t i = 0; i < count; ++i) room->m_creationOrder.push_back(v.I32(order + L::List::EntryAt(i), "room creation order"));
         }
     }
-    // Layers (entry version 2 and later) and sequences (3 and later) arrive
-    // with the layer system.
+    if (room->m_entryVersion >= L::Room::kLayersEntryVersion)
+        Layer_LoadRoomLayers(v, room, v.U32(entry + L::Room::kLayers, "room layers"));
+    // Sequence lists (entry version 3 and later) wait for the sequence table.
 }
 
 }  // namespace
@@ -275,4 +279,7 @@ void World_FreeLoaded()
     Object_FreeEventLists();
     Room_FreeAll();
     Object_FreeAll();
+    // Layer ids and element ids start again with the next file.
+    Layer_FreePools();
+    Layer_ResetBuiltinState();
 }

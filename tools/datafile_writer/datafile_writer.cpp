@@ -238,6 +238,32 @@ int32_t DataFileWriter::AddAudioGroup(const std::string& name, const std::string
 
 void DataFileWriter::AddObjectGap() { m_objects.emplace_back(false, ObjectEntry{}); }
 
+std::vector<uint8_t> EncodeTileStream(const std::vector<uint32_t>& cells)
+{
+    std::vector<uint8_t> out;
+    auto word = [&](uint32_t w) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(w >> (8 * i)));
+    };
+    size_t i = 0;
+    while (i < cells.size()) {
+        size_t run = 1;
+        while (i + run < cells.size() && run < 128 && cells[i + run] == cells[i]) ++run;
+        if (run >= 2) {
+            out.push_back(static_cast<uint8_t>(0x80 | (run - 1)));
+            word(cells[i]);
+            i += run;
+            continue;
+        }
+        size_t n = 0;
+        while (i + n < cells.size() && n < 127 && (i + n + 1 >= cells.size() || cells[i + n + 1] != cells[i + n])) ++n;
+        if (n == 0) n = 1;
+        out.push_back(static_cast<uint8_t>(n));
+        for (size_t k = 0; k < n; ++k) word(cells[i + k]);
+        i += n;
+    }
+    return out;
+}
+
 int32_t DataFileWriter::AddRoom(const RoomEntry& entry)
 {
     m_rooms.push_back(entry);
@@ -931,6 +957,80 @@ std::vector<uint8_t> DataFileWriter::Build() const
                 c.LocalAt(e + R::kCreationOrder, "ROOM", at);
                 c.U32(static_cast<uint32_t>(r.creationOrder.size()));
                 for (int32_t id : r.creationOrder) c.U32(static_cast<uint32_t>(id));
+            }
+            if (!r.layers.empty()) {
+                namespace LY = DataLayout::Layer;
+                list(e + R::kLayers, r.layers.size(), [&](size_t k) {
+                    const LayerEntry& l = r.layers[k];
+                    uint32_t at = c.Size();
+                    c.Zeros(LY::kProperties + LY::kPropertySize * l.properties.size());
+                    c.StringAt(at + LY::kName, l.name);
+                    c.PutU32(at + LY::kId, static_cast<uint32_t>(l.id));
+                    c.PutU32(at + LY::kType, static_cast<uint32_t>(l.type));
+                    c.PutU32(at + LY::kDepth, static_cast<uint32_t>(l.depth));
+                    c.PutF32(at + LY::kX, l.x);
+                    c.PutF32(at + LY::kY, l.y);
+                    c.PutF32(at + LY::kHSpeed, l.hspeed);
+                    c.PutF32(at + LY::kVSpeed, l.vspeed);
+                    c.PutU32(at + LY::kVisible, l.visible);
+                    c.PutU32(at + LY::kEffectEnabled, l.effectEnabled);
+                    if (!l.effectType.empty()) c.StringAt(at + LY::kEffectType, l.effectType);
+                    c.PutU32(at + LY::kPropertyCount, static_cast<uint32_t>(l.properties.size()));
+                    for (size_t p = 0; p < l.properties.size(); ++p) {
+                        const uint32_t pa = at + LY::kProperties + LY::kPropertySize * static_cast<uint32_t>(p);
+                        c.PutU32(pa, static_cast<uint32_t>(l.properties[p].type));
+                        c.StringAt(pa + 4, l.properties[p].name);
+                        if (!l.properties[p].noValue) c.StringAt(pa + 8, l.properties[p].value);
+                    }
+                    const uint32_t block = c.Size();
+                    switch (l.type) {
+                    case LY::kTypeBackground: {
+                        std::vector<uint32_t> words = l.background;
+                        words.resize(10, 0);
+                        for (uint32_t w : words) c.U32(w);
+                        break;
+                    }
+                    case LY::kTypeInstances:
+                        c.U32(static_cast<uint32_t>(l.instances.size()));
+                        for (int32_t id : l.instances) c.U32(static_cast<uint32_t>(id));
+                        break;
+                    case LY::kTypeAssets: {
+                        c.Zeros(20);
+                        const std::vector<LayerAssetRecord>* kinds[5] = {&l.tiles, &l.sprites, &l.sequences, &l.particles,
+                                                                        &l.texts};
+                        for (uint32_t kind = 0; kind < 5; ++kind) {
+                            const auto& records = *kinds[kind];
+                            if (records.empty()) continue;
+                            list(block + 4 * kind, records.size(), [&](size_t n) {
+                                const LayerAssetRecord& rec = records[n];
+                                const uint32_t ra = c.Size();
+                                if (kind != 0) c.U32(0);
+                                for (uint32_t w : rec.words) c.U32(w);
+                                if (kind != 0) c.StringAt(ra, rec.name);
+                                if (kind == 4 && !rec.text.empty()) {
+                                    if (c.Size() < ra + 44) c.Zeros(ra + 44 - c.Size());
+                                    c.StringAt(ra + 40, rec.text);
+                                }
+                            });
+                        }
+                        break;
+                    }
+                    case LY::kTypeTilemap:
+                        c.U32(static_cast<uint32_t>(l.tileset));
+                        c.U32(static_cast<uint32_t>(l.tilemapWidth));
+                        c.U32(static_cast<uint32_t>(l.tilemapHeight));
+                        c.bytes.insert(c.bytes.end(), l.tileStream.begin(), l.tileStream.end());
+                        while (c.Size() % 4) c.bytes.push_back(0);
+                        break;
+                    default: break;
+                    }
+                });
+            }
+            if (!r.sequences.empty()) {
+                uint32_t at = c.Size();
+                c.LocalAt(e + R::kSequences, "ROOM", at);
+                c.U32(static_cast<uint32_t>(r.sequences.size()));
+                for (int32_t id : r.sequences) c.U32(static_cast<uint32_t>(id));
             }
         }
         chunks.push_back(std::move(c));

@@ -91,6 +91,46 @@ struct PlacedInstanceEntry {
     int32_t preCreationCode = -1;
 };
 
+// A room layer record (room entry version 2 and later).
+struct LayerEffectProperty {
+    int32_t type = 0;  // 0 number, 1 colour, 2 sampler
+    std::string name{};
+    std::string value{};
+    bool noValue = false;  // value offset 0
+};
+
+// An asset element record: for every kind but tiles word 0 is the name's
+// offset (written from `name`), followed by `words`; a text record also gets
+// its text's offset at word 10.
+struct LayerAssetRecord {
+    std::string name{};
+    std::vector<uint32_t> words{};
+    std::string text{};
+};
+
+struct LayerEntry {
+    std::string name{};
+    int32_t id = 0;
+    int32_t type = 2;  // 1 background, 2 instances, 3 assets, 4 tilemap, 6 effect
+    int32_t depth = 0;
+    float x = 0.0f, y = 0.0f, hspeed = 0.0f, vspeed = 0.0f;
+    bool visible = true;
+    bool effectEnabled = true;
+    std::string effectType{};  // empty: offset 0
+    std::vector<LayerEffectProperty> properties{};
+    // Type blocks.
+    std::vector<uint32_t> background{};  // 10 words
+    std::vector<int32_t> instances{};
+    std::vector<LayerAssetRecord> tiles{}, sprites{}, sequences{}, particles{}, texts{};
+    int32_t tileset = 0;
+    int32_t tilemapWidth = 0, tilemapHeight = 0;
+    std::vector<uint8_t> tileStream{};  // written as it is, after w and h
+};
+
+// Packs tile words into the run-length stream the room loader reads: runs
+// of equal words as run packets, the rest as literal packets.
+std::vector<uint8_t> EncodeTileStream(const std::vector<uint32_t>& cells);
+
 struct RoomEntry {
     std::string name{};
     std::string caption{};
@@ -104,6 +144,8 @@ struct RoomEntry {
     std::vector<RoomViewEntry> views{};
     std::vector<PlacedInstanceEntry> instances{};
     std::vector<int32_t> creationOrder{};  // entry version 4 and later
+    std::vector<LayerEntry> layers{};  // entry version 2 and later
+    std::vector<int32_t> sequences{};  // entry version 3 and later
     bool physicsWorld = false;
     float gravityX = 0.0f;
     float gravityY = 10.0f;
