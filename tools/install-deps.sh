@@ -27,6 +27,8 @@ packages=(
   libgif-dev
   libbz2-dev
   libssl-dev
+  # Zip archives (zip_unzip).
+  libzip-dev
   libsdl2-dev
   # Ogg Vorbis decoding (vorbisfile) and, for the audio tests' fixtures, encoding (vorbisenc).
   libvorbis-dev

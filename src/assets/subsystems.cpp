@@ -6,6 +6,7 @@
 #include "assets/images/image_seams.h"
 #include "assets/sprite.h"
 #include "assets/texture_pages.h"
+#include "assets/video/video_player.h"
 
 SubsystemTable Assets_Subsystems()
 {
@@ -16,6 +17,7 @@ SubsystemTable Assets_Subsystems()
         // The sprites of the game just run go with it; the runtime sees
         // them through the hooks installed here.
         {.name = "sprites", .install = &Assets_InstallRuntimeSeams, .free = &Sprite_Shutdown},
+        {.name = "video player", .free = &Video_Free},
         // Freed before the sprites and pages their fonts draw from.
         Fonts_Subsystem(),
     };

@@ -10,6 +10,7 @@
 
 #include "assets/images/bitmap32.h"
 #include "graphics/graphics_seams.h"
+#include "graphics/surfaces/surfaces.h"
 #include "graphics/textures/d3d_texture.h"
 #include "graphics/textures/render_targets.h"
 #include "graphics/textures/texture_copy.h"
@@ -387,6 +388,8 @@ void GR_Texture_Free(int32_t index)
 
 void GR_Texture_FreeAll()
 {
+    // Surfaces are pages of this table: their records go with it.
+    GR_Surface_FreeAll();
     for (auto& record : Table().records) {
         if (!record || record->texture == nullptr || record->borrowed) continue;
         // The game is over: a surface still set as a target goes too.
@@ -473,6 +476,8 @@ void TexturePages_InstallSeams()
     Graphics_Seams().notifyTextureGroup = &GR_Texture_NotifyGroup;
     Graphics_Seams().createTexturePage = &CreatePageSeam;
     Graphics_Seams().freeTexturePage = &GR_Texture_Free;
+    Graphics_Seams().createTargetPage = &GR_Texture_CreateTarget;
+    Graphics_Seams().pageDeviceTexture = &GR_Texture_GetD3D;
     Graphics_Seams().clearTextureTable = &GR_Texture_DeleteAll;
 }
 

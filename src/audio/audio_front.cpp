@@ -4,10 +4,15 @@
 #include <cstdio>
 #include <cstring>
 #include <deque>
+#include <limits>
+#include <unordered_set>
 #include <mutex>
 #include <string>
 
 #include "audio/kval/hooks.h"
+#include "data/data_file/data_file_layout.h"
+#include "data/files/file_sandbox.h"
+#include "runtime/memory_manager.h"
 #include "runtime/console.h"
 #include "runtime/error.h"
 #include "runtime/runner_hooks.h"
@@ -20,6 +25,9 @@ bool s_disabled = false;
 int s_state = kNotStarted;
 bool s_throwOnError = true;
 AudioEndSink s_endSink = nullptr;
+AudioGroupLoadedSink s_groupSink = nullptr;
+// Streamed sounds whose file was found once.
+std::unordered_set<int32_t> s_streamedSounds;
 
 // Lines the library logged off the main thread: the warning routine reads the
 // current script and may raise, so only the main thread may call it.
@@ -50,6 +58,14 @@ void FlushDeferredLog()
     for (const std::string& line : lines) Error_Warn("%s", line.c_str());
 }
 
+// Group file blocks the library handed back (unloaded groups, freed sounds).
+void FreeReleasedGroupData()
+{
+    const uint8_t* block = nullptr;
+    while (KVAL_GroupGetNextDataToFree(&block) == 0)
+        MemoryManager_Free(const_cast<uint8_t*>(block));
+}
+
 // The guard every entry runs first: false when the entry must return its
 // neutral result.
 bool Guard(const char* entry)
@@ -70,6 +86,7 @@ void Audio_SetThrowOnError(bool on) { s_throwOnError = on; }
 bool Audio_ThrowOnError() { return s_throwOnError; }
 bool Audio_IsRunning() { return s_state == kRunning; }
 void Audio_SetEndOfPlaybackSink(AudioEndSink sink) { s_endSink = sink; }
+void Audio_SetGroupLoadedSink(AudioGroupLoadedSink sink) { s_groupSink = sink; }
 
 void Audio_ReportError(const char* format, ...)
 {
@@ -123,6 +140,7 @@ void Audio_Quit()
     if (!Guard("Audio_Quit")) return;
     Audio_CheckResult(KVAL_Quit());
     s_state = kShutDown;
+    FreeReleasedGroupData();
     FlushDeferredLog();
 }
 
@@ -137,6 +155,11 @@ void Audio_Tick()
     AudioEndOfPlayback record;
     while (Audio_CheckResult(KVAL_PopEndOfPlaybackEvent(&record)) == 0)
         if (s_endSink) s_endSink(record);
+    if (!Guard("Audio_TickGroups")) return;
+    int32_t group = -1;
+    while (KVAL_GroupGetNextLoaded(&group) == 0)
+        if (s_groupSink) s_groupSink(group);
+    FreeReleasedGroupData();
 }
 
 void Audio_SubTick()
@@ -148,6 +171,7 @@ void Audio_SubTick()
 void Audio_FreeSounds()
 {
     if (s_state != kRunning) KVAL_FreeAssets();
+    FreeReleasedGroupData();
 }
 
 bool Audio_RegisterSound(const AudioAssetDesc& desc)
@@ -165,10 +189,11 @@ bool Audio_SetSoundData(int32_t index, const uint8_t* data, uint32_t size)
     return true;
 }
 
-bool Audio_RegisterGroup(int32_t id, const char* name)
+bool Audio_RegisterGroup(const char* name, const char* fileName)
 {
     if (s_disabled) return false;
-    if (id > 0) Audio_CheckResult(KVAL_GroupCreate(id, name));
+    int32_t id = -1;
+    Audio_CheckResult(KVAL_GroupCreate(name, fileName, &id));
     return true;
 }
 
@@ -217,6 +242,17 @@ std::vector<int32_t> Audio_SoundList()
 int32_t Audio_SoundPlay(const AudioPlayParams& params)
 {
     if (!Guard("Audio_SoundPlay")) return -1;
+    // A sound streamed from its own file: the file is looked for on its first
+    // play only; a missing one fails every play.
+    const char* path = nullptr;
+    Audio_CheckResult(KVAL_AudioGetFilePath(params.soundId, &path));
+    if (path && *path && !s_streamedSounds.contains(params.soundId)) {
+        if (!File_ExistsUtf8(path)) {
+            Audio_ReportError("Failed to find streamed sound with path '%s'\n", path);
+            return -1;
+        }
+        s_streamedSounds.insert(params.soundId);
+    }
     int32_t id = -1;
     Audio_CheckResult(KVAL_AudioPlay(&params, &id));
     return id;
@@ -275,4 +311,183 @@ const char* Audio_SoundGetName(int32_t id)
     if (!Guard("Audio_SoundGetName")) return "<undefined>";
     Audio_CheckResult(KVAL_AudioGetName(id, &out));
     return out ? out : "<undefined>";
+}
+
+// ---- audio groups ---------------------------------------------------------
+
+namespace {
+
+uint32_t ReadU32(const uint8_t* at)
+{
+    return uint32_t{at[0]} | uint32_t{at[1]} << 8 | uint32_t{at[2]} << 16 | uint32_t{at[3]} << 24;
+}
+
+}  // namespace
+
+bool Audio_HandOverGroupFile(int32_t group, const char* fileName, uint8_t* block, uint32_t length)
+{
+    uint32_t tag = length >= 16 ? ReadU32(block + 8) : 0;
+    uint32_t size = length >= 16 ? ReadU32(block + 12) : 0;
+    bool valid = size != 0 && tag == DataLayout::Tag("AUDO") && uint64_t{16} + size <= length && size >= 4;
+    std::vector<std::pair<const uint8_t*, uint32_t>> entries;
+    if (valid) {
+        const uint64_t chunkEnd = uint64_t{16} + size;
+        uint32_t count = ReadU32(block + 16);
+        valid = uint64_t{20} + uint64_t{count} * 4 <= chunkEnd;
+        for (uint32_t i = 0; valid && i < count; ++i) {
+            uint32_t offset = ReadU32(block + 20 + uint64_t{i} * 4);
+            if (offset == 0) {
+                entries.emplace_back(nullptr, 0);
+                continue;
+            }
+            valid = offset >= 20 && uint64_t{offset} + 4 <= chunkEnd;
+            if (!valid) break;
+            uint32_t bytes = ReadU32(block + offset);
+            valid = uint64_t{offset} + 4 + bytes <= chunkEnd;
+            entries.emplace_back(block + offset + 4, bytes);
+        }
+    }
+    if (!valid) {
+        g_pMainConsole->Output("Format error loading %s, id=%08x, size=%08x\n", fileName, tag, size);
+        MemoryManager_Free(block);
+        return false;
+    }
+    for (size_t i = 0; i < entries.size(); ++i) {
+        if (!entries[i].first) continue;
+        // An entry no sound of the group names is left unused.
+        KVAL_GroupSetAssetData(group, static_cast<int32_t>(i), entries[i].first, entries[i].second);
+    }
+    // A refused load never completes: its block is not the library's then.
+    if (Audio_CheckResult(KVAL_GroupLoad(group, block)) != 0) {
+        MemoryManager_Free(block);
+        return false;
+    }
+    return true;
+}
+
+bool Audio_GroupLoad(int32_t group)
+{
+    if (!Guard("Audio_GroupLoad")) return false;
+    int32_t count = 0;
+    if (Audio_CheckResult(KVAL_GroupGetCount(&count)) != 0 || group <= 0 || group >= count) return false;
+    int32_t state = 0;
+    if (Audio_CheckResult(KVAL_GroupGetState(group, &state)) != 0) return false;
+    if (state != kGroupUnloaded) {
+        static const char* const kStates[] = {"", "currently loading", "already loaded", "currently unloading"};
+        const char* name = "";
+        KVAL_GroupGetName(group, &name);
+        g_pDebugConsole->Output("audio_group_load() -> Group '%s' is %s\n", name,
+                                state >= 1 && state <= 3 ? kStates[state] : "in an unknown state");
+        return false;
+    }
+    const char* fileName = "";
+    KVAL_GroupGetFileName(group, &fileName);
+    std::string file = fileName;
+    int32_t length = 0;
+    char* block = File_LoadFromBundle(file.c_str(), &length);
+    if (!block) {
+        g_pMainConsole->Output("Failed to load %s\n", file.c_str());
+        return false;
+    }
+    return Audio_HandOverGroupFile(group, file.c_str(), reinterpret_cast<uint8_t*>(block), static_cast<uint32_t>(length));
+}
+
+bool Audio_GroupUnload(int32_t group)
+{
+    if (!Guard("Audio_GroupUnload")) return false;
+    return Audio_CheckResult(KVAL_GroupUnload(group)) == 0;
+}
+
+bool Audio_GroupIsLoaded(int32_t group)
+{
+    if (!Guard("Audio_GroupIsLoaded")) return false;
+    int32_t state = kGroupUnloaded;
+    if (Audio_CheckResult(KVAL_GroupGetState(group, &state)) != 0) return false;
+    return state == kGroupLoaded;
+}
+
+double Audio_GroupGetLoadProgress(int32_t group)
+{
+    GUARDED_QUERY("Audio_GroupGetLoadProgress", double, 0.0, KVAL_GroupGetLoadProgress(group, &out));
+}
+
+std::string Audio_GroupGetName(int32_t group)
+{
+    if (!Guard("Audio_GroupGetName")) return "<undefined>";
+    const char* name = nullptr;
+    Audio_CheckResult(KVAL_GroupGetName(group, &name));
+    return name && *name ? name : "<undefined>";
+}
+
+std::vector<int32_t> Audio_GroupGetAssetIds(int32_t group)
+{
+    std::vector<int32_t> ids;
+    if (!Guard("Audio_GroupGetAssetIds")) return ids;
+    int32_t count = 0;
+    if (Audio_CheckResult(KVAL_GroupGetNumAssets(group, &count)) != 0 || count <= 0) return ids;
+    ids.resize(static_cast<size_t>(count));
+    if (Audio_CheckResult(KVAL_GroupGetAssetIds(group, ids.data())) != 0) ids.clear();
+    return ids;
+}
+
+void Audio_GroupSetGain(int32_t group, float gain, int32_t milliseconds)
+{
+    GUARDED_ACTION("Audio_GroupSetGain", KVAL_GroupSetGain(group, gain, milliseconds));
+}
+float Audio_GroupGetGain(int32_t group) { GUARDED_QUERY("Audio_GroupGetGain", float, 0.0f, KVAL_GroupGetGain(group, &out)); }
+void Audio_GroupStopAll(int32_t group) { GUARDED_ACTION("Audio_GroupStopAll", KVAL_GroupStopAll(group)); }
+
+int32_t Audio_SoundGetGroupId(int32_t id)
+{
+    uint32_t group = 0;
+    if (!Guard("Audio_SoundGetGroupId")) return -1;
+    if (Audio_CheckResult(KVAL_AudioGetGroupId(id, &group)) != 0) return -1;
+    return static_cast<int32_t>(group);
+}
+
+bool Audio_EngineIsAvailable()
+{
+    GUARDED_QUERY("Audio_EngineIsAvailable", bool, false, KVAL_EngineIsAvailable(&out));
+}
+
+bool Audio_SystemAvailable() { return !s_disabled && Audio_EngineIsAvailable(); }
+
+void Audio_LoopSetState(int32_t id, bool loops) { GUARDED_ACTION("Audio_LoopSetState", KVAL_LoopSetState(id, loops)); }
+bool Audio_LoopGetState(int32_t id) { GUARDED_QUERY("Audio_LoopGetState", bool, false, KVAL_LoopGetState(id, &out)); }
+void Audio_LoopSetStart(int32_t id, double seconds)
+{
+    GUARDED_ACTION("Audio_LoopSetStart", KVAL_LoopSetStart(id, seconds));
+}
+double Audio_LoopGetStart(int32_t id) { GUARDED_QUERY("Audio_LoopGetStart", double, 0.0, KVAL_LoopGetStart(id, &out)); }
+void Audio_LoopSetEnd(int32_t id, double seconds) { GUARDED_ACTION("Audio_LoopSetEnd", KVAL_LoopSetEnd(id, seconds)); }
+double Audio_LoopGetEnd(int32_t id) { GUARDED_QUERY("Audio_LoopGetEnd", double, 0.0, KVAL_LoopGetEnd(id, &out)); }
+void Audio_SoundSetListenerMask(int32_t id, uint32_t mask)
+{
+    GUARDED_ACTION("Audio_SoundSetListenerMask", KVAL_AudioSetListenerMask(id, mask));
+}
+uint32_t Audio_SoundGetListenerMask(int32_t id)
+{
+    GUARDED_QUERY("Audio_SoundGetListenerMask", uint32_t, 0u, KVAL_AudioGetListenerMask(id, &out));
+}
+int32_t Audio_SoundGetType(int32_t id)
+{
+    uint32_t type = 0;
+    if (!Guard("Audio_SoundGetType")) return -1;
+    if (Audio_CheckResult(KVAL_AudioGetType(id, &type)) != 0) return -1;
+    return static_cast<int32_t>(type);
+}
+double Audio_LinToDb(double linear)
+{
+    GUARDED_QUERY("Audio_LinToDb", double, -std::numeric_limits<double>::infinity(), KVAL_LinToDb(linear, &out));
+}
+double Audio_DbToLin(double decibels) { GUARDED_QUERY("Audio_DbToLin", double, 0.0, KVAL_DbToLin(decibels, &out)); }
+void Audio_EngineSetDebugMode(bool on) { GUARDED_ACTION("Audio_EngineSetDebugMode", KVAL_EngineSetDebugMode(on)); }
+
+namespace {
+AudioDebugFlagsSink s_debugFlagsSink = nullptr;
+}
+void Audio_SetDebugFlagsSink(AudioDebugFlagsSink sink) { s_debugFlagsSink = sink; }
+void Audio_SetDebugViewFlags(uint32_t flags)
+{
+    if (s_debugFlagsSink) s_debugFlagsSink(flags);
 }

@@ -2,9 +2,12 @@
 
 #include <cfloat>
 #include <cmath>
+#include <vector>
 
 #include "audio/audio_front.h"
+#include "runtime/array.h"
 #include "runtime/builtin_args.h"
+#include "runtime/object_base.h"
 #include "runtime/console.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
@@ -69,6 +72,56 @@ BUILTIN(F_AudioPlaySoundAt)
     RValue_SetReal(result, Audio_SoundPlay(params));
 }
 
+BUILTIN(F_AudioPlaySoundOn)
+{
+    if (argc < 4) {
+        Error_Raise("audio_play_sound_on requires at least 4 arguments");
+        return;
+    }
+    AudioPlayParams params;
+    params.mode = 2;
+    params.emitterIndex = KVGI32(args, 0);
+    params.soundId = Arg_GetRef(args, 1, REFTYPE_SOUND, false);
+    params.loop = KVGB(args, 2);
+    params.priority = KVGR(args, 3);
+    ReadOptional(&params, argc, args, 4);
+    RValue_SetReal(result, Audio_SoundPlay(params));
+}
+
+BUILTIN(F_AudioPlaySoundExt)
+{
+    if (argc < 1 || RValue_Kind(&args[0]) != VALUE_OBJECT) {
+        Error_Raise("Error: audio_play_sound_ext -> argument must be a struct");
+        return;
+    }
+    KVObjectBase* object = Arg_GetStruct(args, 0);
+    AudioPlayParams params;
+    auto member = [](KVObjectBase* from, const char* name) -> const RValue* {
+        const RValue* value = from ? Struct_FindMember(from, name) : nullptr;
+        return value && RValue_Kind(value) != VALUE_UNDEFINED ? value : nullptr;
+    };
+    if (const RValue* v = member(object, "sound")) params.soundId = RValue_ToInt32(v);
+    if (const RValue* v = member(object, "priority")) params.priority = RValue_ToReal(v);
+    if (const RValue* v = member(object, "loop")) params.loop = RValue_ToBool(v);
+    if (const RValue* v = member(object, "gain")) params.gain = ClampGain(RValue_ToReal(v));
+    if (const RValue* v = member(object, "offset")) params.offset = ClampOffset(RValue_ToReal(v));
+    if (const RValue* v = member(object, "pitch")) params.pitch = ClampPitch(RValue_ToReal(v));
+    if (const RValue* v = member(object, "emitter")) {
+        params.mode = 2;
+        params.emitterIndex = RValue_ToInt32(v);
+    } else if (const RValue* v = member(object, "position")) {
+        params.mode = 1;
+        KVObjectBase* position = RValue_Kind(v) == VALUE_OBJECT ? v->obj : nullptr;
+        static const char* const kFields[] = {"x", "y", "z", "falloff_ref", "falloff_max", "falloff_fac"};
+        float* targets[] = {&params.position[0], &params.position[1], &params.position[2],
+                            &params.referenceDistance, &params.maxDistance, &params.falloffFactor};
+        for (int i = 0; i < 6; ++i)
+            if (const RValue* f = member(position, kFields[i])) *targets[i] = static_cast<float>(RValue_ToReal(f));
+    }
+    if (const RValue* v = member(object, "listener_mask")) params.listenerMask = static_cast<uint32_t>(RValue_ToInt32(v));
+    RValue_SetReal(result, Audio_SoundPlay(params));
+}
+
 BUILTIN(F_AudioStopSound) { Audio_SoundStop(KVGI32(args, 0)); }
 BUILTIN(F_AudioIsPlaying) { SetBool(result, Audio_SoundIsPlaying(KVGI32(args, 0))); }
 
@@ -99,6 +152,56 @@ BUILTIN(F_AudioChannelNum) { Audio_EngineSetNumVoices(KVGI32(args, 0)); }
 BUILTIN(F_AudioSystem) { RValue_SetReal(result, 1.0); }
 BUILTIN(F_AudioSystemIsInitialised) { SetBool(result, true); }
 BUILTIN(F_AudioThrowOnError) { Audio_SetThrowOnError(KVGB(args, 0)); }
+BUILTIN(F_AudioSystemIsAvailable) { SetBool(result, Audio_EngineIsAvailable()); }
+BUILTIN(F_AudioSoundLoop) { Audio_LoopSetState(KVGI32(args, 0), KVGB(args, 1)); }
+BUILTIN(F_AudioSoundGetLoop) { SetBool(result, Audio_LoopGetState(KVGI32(args, 0))); }
+BUILTIN(F_AudioSoundLoopStart) { Audio_LoopSetStart(KVGI32(args, 0), KVGR(args, 1)); }
+BUILTIN(F_AudioSoundGetLoopStart) { RValue_SetReal(result, Audio_LoopGetStart(KVGI32(args, 0))); }
+BUILTIN(F_AudioSoundLoopEnd) { Audio_LoopSetEnd(KVGI32(args, 0), KVGR(args, 1)); }
+BUILTIN(F_AudioSoundGetLoopEnd) { RValue_SetReal(result, Audio_LoopGetEnd(KVGI32(args, 0))); }
+BUILTIN(F_AudioSoundSetListenerMask) { Audio_SoundSetListenerMask(KVGI32(args, 0), KVGU32(args, 1)); }
+BUILTIN(F_AudioSoundGetListenerMask)
+{
+    RValue_SetReal(result, static_cast<int32_t>(Audio_SoundGetListenerMask(KVGI32(args, 0))));
+}
+BUILTIN(F_AudioGetType) { RValue_SetReal(result, Audio_SoundGetType(KVGI32(args, 0))); }
+BUILTIN(F_AudioSoundGetAsset)
+{
+    int32_t asset = Audio_SoundGetIdFromVoice(KVGI32(args, 0));
+    if (asset == -1)
+        RValue_SetUndefined(result);
+    else
+        RValue_SetRefValue(result, REFTYPE_SOUND, asset);
+}
+BUILTIN(F_AudioDebug)
+{
+    bool on = KVGB(args, 0);
+    Audio_SetDebugViewFlags(on ? 0x40000010u : 0u);
+    Audio_EngineSetDebugMode(on);
+}
+BUILTIN(F_LinToDb) { RValue_SetReal(result, Audio_LinToDb(KVGR(args, 0))); }
+BUILTIN(F_DbToLin) { RValue_SetReal(result, Audio_DbToLin(KVGR(args, 0))); }
+
+BUILTIN(F_AudioGroupLoad) { SetBool(result, Audio_GroupLoad(KVGI32(args, 0))); }
+BUILTIN(F_AudioGroupUnload) { SetBool(result, Audio_GroupUnload(KVGI32(args, 0))); }
+BUILTIN(F_AudioGroupIsLoaded) { SetBool(result, Audio_GroupIsLoaded(KVGI32(args, 0))); }
+BUILTIN(F_AudioGroupLoadProgress) { RValue_SetReal(result, Audio_GroupGetLoadProgress(KVGI32(args, 0))); }
+BUILTIN(F_AudioGroupName) { RValue_SetString(result, Audio_GroupGetName(KVGI32(args, 0)).c_str()); }
+BUILTIN(F_AudioGroupGetAssets)
+{
+    std::vector<int32_t> ids = Audio_GroupGetAssetIds(KVGI32(args, 0));
+    RValue_SetNewArray(result);
+    for (int32_t i = static_cast<int32_t>(ids.size()) - 1; i >= 0; --i)
+        RValue_SetInt32(Array_PrepareWrite(result, i), ids[static_cast<size_t>(i)]);
+}
+BUILTIN(F_AudioGroupSetGain)
+{
+    int32_t time = argc >= 3 && Given(args, 2) ? KVGI32(args, 2) : 0;
+    Audio_GroupSetGain(KVGI32(args, 0), KVGF(args, 1), time);
+}
+BUILTIN(F_AudioGroupGetGain) { RValue_SetReal(result, Audio_GroupGetGain(KVGI32(args, 0))); }
+BUILTIN(F_AudioGroupStopAll) { Audio_GroupStopAll(KVGI32(args, 0)); }
+BUILTIN(F_AudioSoundGetAudioGroup) { RValue_SetReal(result, Audio_SoundGetGroupId(KVGI32(args, 0))); }
 
 // The music built-ins of an older audio system only say so.
 #define DEPRECATED(function, name)                                \
@@ -148,4 +251,30 @@ void Function_Sound_Init()
     Function_Add("audio_resume_music", F_AudioResumeMusic, 0, true);
     Function_Add("audio_music_gain", F_AudioMusicGain, 2, true);
     Function_Add("audio_music_is_playing", F_AudioMusicIsPlaying, 0, true);
+    Function_Add("audio_play_sound_on", F_AudioPlaySoundOn, -1, true);
+    Function_Add("audio_play_sound_ext", F_AudioPlaySoundExt, 1, true);
+    Function_Add("audio_system_is_available", F_AudioSystemIsAvailable, 0, true);
+    Function_Add("audio_sound_loop", F_AudioSoundLoop, 2, true);
+    Function_Add("audio_sound_get_loop", F_AudioSoundGetLoop, 1, true);
+    Function_Add("audio_sound_loop_start", F_AudioSoundLoopStart, 2, true);
+    Function_Add("audio_sound_get_loop_start", F_AudioSoundGetLoopStart, 1, true);
+    Function_Add("audio_sound_loop_end", F_AudioSoundLoopEnd, 2, true);
+    Function_Add("audio_sound_get_loop_end", F_AudioSoundGetLoopEnd, 1, true);
+    Function_Add("audio_sound_set_listener_mask", F_AudioSoundSetListenerMask, 2, true);
+    Function_Add("audio_sound_get_listener_mask", F_AudioSoundGetListenerMask, 1, true);
+    Function_Add("audio_get_type", F_AudioGetType, 1, true);
+    Function_Add("audio_sound_get_asset", F_AudioSoundGetAsset, 1, true);
+    Function_Add("audio_debug", F_AudioDebug, 1, true);
+    Function_Add("lin_to_db", F_LinToDb, 1, true);
+    Function_Add("db_to_lin", F_DbToLin, 1, true);
+    Function_Add("audio_group_load", F_AudioGroupLoad, 1, true);
+    Function_Add("audio_group_unload", F_AudioGroupUnload, 1, true);
+    Function_Add("audio_group_is_loaded", F_AudioGroupIsLoaded, 1, true);
+    Function_Add("audio_group_load_progress", F_AudioGroupLoadProgress, 1, true);
+    Function_Add("audio_group_name", F_AudioGroupName, 1, true);
+    Function_Add("audio_group_get_assets", F_AudioGroupGetAssets, 1, true);
+    Function_Add("audio_group_set_gain", F_AudioGroupSetGain, 2, true);
+    Function_Add("audio_group_get_gain", F_AudioGroupGetGain, 1, true);
+    Function_Add("audio_group_stop_all", F_AudioGroupStopAll, 1, true);
+    Function_Add("audio_sound_get_audio_group", F_AudioSoundGetAudioGroup, 1, true);
 }

@@ -57,6 +57,11 @@ struct GraphicsSeams {
     int32_t (*createTexturePage)(int32_t width, int32_t height, const void* pixels, uint32_t byteCount,
                                  int32_t format, uint32_t creationFlags) = nullptr;
     void (*freeTexturePage)(int32_t index) = nullptr;  // GR_Texture_Free
+    // A page holding a colour render target or (formats 7 and 8) a depth
+    // texture, marked not yet cleared (GR_Texture_CreateTarget); -1 when
+    // it cannot be made. And a page's own device texture (GR_Texture_GetD3D).
+    int32_t (*createTargetPage)(int32_t width, int32_t height, bool renderTarget, int32_t format) = nullptr;
+    D3DTexture* (*pageDeviceTexture)(int32_t index) = nullptr;
     void (*clearTextureTable)() = nullptr;
     // Turns a script texture value into a device texture: known is set when
     // the value names no texture (-1, undefined) or a texture the table

@@ -3,7 +3,9 @@
 #include "graphics/back_buffer_blit.h"
 #include "graphics/display_device.h"
 #include "graphics/draw_bindings.h"
+#include "graphics/draw_builtins.h"
 #include "graphics/draw_state.h"
+#include "graphics/primitives.h"
 #include "graphics/frame_setup.h"
 #include "graphics/graphics_device.h"
 #include "graphics/lights.h"
@@ -12,6 +14,7 @@
 #include "graphics/shaders/shader_assets.h"
 #include "graphics/shaders/shader_manager.h"
 #include "graphics/state_objects.h"
+#include "graphics/surfaces/surfaces.h"
 #include "graphics/textures/device_texture_hooks.h"
 #include "graphics/textures/render_targets.h"
 #include "graphics/vertex/vertex_buffer.h"
@@ -80,6 +83,8 @@ void ResetDrawingState()
     Lights_Reset();
     GR_ResetView();
     DrawState_Reset();
+    Primitives_Reset();
+    DrawSwitches_Reset();
     Shader_ClearCurrent();
 }
 
@@ -98,11 +103,12 @@ SubsystemTable Graphics_Subsystems()
     Subsystem device = GraphicsDevice_Subsystem();
     device.install = &InstallDeviceParts;
     return {device,
-            {.name = "drawing state", .reset = &ResetDrawingState},
+            {.name = "drawing state", .init = &GR_Draw_InitCircleTables, .reset = &ResetDrawingState},
             // The data file's shaders go with the game that loaded them.
             {.name = "shader assets", .free = &Shader_FreeAssets},
             {.name = "vertex buffers and formats",
              .install = &VertexBuffer_InstallSeams,
              .reset = &VertexFormat_ResetAll,
-             .free = &FreeVertexTables}};
+             .free = &FreeVertexTables},
+            Surfaces_Subsystem()};
 }

@@ -29,6 +29,11 @@ void GR_SetView2D(float x, float y, float width, float height, float angle)
 {
     s_view2D = {x, y, width, height, angle};
     GR_SetCullRect(x, y, width, height, angle);
+    GR_SetView2DNoCull(x, y, width, height, angle);
+}
+
+void GR_SetView2DNoCull(float x, float y, float width, float height, float angle)
+{
     const float theta = -angle * kDegToRad;
     const Vec3f eye = {x + width * 0.5f, y + height * 0.5f, -16000.0f};
     const Vec3f target = {eye.x, eye.y, 0.0f};

@@ -18,6 +18,9 @@ struct Frustum {
 // (width, -height, 1, 32000), so that y grows downwards.
 void GR_SetView2D(float x, float y, float width, float height, float angle);
 View2D GR_GetView2D();
+// The same view and projection without recording the view or its cull
+// rectangle (a drawing that must not change what culling sees).
+void GR_SetView2DNoCull(float x, float y, float width, float height, float angle);
 // Unrotated: the view grown by 0.999 on every side. Rotated: the axis-aligned
 // box of the rotated view around the same centre.
 void GR_SetCullRect(float x, float y, float width, float height, float angle);

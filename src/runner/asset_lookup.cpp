@@ -11,7 +11,10 @@
 #include "runtime/function_registry.h"
 #include "runtime/script_table.h"
 #include "world/instance_lists.h"
+#include "assets/background_table.h"
 #include "world/object_def.h"
+#include "world/path_asset.h"
+#include "world/timeline.h"
 
 namespace {
 
@@ -19,8 +22,11 @@ constexpr int32_t kObject = 0;
 constexpr int32_t kSprite = 1;
 constexpr int32_t kSound = 2;
 constexpr int32_t kRoom = 3;
+constexpr int32_t kPath = 4;
 constexpr int32_t kScript = 5;
 constexpr int32_t kFont = 6;
+constexpr int32_t kTimeLine = 7;
+constexpr int32_t kTileSet = 13;
 constexpr int32_t kShader = 8;
 constexpr int32_t kScriptBase = 100000;
 
@@ -86,6 +92,9 @@ const char* AssetLookup_GetName(int32_t index, int32_t assetKind)
         return BuiltinName(index);
     case kFont: return Font_Exists(index) ? Font_GetName(index) : nullptr;
     case kShader: return Shader_Exists(index) ? Shader_GetName(index) : nullptr;
+    case kPath: return PathAsset_NameOf(index);
+    case kTimeLine: return TimeLine_NameOf(index);
+    case kTileSet: return Background_Exists(index) ? Background_GetName(index) : nullptr;
     default: return nullptr;
     }
 }
@@ -98,8 +107,10 @@ int32_t AssetLookup_GetIndexByName(const char* name, int32_t* assetKind)
         int32_t (*find)(const char*);
     };
     static constexpr Table kOrder[] = {
-        {kObject, &FindObject}, {kSprite, &Sprite_Find}, {kSound, &FindSound}, {kFont, &Font_Find}, {kScript, &Script_FindByName},
-        {kScript, &FindBuiltin}, {kRoom, &FindRoom}, {kShader, &Shader_FindByName}};
+        {kObject, &FindObject},          {kSprite, &Sprite_Find},     {kSound, &FindSound},
+        {kFont, &Font_Find},             {kTileSet, &Background_Find}, {kPath, &PathAsset_FindByName},
+        {kTimeLine, &TimeLine_FindByName}, {kScript, &Script_FindByName}, {kScript, &FindBuiltin},
+        {kRoom, &FindRoom},              {kShader, &Shader_FindByName}};
     for (const Table& table : kOrder) {
         const int32_t index = table.find(name);
         if (index < 0) continue;

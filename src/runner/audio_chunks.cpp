@@ -4,6 +4,7 @@
 
 #include "audio/audio_front.h"
 #include "data/data_file/data_file_layout.h"
+#include "data/files/file_sandbox.h"
 
 namespace {
 
@@ -45,8 +46,13 @@ bool Audio_LoadSoundChunk(const ChunkSpan& c)
         }
         desc.name = c.view.String(c.view.U32(offset + Sound::kName, "sound name"), "sound name");
         desc.kind = c.view.I32(offset + Sound::kKind, "sound kind");
-        if (static_cast<uint32_t>(desc.kind) == Sound::kStreamedKind)
-            desc.path = c.view.String(c.view.U32(offset + Sound::kFileName, "sound file"), "sound file");
+        // A streamed sound plays from its own file in the game's bundle.
+        char path[1024] = {};
+        if (static_cast<uint32_t>(desc.kind) == Sound::kStreamedKind) {
+            const char* file = c.view.String(c.view.U32(offset + Sound::kFileName, "sound file"), "sound file");
+            if (file) File_BundlePath(path, sizeof path, file);
+            desc.path = path;
+        }
         desc.gain = c.view.F32(offset + Sound::kVolume, "sound volume");
         desc.groupId = c.view.I32(offset + Sound::kGroup, "sound group");
         desc.indexInGroup = c.view.I32(offset + Sound::kAudioIndex, "sound audio index");
@@ -85,10 +91,16 @@ bool Audio_LoadGroupChunk(const ChunkSpan& c)
     namespace AudioGroup = DataLayout::AudioGroup;
     if (Audio_IsDisabled()) return true;
     std::vector<uint32_t> offsets = EntryOffsets(c, AudioGroup::kSize, "audio group entry");
-    for (size_t i = 0; i < offsets.size(); ++i) {
-        if (offsets[i] == 0) continue;
-        const char* name = c.view.String(c.view.U32(offsets[i] + AudioGroup::kName, "group name"), "group name");
-        Audio_RegisterGroup(static_cast<int32_t>(i), name);
+    for (uint32_t offset : offsets) {
+        // An empty entry keeps its id, so later groups keep theirs.
+        if (offset == 0) {
+            Audio_RegisterGroup("unused", "unused.dat");
+            continue;
+        }
+        const char* name = c.view.String(c.view.U32(offset + AudioGroup::kName, "group name"), "group name");
+        const char* file =
+            c.view.String(c.view.U32(offset + AudioGroup::kFileName, "group file name"), "group file name");
+        Audio_RegisterGroup(name ? name : "", file ? file : "");
     }
     return true;
 }

@@ -1,9 +1,12 @@
 #include "runner/chunk_loaders.h"
 
+#include <cstdlib>
 #include <cstring>
 #include <string>
 
+#include "assets/background_table.h"
 #include "assets/texture_pages.h"
+#include "graphics/draw_state.h"
 #include "graphics/shaders/shader_assets.h"
 #include "data/data_file/data_file_layout.h"
 #include "audio/audio_front.h"
@@ -13,6 +16,8 @@
 #include "runner/command_line.h"
 #include "runner/data_file.h"
 #include "runner/font_chunk.h"
+#include "runner/language_manager.h"
+#include "runner/tag_manager.h"
 #include "runner/run_main.h"
 #include "runner/sprite_chunk.h"
 #include "runner/timing.h"
@@ -26,6 +31,8 @@
 #include "world/instance_operations.h"
 #include "world/instance_lists.h"
 #include "world/object_event_lists.h"
+#include "world/path_asset.h"
+#include "world/timeline.h"
 #include "world/world_loaders.h"
 
 namespace {
@@ -35,6 +42,9 @@ namespace List = DataLayout::List;
 
 uint64_t s_optionFlags = 0;
 uint32_t s_windowColour = 0xFFFFFF;
+std::vector<std::pair<std::string, std::string>> s_optionConstants;
+GameVersion s_gameVersion;
+int64_t s_drawColour = -1;
 
 // A list of u32 code indexes ("GLOB", "BKEN").
 std::vector<int32_t> ReadCodeList(const ChunkSpan& c, const char* field)
@@ -269,7 +279,7 @@ struct LoaderRow {
 const LoaderRow kLoaders[] = {
     {DataLayout::Tag("GEN8"), &LoadHeader},
     {DataLayout::Tag("OPTN"), &Option_Load},
-    {DataLayout::Tag("LANG"), &Skip},  // languages
+    {DataLayout::Tag("LANG"), &Language_LoadChunk},
     {DataLayout::Tag("EXTN"), &Skip},
     {DataLayout::Tag("STRG"), &Skip},
     {DataLayout::Tag("VARI"), &Skip},
@@ -281,18 +291,18 @@ const LoaderRow kLoaders[] = {
     {DataLayout::Tag("SOND"), &Audio_LoadSoundChunk},
     {DataLayout::Tag("AGRP"), &Audio_LoadGroupChunk},
     {DataLayout::Tag("SPRT"), &SPRT_Load},
-    {DataLayout::Tag("BGND"), &Skip},  // backgrounds and tilesets
-    {DataLayout::Tag("PATH"), &Skip},  // paths
+    {DataLayout::Tag("BGND"), &BGND_Load},
+    {DataLayout::Tag("PATH"), &PathAsset_Load},
     {DataLayout::Tag("SCPT"), &LoadScripts},
     {DataLayout::Tag("GLOB"), &LoadGlobalInit},
     {DataLayout::Tag("SHDR"), &LoadShaders},  // shaders
     {DataLayout::Tag("FONT"), &FONT_Load},
-    {DataLayout::Tag("TMLN"), &Skip},  // timelines
+    {DataLayout::Tag("TMLN"), &TimeLine_Load},
     {DataLayout::Tag("OBJT"), &Object_Load},
     {DataLayout::Tag("FEDS"), &Skip},  // filters and effects
     {DataLayout::Tag("ACRV"), &Skip},  // animation curves
     {DataLayout::Tag("SEQN"), &Skip},  // sequences
-    {DataLayout::Tag("TAGS"), &Skip},  // asset tags
+    {DataLayout::Tag("TAGS"), &Tags_LoadChunk},
     {DataLayout::Tag("ROOM"), &Room_Load},
     {DataLayout::Tag("TPAG"), &LoadTexturePages},
     {DataLayout::Tag("TXTR"), &LoadTextures},
@@ -326,6 +336,8 @@ void ChunkLoaders_Reset()
     Audio_FreeSounds();
     s_scriptsLoaded = false;
     World_FreeLoaded();
+    Language_Free();
+    Tags_Free();
 }
 
 bool ChunkLoaders_Dispatch(uint32_t tag, const ChunkSpan& chunk)
@@ -362,16 +374,43 @@ bool Option_Load(const ChunkSpan& c)
         uint32_t at = c.payload + Options::kConstants + k * Options::kConstantSize;
         const char* name = v.String(v.U32(at, "constant name"), "constant name");
         const char* value = v.String(v.U32(at + Options::kConstantValue, "constant value"), "constant value");
-        if (name && value && std::strcmp(name, "@@SleepMargin") == 0)
+        if (name == nullptr || value == nullptr) continue;
+        if (std::strcmp(name, "@@SleepMargin") == 0) {
             Timing_SetSleepMargin(Runner_ParseLeadingInt(value));
+        } else if (std::strcmp(name, "@@DrawColour") == 0) {
+            // "0x" hexadecimal, a leading 0 octal, else decimal.
+            const auto colour = static_cast<uint32_t>(std::strtoll(value, nullptr, 0)) & 0xFFFFFF;
+            s_drawColour = colour;
+            GR_Draw_SetColour(Colour_CombineAlpha(colour, GR_Draw_GetAlphaByte()));
+        }
+    }
+    // The second pass: the game version, and every other constant kept.
+    for (uint32_t k = 0; k < count; ++k) {
+        uint32_t at = c.payload + Options::kConstants + k * Options::kConstantSize;
+        const char* name = v.String(v.U32(at, "constant name"), "constant name");
+        const char* value = v.String(v.U32(at + Options::kConstantValue, "constant value"), "constant value");
+        if (name == nullptr || value == nullptr) continue;
+        if (std::strcmp(name, "@@SleepMargin") == 0 || std::strcmp(name, "@@DrawColour") == 0) continue;
+        if (std::strcmp(name, "@@VersionMajor") == 0) s_gameVersion.major = Runner_ParseLeadingInt(value);
+        else if (std::strcmp(name, "@@VersionMinor") == 0) s_gameVersion.minor = Runner_ParseLeadingInt(value);
+        else if (std::strcmp(name, "@@VersionBuild") == 0) s_gameVersion.build = Runner_ParseLeadingInt(value);
+        else if (std::strcmp(name, "@@VersionRevision") == 0) s_gameVersion.revision = Runner_ParseLeadingInt(value);
+        else s_optionConstants.emplace_back(name, value);
     }
     return true;
 }
+
+const std::vector<std::pair<std::string, std::string>>& Option_Constants() { return s_optionConstants; }
+GameVersion Option_GameVersion() { return s_gameVersion; }
+int64_t Option_DrawColour() { return s_drawColour; }
 
 void Option_ResetSwitches()
 {
     s_optionFlags = 0;
     s_windowColour = 0xFFFFFF;
+    s_optionConstants.clear();
+    s_drawColour = -1;
+    s_gameVersion = {};
     ApplySwitches(kDefaultSwitches);
 }
 

@@ -4,6 +4,9 @@
 #pragma once
 
 #include <cstdint>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "runner/name_binding.h"
 
@@ -26,4 +29,13 @@ bool Option_Load(const ChunkSpan& chunk);
 void Option_ResetSwitches();
 // The window colour and option flags the chunk set.
 uint64_t Option_Flags();
+// The option constants other than the engine's own "@@" settings, in file
+// order, as {name, value}.
+const std::vector<std::pair<std::string, std::string>>& Option_Constants();
+struct GameVersion {
+    int32_t major = 0, minor = 0, build = 0, revision = 0;
+};
+GameVersion Option_GameVersion();
+// The draw colour the chunk set (the draw state returns to it); -1 none.
+int64_t Option_DrawColour();
 uint32_t Option_WindowColour();

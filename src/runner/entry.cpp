@@ -5,6 +5,7 @@
 #include <system_error>
 #include <vector>
 
+#include "audio/audio_front.h"
 #include "data/files/file_paths.h"
 #include "data/files/file_roots.h"
 #include "platform/files/regular_files.h"
@@ -150,6 +151,7 @@ bool Runner_RunCycle()
         }
     }
     if (!state.running) Run_EndGame();
+    if (Audio_IsRunning()) Audio_Quit();
     Runner_FreeSubsystems();
     Runner_PrepareRelaunch();
     Runner_ResetState();

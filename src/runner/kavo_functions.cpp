@@ -11,11 +11,13 @@
 #include "runner/command_line.h"
 #include "runner/data_file.h"
 #include "runner/display_gui.h"
+#include "runner/hash_cloud_builtins.h"
 #include "runner/input/input_builtins.h"
 #include "runner/input/input_state.h"
 #include "runner/pause_event.h"
 #include "runner/platform_support.h"
 #include "runner/shared_runner_block.h"
+#include "runner/video_builtins.h"
 #include "runner/window/main_window.h"
 #include "runner/window/view_mapping.h"
 #include "runtime/array.h"
@@ -312,6 +314,18 @@ void KavoFunctions_Register()
     Function_Add("debug_input_record", F_DebugInputRecord, 1, true);
     Function_Add("debug_input_save", F_DebugInputSave, 1, true);
     Function_Add("debug_input_playback", F_DebugInputPlayback, 1, true);
+    Function_Add("md5_string_utf8", F_Md5StringUtf8, 1, true);
+    Function_Add("md5_string_unicode", F_Md5StringUnicode, 1, true);
+    Function_Add("md5_file", F_Md5File, 1, true);
+    Function_Add("sha1_string_utf8", F_Sha1StringUtf8, 1, true);
+    Function_Add("sha1_string_unicode", F_Sha1StringUnicode, 1, true);
+    Function_Add("sha1_file", F_Sha1File, 1, true);
+    Function_Add("base64_encode", F_Base64Encode, 1, true);
+    Function_Add("base64_decode", F_Base64Decode, 1, true);
+    Function_Add("cloud_file_save", F_CloudFileSave, 2, true);
+    Function_Add("cloud_string_save", F_CloudStringSave, 2, true);
+    Function_Add("cloud_synchronise", F_CloudSynchronise, 0, true);
+    Video_RegisterBuiltins();
 }
 
 namespace {

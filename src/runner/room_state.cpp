@@ -1,8 +1,12 @@
 #include "runner/room_state.h"
 
 #include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
 #include <vector>
 
+#include "audio/audio_front.h"
 #include "graphics/render_state_manager.h"
 #include "runner/data_file.h"
 #include "runner/game_state.h"
@@ -27,6 +31,8 @@
 #include "world/collision_tree.h"
 #include "world/instance_events.h"
 #include "world/instance_lists.h"
+#include "world/layers/layer_builtins.h"
+#include "world/layers/layers.h"
 #include "world/object_def.h"
 #include "world/object_event_lists.h"
 #include "world/pending_changes.h"
@@ -40,6 +46,16 @@ constexpr uint32_t kGoneOrDying = INSTANCE_FLAG_DESTROYED | INSTANCE_FLAG_BEING_
 std::vector<CRoom*> s_rooms;
 int32_t s_currentIndex = -1;
 std::vector<CInstance*> s_carried;
+// The name of the layer each carried instance was on, for the next room to
+// put it on a layer of that name.
+std::vector<std::pair<CInstance*, std::string>> s_carriedLayers;
+
+std::string CarriedLayerName(const CInstance* instance)
+{
+    for (const auto& [carried, name] : s_carriedLayers)
+        if (carried == instance) return name;
+    return {};
+}
 bool s_roomStarted = false;
 // Carried instances that only the carry put into the root container.
 std::vector<CInstance*> s_rootedByCarry;
@@ -279,7 +295,7 @@ bool Run_ProcessRoomState()
         return false;
     case ROOM_STATE_RESTART:
         Run_EndGame();
-        Gamepad_PostConnected();
+        Gamepad_PostDiscovered();
         Run_GameStart(true);
         return false;
     default:
@@ -372,9 +388,13 @@ void Run_RoomStart(int32_t index, bool gameStart)
     }
     GC_SetGameRunning(true);
     Camera_Manager().StartRoom();
+    // GUI layers come back from the room before, with their elements.
+    Layer_RestoreParkedLayers(room);
 
     CollisionTree_Rebuild(true);
     Run_PlaceCarriedInstances();
+    // Stored placements find their instances before any event runs.
+    Layer_CreateRoomRuntime(room);
 
     if (!revisited) CreatePlacedInstances(room);
     SettleRoom(false);
@@ -423,6 +443,10 @@ void Run_RoomEnd(bool gameEnd)
         if (CCamera* camera = cameras.GetCamera(view.cameraID)) camera->keep = room->m_persistent;
     cameras.EndRoom();
 
+    // GUI layers go on to the next room; world layers lose their run-time
+    // parts (a persistent room rebinds them when entered again).
+    Layer_ParkNonWorldLayers(room);
+    Layer_ReleaseRoomRuntime(room);
     if (room->m_persistent) {
         ParkPersistentRoom(room);
     } else {
@@ -433,6 +457,7 @@ void Run_RoomEnd(bool gameEnd)
     }
     Room_SetCurrent(nullptr);
     PendingChanges_Get().activationChanged.clear();
+    CollisionTree_Reset();
 }
 
 void Run_RoomSwitch(int32_t index)
@@ -446,8 +471,12 @@ void Run_EndGame()
     try {
         Run_RoomEnd(true);
         DeleteAllRooms();
+        Layer_ResetAll();
+        Layer_ResetBuiltinState();
         GC_SetGameRunning(false);
         s_roomStarted = false;
+        // Nothing of the ended game goes on sounding into the next one.
+        if (Audio_IsRunning()) Audio_SoundStopAll(true);
         RenderStateManager::Init();
         CollisionTree_Reset();
         GC_Collect(4);
@@ -460,6 +489,10 @@ void Run_EndGame()
 
 void Run_CarryInstance(CInstance* instance)
 {
+    if (instance->m_instFlags & INSTANCE_FLAG_ON_LAYER) {
+        if (const CLayer* layer = Layer_FindById(Room_Current(), instance->m_layer); layer != nullptr && !layer->name.empty())
+            s_carriedLayers.emplace_back(instance, layer->name);
+    }
     // Between rooms only this list holds the instance: the root container
     // keeps it alive. One the container held already stays as it was.
     GCObjectContainer* root = GCObjectContainer_Root();
@@ -475,6 +508,7 @@ int32_t Run_CarriedCount() { return static_cast<int32_t>(s_carried.size()); }
 void Run_CollectCarriedInstances(bool includePersistent)
 {
     s_carried.clear();
+    s_carriedLayers.clear();
     CRoom* room = Room_Current();
     if (room == nullptr) return;
     for (CInstance* instance : ActiveInstances(room)) {
@@ -521,19 +555,31 @@ void Run_PlaceCarriedInstances()
             room->AddInstanceAtFront(instance, (instance->m_instFlags & INSTANCE_FLAG_DEACTIVATED) != 0);
         } else {
             room->AddInstanceAtFront(instance, false);
-            instance->m_instFlags &= ~INSTANCE_FLAG_ON_LAYER;
+            instance->m_instFlags &= ~(INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_UI_SPACE | INSTANCE_FLAG_UI_DISPLAY_SPACE);
+            instance->m_layer = -1;
+            // It keeps its layer by name; a room without that layer makes
+            // one at the instance's depth.
+            if (const std::string name = CarriedLayerName(instance); !name.empty()) {
+                CLayer* layer = Layer_FindByName(room, name.c_str());
+                if (layer == nullptr)
+                    layer = Layer_Create(room, Real_ToIntClamped<int32_t>(std::trunc(instance->m_depth)), name.c_str(),
+                                         LAYER_KIND_WORLD);
+                Layer_AddInstance(room, layer, instance, 0);
+            }
         }
         Instance_AddToIdTable(instance);
         instance->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
         instance->m_instFlags |= kCarriedIntoRoom;
     }
     s_carried.clear();
+    s_carriedLayers.clear();
 }
 
 void Run_FreeCarriedInstances()
 {
     for (CInstance* instance : s_carried) DeleteCarried(instance);
     s_carried.clear();
+    s_carriedLayers.clear();
 }
 
 Subsystem Rooms_Subsystem()

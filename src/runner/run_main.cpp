@@ -1,5 +1,7 @@
 #include "runner/run_main.h"
 
+#include "world/collision_tree.h"
+
 #include <iterator>
 
 #include <algorithm>
@@ -18,6 +20,7 @@
 #include "runner/game_speed.h"
 #include "runner/game_state.h"
 #include "runner/input/input_phases.h"
+#include "runner/input/legacy_joystick.h"
 #include "runner/input/input_state.h"
 #include "runner/job_manager.h"
 #include "runner/pause_event.h"
@@ -38,6 +41,7 @@
 #include "runtime/rvalue.h"
 #include "world/instance_events.h"
 #include "world/instance_lists.h"
+#include "world/layers/layers.h"
 #include "world/object_def.h"
 #include "world/object_event_lists.h"
 #include "world/pending_changes.h"
@@ -292,6 +296,7 @@ void Run_Update()
         if (i->m_instFlags & INSTANCE_FLAG_TIMELINE_RUNNING) timelineRunning = true;
     }
 
+    room->StepLayers();
     Run_StepEvents(EVENT_STEP_BEGIN);
     if (EndStage()) return;
     Network_Process();
@@ -317,6 +322,8 @@ void Run_Update()
     Run_BoundaryEvents();
     if (EndStage()) return;
     Run_ProcessAsyncQueue();
+    if (EndStage()) return;
+    HandleCollision();
     if (EndStage()) return;
     Run_StepEvents(EVENT_STEP_END);
     EndStage();
@@ -378,21 +385,53 @@ const BuiltinVariableAccessors* Run_FindVariable(const char* name)
     return BuiltinVariableAccessors_Find(kVariables, static_cast<int32_t>(std::size(kVariables)), name);
 }
 
+namespace {
+
+void PerformOnAll(int32_t type, int32_t number)
+{
+    Event_PerformListed(type, number, Event_TakeStamp(), [](CInstance*) { return true; });
+}
+
+bool ContainsMouse(CInstance* instance)
+{
+    float x = 0.0f, y = 0.0f;
+    Input_MousePointFor(instance, &x, &y);
+    return instance->CollidePoint(x, y, true);
+}
+
+}  // namespace
+
+void Run_KeyboardEventKey(int32_t key) { PerformOnAll(EVENT_KEYBOARD, key); }
+void Run_KeyPressEventKey(int32_t key) { PerformOnAll(EVENT_KEYPRESS, key); }
+void Run_KeyReleaseEventKey(int32_t key) { PerformOnAll(EVENT_KEYRELEASE, key); }
+void Run_MouseGlobalEvent(int32_t number) { PerformOnAll(EVENT_MOUSE, number); }
+void Run_MouseEventAll(int32_t number) { PerformOnAll(EVENT_MOUSE, number); }
+
+void Run_MouseInstanceEvent(int32_t number)
+{
+    Event_PerformListed(EVENT_MOUSE, number, Event_TakeStamp(), &ContainsMouse);
+}
+
 void Run_PerformInputEvent(int32_t type, int32_t number, bool pointTest)
 {
-    const float mouseX = Mouse_GetRoomX(0);
-    const float mouseY = Mouse_GetRoomY(0);
-    Event_PerformListed(type, number, Event_TakeStamp(), [&](CInstance* instance) {
-        return !pointTest || instance->CollidePoint(mouseX, mouseY, true);
-    });
+    switch (type) {
+    case EVENT_KEYBOARD: Run_KeyboardEventKey(number); return;
+    case EVENT_KEYPRESS: Run_KeyPressEventKey(number); return;
+    case EVENT_KEYRELEASE: Run_KeyReleaseEventKey(number); return;
+    case EVENT_MOUSE:
+        if (pointTest)
+            Run_MouseInstanceEvent(number);
+        else
+            Run_MouseGlobalEvent(number);
+        return;
+    default: PerformOnAll(type, number); return;
+    }
 }
 
 void Run_MouseEnterLeave()
 {
     constexpr int32_t kEnter = 10;
     constexpr int32_t kLeave = 11;
-    const float mouseX = Mouse_GetRoomX(0);
-    const float mouseY = Mouse_GetRoomY(0);
     // Test every instance that has either event once (one made since the
     // last phase included): the state keeps this result and whether it
     // differs from the last one.
@@ -404,7 +443,7 @@ void Run_MouseEnterLeave()
             if (object == nullptr) continue;
             for (CInstance* instance : object->m_ownInstances) {
                 if (!Event_Passes(instance, testStamp) || !tested.insert(instance).second) continue;
-                const uint16_t now = instance->CollidePoint(mouseX, mouseY, true) ? 1 : 2;
+                const uint16_t now = ContainsMouse(instance) ? 1 : 2;
                 instance->m_mouseOverState = static_cast<uint16_t>((((instance->m_mouseOverState & 3) ^ now) << 2) | now);
             }
         }
@@ -426,12 +465,18 @@ void UpdateActiveLists()
     std::vector<CInstance*> changed;
     changed.swap(pending.objectChanged);
     for (CInstance* instance : changed) instance->ApplyObjectChange();
-    // Rooms have no layers yet: every instance is drawn by depth, so one
-    // waiting for its layer has nothing to wait for.
-    pending.waitingForLayer.clear();
+    // Instances waiting for a layer are placed, those whose depth changed
+    // follow it, and elements marked for removal go.
+    if (room != nullptr) {
+        Layer_ProcessStageChanges(room, &pending.waitingForLayer, &pending.depthChanged);
+    } else {
+        pending.waitingForLayer.clear();
+        pending.depthChanged.clear();
+    }
     // The end-of-stage clean-up: destroyed instances leave the room once
     // the lists are settled.
     Run_EndStage();
+    Audio_SubTick();
 }
 
 int32_t Run_GetFPS() { return s_clock.fps; }

@@ -49,10 +49,20 @@ void Run_Update();
 void Run_RegisterVariables();
 // The accessors of one of those rows, for the global registration's order.
 const BuiltinVariableAccessors* Run_FindVariable(const char* name);
-// Performs a keyboard or mouse event on the instances of every object that
-// has it, in the event list's order; with `pointTest` only on those whose
-// mask holds the mouse point. The keyboard and mouse phases perform through
-// it once the start-up has installed it.
+// Keyboard (5), Key Press (9) and Key Release (10) event `key` on every
+// eligible instance of every object that has it, in the event list's order.
+void Run_KeyboardEventKey(int32_t key);
+void Run_KeyPressEventKey(int32_t key);
+void Run_KeyReleaseEventKey(int32_t key);
+// Mouse event `number` on every eligible instance, wherever the pointer is;
+// the joystick phase fires through the twin.
+void Run_MouseGlobalEvent(int32_t number);
+void Run_MouseEventAll(int32_t number);
+// Mouse event `number` on the eligible instances whose mask holds the mouse
+// point of their collision space (Input_MousePointFor).
+void Run_MouseInstanceEvent(int32_t number);
+// The performer the keyboard and mouse phases reach those through once the
+// start-up has installed it: `pointTest` picks the instance form.
 void Run_PerformInputEvent(int32_t type, int32_t number, bool pointTest);
 // Mouse enter and leave: every instance with either event has its mask
 // tested against the mouse point once; Mouse Enter then runs on those that

@@ -7,6 +7,7 @@
 #include "assets/fonts/font_builtins.h"
 #include "runner/resource_builtins.h"
 #include "assets/sprite.h"
+#include "assets/surface_draw_builtins.h"
 #include "assets/texture_pages.h"
 #include "audio/audio_front.h"
 #include "audio/sound_builtins.h"
@@ -19,6 +20,7 @@
 #include "data/maths/function_math.h"
 #include "data/methods/method_values.h"
 #include "graphics/function_gpu.h"
+#include "graphics/function_graphics.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_state_manager.h"
 #include "graphics/vertex/vertex_buffer_builtins.h"
@@ -36,6 +38,8 @@
 #include "runner/game_speed.h"
 #include "runner/input/gamepad.h"
 #include "runner/input/input_builtins.h"
+#include "runner/input/gamepad_builtins.h"
+#include "runner/input/interaction_builtins.h"
 #include "runner/input/input_phases.h"
 #include "runner/input/input_state.h"
 #include "runner/input/keyboard_direct.h"
@@ -43,6 +47,7 @@
 #include "runner/job_manager.h"
 #include "runner/kavo_functions.h"
 #include "runner/pause_event.h"
+#include "runner/room_state.h"
 #include "runner/run_main.h"
 #include "runner/runner_state.h"
 #include "runner/step_phases.h"
@@ -65,17 +70,29 @@
 #include "world/camera_builtins.h"
 #include "world/event_builtins.h"
 #include "world/instance_builtins.h"
+#include "world/layers/layer_builtins.h"
+#include "world/timeline.h"
 
 namespace {
 
 bool s_startFailed = false;
 
 void FreeSubsystems();
+void PostSystemStatus();
 
 // Runner_FreeSubsystems (the runtime's entry, which its fatal paths call
 // too) runs this.
+void QuitAudio()
+{
+    if (Audio_IsRunning()) Audio_Quit();
+}
+
 struct InstallFreeRoutine {
-    InstallFreeRoutine() { Runner_SetFreeSubsystemsRoutine(&FreeSubsystems); }
+    InstallFreeRoutine()
+    {
+        Runner_SetFreeSubsystemsRoutine(&FreeSubsystems);
+        Runner_SetQuitRoutine(&QuitAudio);
+    }
 } s_installFreeRoutine;
 
 void DebugStep(const char* text) { g_pDebugConsole->Output("%s", text); }
@@ -114,9 +131,16 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &KavoFunctions_Register);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ObjectRuntime_RegisterOperators);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &ScriptCalls_RegisterBuiltins);
+    // The layer built-ins close the group; they read a target room's kept
+    // state through the runner's room array.
+    Layer_SetKeptRoomLookup(&Run_GetRoom);
+    Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &Function_Layer_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Instance_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Event_Init);
-    Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Input_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Interaction_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_GAMEPAD, &Function_Gamepad_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_Graphics_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_SurfaceDraw_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GPU, &Function_GPU_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Game_Init);
     // The window rows are the graphics module's second block (the display
@@ -196,6 +220,7 @@ void Runner_StartGame()
         if (!PrepareGame()) return;
         g_pMainConsole->Output("Run_Start\n");
         Run_Start();
+        PostSystemStatus();
         s_startFailed = Error_Occurred();
     } catch (const KVBSLException& exception) {
         Runner_UnhandledException(exception);
@@ -239,6 +264,23 @@ void PostEndOfPlayback(const AudioEndOfPlayback& record)
     ExtIfc_CreateAsyncEvent(map, 80);
 }
 
+void PostGroupLoaded(int32_t group)
+{
+    int32_t map = DsMap_Create(256);
+    DsMap_AddString(map, "type", "audiogroup_load");
+    DsMap_AddReal(map, "group_id", group);
+    ExtIfc_CreateAsyncEvent(map, 72);
+}
+
+// Once the game has started: whether it has sound.
+void PostSystemStatus()
+{
+    int32_t map = DsMap_Create(256);
+    DsMap_AddString(map, "event_type", "audio_system_status");
+    DsMap_AddString(map, "status", Audio_SystemAvailable() ? "available" : "unavailable");
+    ExtIfc_CreateAsyncEvent(map, 75);
+}
+
 }  // namespace
 
 bool PrepareGame()
@@ -250,6 +292,8 @@ bool PrepareGame()
     g_pMainConsole->Output("Audio_Init()\n");
     Audio_SetDisabled(!Runner_Options().audio);
     Audio_SetEndOfPlaybackSink(&PostEndOfPlayback);
+    Audio_SetGroupLoadedSink(&PostGroupLoaded);
+    Audio_SetDebugFlagsSink([](uint32_t flags) { Runner_Options().debugFlags = flags; });
     Audio_Init();
     // Gamepads are read only when the game asked for them; data files too
     // old to say ask for everything.
@@ -260,6 +304,7 @@ bool PrepareGame()
     g_pMainConsole->Output("Script_Prepare() \n");
     if (!Script_Prepare()) return fail("Failed to compile the scripts.");
     g_pMainConsole->Output("TimeLine_Prepare() \n");
+    if (!TimeLine_Prepare()) return fail("Failed to compile the timelines.");
     g_pMainConsole->Output("Object_Prepare() \n");
     g_pMainConsole->Output("Room_Prepare() \n");
     RenderStateManager::PushStates();

@@ -225,7 +225,7 @@ void Run_TimelineStep()
         // Which moments run: by index, as the walk is over the sorted list.
         std::vector<int32_t> moments;
         const int32_t count = static_cast<int32_t>(timeline->m_moments.size());
-        auto timeOf = [&](int32_t m) { return timeline->m_moments[static_cast<size_t>(m)].time; };
+        auto timeOf = [&](int32_t m) { return timeline->m_moments[static_cast<size_t>(m)].step; };
         if (v > 0) {
             for (int32_t m = timeline->FindMomentAtOrAfter(p); m >= 0 && m < count && timeOf(m) < p + v; ++m)
                 moments.push_back(m);
@@ -260,13 +260,6 @@ void Run_TimelineStep()
 void TimeSource_UpdateAll()
 {
     // Time sources are a subsystem of their own, still to come: no roots yet.
-}
-
-void Run_JoystickEvents()
-{
-    // The legacy joystick interface is not built (gamepads go through the
-    // game-controller layer): no joystick is present and the phase fires
-    // nothing.
 }
 
 void Run_EndStage()

@@ -30,8 +30,6 @@ void Run_TimelineStep();
 
 // Time sources pass on their time (none exist yet).
 void TimeSource_UpdateAll();
-// Joystick events through the legacy joystick interface (no joystick yet).
-void Run_JoystickEvents();
 // After a stage: activation changes and destroyed instances are carried out.
 void Run_EndStage();
 

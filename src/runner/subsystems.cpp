@@ -1,3 +1,5 @@
+#include "runner/language_manager.h"
+#include "runner/tag_manager.h"
 #include "runner/subsystems.h"
 
 #include "assets/fonts/font.h"
@@ -18,6 +20,7 @@
 #include "runner/deferred_delete.h"
 #include "runner/game_flow.h"
 #include "runner/game_flow_builtins.h"
+#include "runner/highscore_table.h"
 #include "runner/input/keyboard_direct.h"
 #include "runner/game_speed.h"
 #include "runner/input/gamepad.h"
@@ -66,10 +69,12 @@ void InstallInput()
     Input_SetEventPerformer(&Run_PerformInputEvent);
     Input_SetEnterLeavePerformer(&Run_MouseEnterLeave);
     Gamepad_SetConnectionHandler(&Gamepad_PostConnectionEvent);
+    Score_Clear();
 }
 
 void FreeInput()
 {
+    Score_Save();
     IO_Free();
     Keyboard_ReleaseSynthetic();
 }
@@ -97,6 +102,12 @@ void ResetGameState()
 bool SubmitImageJob(void (*job)(void*), void* record, int32_t token)
 {
     return JobManager_Get()->SubmitJob(job, record, token, nullptr, 0, false) >= 0;
+}
+
+void FreeLanguagesAndTags()
+{
+    Language_Free();
+    Tags_Free();
 }
 
 void InstallJobManager()
@@ -148,6 +159,8 @@ SubsystemTable Runner_Subsystems()
         // it are freed.
         {.name = "data file", .reset = &ResetDataFile, .free = &LoadGame_Release},
         {.name = "timing", .init = &InitTiming},
+        // Language texts and chunk tags point into the data file.
+        {.name = "languages and tags", .free = &FreeLanguagesAndTags},
         {.name = "input", .install = &InstallInput, .free = &FreeInput},
         {.name = "game state", .install = &InstallGameState, .init = &InitGameState, .reset = &ResetGameState},
         {.name = "instance variables", .install = &Runner_InstallInstanceVariables},

@@ -363,7 +363,7 @@ void Exception_Create(RValue* out, const char* message, const char* longMessage,
 
     // A prototype of its own for every exception.
     KVObjectBase* prototype = Struct_Alloc(0, VALUE_UNSET, OBJECT_KIND_NATIVE_PROTOTYPE);
-    prototype->m_flags = OBJECT_FLAG_EXTENSIBLE;
+    prototype->ResetFlags(OBJECT_FLAG_EXTENSIBLE);
     prototype->m_className = "[[KVBSLException]]";
     prototype->m_prototype = nullptr;
     prototype->m_getHook = KVObjectBase_GetOwnProperty;

@@ -20,7 +20,17 @@ namespace {
 constexpr const char* kBarrierOffThread =
     "You are copying a struct/array to another struct/array or a data structure on a thread";
 constexpr int32_t kQueueLimitIdle = 5;
-constexpr uint32_t kClockCheckInterval = 32;
+// Units of work (an object marked, a bitmap word swept, a slot compacted)
+// between two looks at the clock, so a step ends close to its budget.
+constexpr uint32_t kClockCheckInterval = 256;
+// The minimum amount of marking that keeps a collection ahead of the game's
+// allocation may stretch a step past its budget, but by no more than this
+// many budgets; the allowance doubles for every kOverrunDoublingSteps steps
+// a collection lasts, so one that keeps falling behind still ends.
+constexpr int64_t kMinimumOverrunBudgets = 4;
+constexpr int32_t kOverrunDoublingSteps = 256;
+// What a dead object counts for in the sweep's units of work.
+constexpr uint32_t kSweepObjectUnits = 1;
 constexpr int32_t kInitialRememberedCapacity = 16;
 
 // Work a step does between looks at the clock is bounded: a remembered set
@@ -35,7 +45,7 @@ struct MarkEntry {
     bool force;
 };
 
-enum class ScanKind { Array, Members, Container };
+enum class ScanKind { Array, Members, Container, Scanner };
 
 // A large object whose children are queued a chunk at a time. An edit that
 // moves children between positions (a struct member added or removed, a
@@ -47,6 +57,7 @@ struct PartialScan {
     uint32_t next;
     const void* storage;  // the table scanned, to notice a rehash
     int32_t restarts;
+    const GCChildScanner* scanner = nullptr;
 };
 
 // The resumable walk over the remembered set of the generation being
@@ -58,6 +69,35 @@ struct RememberedWalk {
     uint32_t next = 0;
     std::vector<KVObjectBase*> added;
     std::vector<const void*> removed;
+};
+
+// The part of a collection after marking, resumable across steps: the
+// dispose pass and the free pass walk the mark bitmap over the collected slot
+// range with a cursor (the free pass from the top down, like the dead list it
+// replaces); compaction walks the slots upwards. The dead are fixed when
+// marking ends: nothing unmarked can be reached again, except through a weak
+// reference, which reads such a target as gone (GC_AwaitingSweep). Objects
+// made meanwhile carry this cycle's creation stamp and are left alone.
+enum class SweepPhase { None, Dispose, Free, Compact };
+
+struct SweepState {
+    SweepPhase phase = SweepPhase::None;
+    int32_t low = 0;
+    int32_t high = 0;
+    int32_t word = 0;           // the next bitmap word of the dispose or free pass
+    bool disposeRan = false;    // a dispose method ran in this collection's pass
+    bool threadReady = false;   // the collector thread's last batch is settled
+    bool handOver = false;      // the free pass hands its objects to the thread
+    int32_t live = 0;
+    int32_t firstDead = -1;
+    std::vector<KVObjectBase*> holders;  // dead array holders, deleted when the free pass ends
+    // Compaction: slots [next, highest] are still to be visited; [start,
+    // cursor] is dense. Objects of a generation below promoteBelow that the
+    // walk has not reached yet are promoted when it does.
+    int32_t next = 0;
+    int32_t highest = -1;
+    int32_t cursor = -1;
+    int32_t promoteBelow = 0;
 };
 
 struct Collector {
@@ -79,6 +119,12 @@ struct Collector {
     std::vector<MarkEntry> queue;
     std::vector<PartialScan> scans;
     RememberedWalk walk;
+    SweepState sweep;
+    // Objects made during a promoting collection that an object of their own
+    // generation, about to be promoted, took in: remembered once the
+    // promotion is done.
+    std::vector<KVObjectBase*> pendingRemember;
+    int32_t collectionSteps = 0;
     std::vector<KVObjectBase*> rootStack;
     bool forceFlag = false;
     int32_t markedThisCollection = 0;
@@ -87,6 +133,7 @@ struct Collector {
     int64_t budget = 100;
     int32_t frame = 0;
     int32_t previousLive = -1;
+    uint32_t previousAdded = 0;
     float smoothedMinimum = 0.0f;
     bool useThread = true;
     bool threadSetting = true;
@@ -111,6 +158,20 @@ GCGeneration& Gen(int32_t index) { return s_gc.generations[index]; }
 
 bool MarkedThisCycle(const KVObjectBase* object) { return object->m_markStamp == s_gc.cycle; }
 bool CreatedThisCycle(const KVObjectBase* object) { return object->m_creationStamp == s_gc.cycle; }
+
+// An object's generation, counting the promotion that a compaction in
+// progress has still to give it: the barrier files objects by this, so the
+// remembered sets (already moved up for the promotion) stay right while the
+// walk is part done.
+int32_t GenerationNow(const KVObjectBase* object)
+{
+    const SweepState& sweep = s_gc.sweep;
+    int32_t generation = object->m_generation;
+    if (sweep.phase == SweepPhase::Compact && generation < sweep.promoteBelow && !CreatedThisCycle(object) &&
+        object->m_slot >= sweep.next && object->m_slot <= sweep.highest)
+        ++generation;
+    return generation;
+}
 
 // --- Remembered sets while one is walked ---
 
@@ -185,6 +246,7 @@ const void* ScanStorage(const PartialScan& scan)
     switch (scan.kind) {
     case ScanKind::Members: return scan.object->m_variableMap ? scan.object->m_variableMap->entries : nullptr;
     case ScanKind::Container: return static_cast<GCObjectContainer*>(scan.object)->m_objects.entries;
+    case ScanKind::Scanner: return scan.scanner->storage(scan.object);
     case ScanKind::Array: break;
     }
     return nullptr;
@@ -217,6 +279,8 @@ bool ScanSome(PartialScan& scan)
         scan.next = end;
         return end >= map->capacity;
     }
+    case ScanKind::Scanner:
+        return scan.scanner->queue(scan.object, &scan.next, whole ? UINT32_MAX : kScanChunk);
     case ScanKind::Container: {
         const ObjectMap& map = static_cast<GCObjectContainer*>(scan.object)->m_objects;
         const uint32_t end = whole ? map.capacity : std::min(map.capacity, scan.next + kScanChunk);
@@ -253,54 +317,24 @@ void FreeDeadNow(std::vector<KVObjectBase*>& holders)
     holders.clear();
 }
 
-// The minimum amount of marking a step does before it looks at the clock;
-// follows the growth of the live object count.
+// The minimum amount of work a step does before it may end at its budget:
+// three times the smoothed growth of the objects, counted as the larger of
+// the live count's growth and the objects made since the last step (while a
+// sweep frees as many as the game makes, the live count stays flat, yet the
+// sweep must keep up with them).
 uint32_t MinimumWork()
 {
-    int32_t live = ObjectTable_Global().LiveCount();
+    const ObjectTable& table = ObjectTable_Global();
+    const int32_t live = table.LiveCount();
+    const uint32_t added = table.AddCount();
     if (s_gc.previousLive >= 0) {
-        float growth = static_cast<float>(std::max(live - s_gc.previousLive, 0));
+        const auto made = static_cast<float>(added - s_gc.previousAdded);
+        const float growth = std::max(static_cast<float>(std::max(live - s_gc.previousLive, 0)), made);
         s_gc.smoothedMinimum = 0.02f * 3.0f * growth + 0.98f * s_gc.smoothedMinimum;
     }
     s_gc.previousLive = live;
+    s_gc.previousAdded = added;
     return static_cast<uint32_t>(s_gc.smoothedMinimum);
-}
-
-// Calls "@@Dispose@@" of the dead objects not yet disposed; true when any ran.
-bool RunDisposeMethods(const std::vector<KVObjectBase*>& dead, int32_t n)
-{
-    // Looked up on every pass, never kept from an earlier one: each load
-    // starts the name tables anew, so an id held over from before the last
-    // load (or a relaunch) would name another variable or none.
-    s_gc.disposeId = Variable_FindRunTimeSlot("@@Dispose@@");
-    if (s_gc.disposeId < 0) return false;
-    bool any = false;
-    for (KVObjectBase* object : dead) {
-        if (object->m_generation > n || CreatedThisCycle(object) || (object->m_flags & OBJECT_FLAG_DISPOSED)) continue;
-        RValue* cell = object->GetDisposeMethod();
-        if (cell == nullptr) continue;
-        RValue method = *cell;
-        // Marked before the call, so a method that raises is not run again.
-        object->m_flags |= OBJECT_FLAG_DISPOSED;
-        any = true;
-        RValue result;
-        RValue_InitUndefined(&result);
-        try {
-            Method_CallAsSelf(object, &result, &method, 0, nullptr);
-        } catch (...) {
-            // The error goes on to the script error handling; the collection
-            // ends as after any dispose pass, freeing nothing, so the next
-            // one starts afresh.
-            RValue_Release(&result);
-            s_gc.state = GC_STATE_IDLE;
-            s_gc.lastCollected = s_gc.planned;
-            s_gc.rangeLow = s_gc.rangeHigh = 0;
-            ++s_gc.frame;
-            throw;
-        }
-        RValue_Release(&result);
-    }
-    return any;
 }
 
 // Takes a dead object out of the remembered sets it is in.
@@ -314,7 +348,157 @@ void ForgetDead(KVObjectBase* object)
     }
 }
 
+// Counts a step's work and looks at the clock every kClockCheckInterval
+// units. A step ends past its deadline once it has done its minimum work, or
+// past the ceiling that bounds what the minimum may add; a complete step
+// never runs out of time.
+struct StepClock {
+    int64_t start = 0;
+    int64_t deadline = 0;
+    int64_t ceiling = 0;
+    uint32_t minimum = 0;
+    bool complete = false;
+    uint32_t units = 0;
+    uint32_t nextCheck = kClockCheckInterval;
+
+    // True when the step has used its budget.
+    bool Spend(uint32_t work)
+    {
+        units += work;
+        if (complete || units < nextCheck) return false;
+        nextCheck = units + kClockCheckInterval;
+        const int64_t t = GC_Now();
+        return t > deadline && (units >= minimum || t > ceiling);
+    }
+};
+
+// The occupied, unmarked slots of one bitmap word within the sweep's range;
+// `marked` receives the marked ones.
+uint32_t DeadBits(int32_t word, uint32_t* marked)
+{
+    const SweepState& sweep = s_gc.sweep;
+    uint32_t range = ~0u;
+    if (word == (sweep.low >> 5)) range &= ~0u << (sweep.low & 31);
+    if (word == ((sweep.high - 1) >> 5) && (sweep.high & 31) != 0) range &= (1u << (sweep.high & 31)) - 1;
+    *marked = s_gc.bitmap[static_cast<size_t>(word)] & range;
+    if (*marked == range) return 0;
+    return ObjectTable_Global().Occupancy()[word] & range & ~*marked;
+}
+
+// Calls the object's "@@Dispose@@" when it has one and was not yet disposed.
+void DisposeOne(KVObjectBase* object, int32_t n)
+{
+    if (object->m_generation > n || CreatedThisCycle(object) || (object->m_flags & OBJECT_FLAG_DISPOSED)) return;
+    RValue* cell = object->GetDisposeMethod();
+    if (cell == nullptr) return;
+    RValue method = *cell;
+    // Marked before the call, so a method that raises is not run again.
+    object->m_flags |= OBJECT_FLAG_DISPOSED;
+    s_gc.sweep.disposeRan = true;
+    RValue result;
+    RValue_InitUndefined(&result);
+    try {
+        Method_CallAsSelf(object, &result, &method, 0, nullptr);
+    } catch (...) {
+        // The error goes on to the script error handling; the collection
+        // ends as after any dispose pass, freeing nothing, so the next
+        // one starts afresh.
+        RValue_Release(&result);
+        s_gc.state = GC_STATE_IDLE;
+        s_gc.sweep = SweepState{};
+        s_gc.lastCollected = s_gc.planned;
+        s_gc.rangeLow = s_gc.rangeHigh = 0;
+        ++s_gc.frame;
+        throw;
+    }
+    RValue_Release(&result);
+}
+
+// The dispose pass, in slot order: dying objects get one chance to run
+// "@@Dispose@@". True when the pass is over.
+bool DisposeSome(int32_t n, StepClock& clock)
+{
+    SweepState& sweep = s_gc.sweep;
+    const ObjectTable& table = ObjectTable_Global();
+    while (sweep.high > sweep.low && sweep.word <= (sweep.high - 1) >> 5) {
+        const int32_t word = sweep.word++;
+        uint32_t marked = 0;
+        uint32_t dead = DeadBits(word, &marked);
+        uint32_t work = 1;
+        while (dead != 0) {
+            const int32_t slot = word * 32 + std::countr_zero(dead);
+            dead &= dead - 1;
+            if (KVObjectBase* object = table.At(slot)) DisposeOne(object, n);
+            work += kSweepObjectUnits;
+        }
+        if (clock.Spend(work)) return false;
+    }
+    return true;
+}
+
+// Frees one dead object, or hands it to the collector thread.
+bool FreeOne(KVObjectBase* object, int32_t n)
+{
+    if (CreatedThisCycle(object) || object->m_generation > n) return false;
+    ForgetDead(object);
+    if (!s_gc.sweep.handOver) {
+        if (object->m_kind == OBJECT_KIND_ARRAY_HOLDER) {
+            ObjectTable_Remove(object->m_slot);
+            object->ClearWeakRefs();
+            static_cast<GCArrayThing*>(object)->ReleaseElements();
+            s_gc.sweep.holders.push_back(object);
+        } else {
+            object->FreeNow(false);
+        }
+    } else {
+        object->ClearWeakRefs();
+        ObjectTable_Remove(object->m_slot);
+        object->m_generation = 0;
+        object->m_className = nullptr;
+        object->m_flags = OBJECT_FLAG_EXTENSIBLE;
+        GC_AppendSwept(object);
+    }
+    return true;
+}
+
+// The free pass, from the top slot down. The swept objects go to the thread
+// in one batch when the pass ends (a batch deletes the array holders of the
+// one before, which dead objects of this pass may still count on). True
+// when the pass is over.
+bool FreeSome(int32_t n, StepClock& clock)
+{
+    SweepState& sweep = s_gc.sweep;
+    GCGeneration& generation = Gen(n);
+    const ObjectTable& table = ObjectTable_Global();
+    while (sweep.high > sweep.low && sweep.word >= (sweep.low >> 5)) {
+        const int32_t word = sweep.word--;
+        uint32_t marked = 0;
+        uint32_t dead = DeadBits(word, &marked);
+        sweep.live += std::popcount(marked);
+        uint32_t work = 1;
+        while (dead != 0) {
+            const int32_t bit = 31 - std::countl_zero(dead);
+            dead &= ~(1u << bit);
+            const int32_t slot = word * 32 + bit;
+            sweep.firstDead = slot;
+            KVObjectBase* object = table.At(slot);
+            if (object != nullptr && FreeOne(object, n)) {
+                ++generation.m_freed;
+                work += kSweepObjectUnits;
+            }
+        }
+        if (clock.Spend(work)) return false;
+    }
+    FreeDeadNow(sweep.holders);
+    if (sweep.handOver) GC_HandOver();
+    return true;
+}
+
 // Remembered sets follow the promotion of a collection of generation n >= 2.
+// Objects made during the collection are not promoted (they have survived
+// nothing yet): the move carried some of them into an older set, and they
+// go back to their own generation's set, as do those that an object about to
+// be promoted took in meanwhile.
 void PromoteRememberedSets(int32_t n)
 {
     RememberedSet* younger = Gen(n - 2).m_remembered;
@@ -323,17 +507,36 @@ void PromoteRememberedSets(int32_t n)
     for (int32_t g = n - 2; g >= 1; --g) Gen(g).m_remembered = Gen(g - 1).m_remembered;
     younger->Clear();
     Gen(0).m_remembered = younger;
+
+    std::vector<KVObjectBase*> stayed;
+    for (int32_t g = 1; g <= n - 1; ++g) {
+        stayed.clear();
+        Gen(g).m_remembered->ForEach([&stayed, g](const ObjectMapEntry& entry) {
+            auto* object = static_cast<KVObjectBase*>(const_cast<void*>(entry.key));
+            if (CreatedThisCycle(object) && object->m_generation < g) stayed.push_back(object);
+        });
+        for (KVObjectBase* object : stayed) {
+            Gen(g).m_remembered->Remove(object);
+            Gen(object->m_generation).m_remembered->Insert(object, object);
+        }
+    }
+    for (KVObjectBase* object : s_gc.pendingRemember) {
+        object->m_flags |= OBJECT_FLAG_REMEMBERED;
+        Gen(object->m_generation).m_remembered->Insert(object, object);
+    }
+    s_gc.pendingRemember.clear();
 }
 
-// Moves the young objects down into free slots so that the slot ranges stay
-// dense, promoting them on the way.
-void Compact(int32_t n, int32_t live, int32_t firstDead)
+// Sets up the compaction that moves the young objects down into free slots,
+// so that the slot ranges stay dense, promoting them on the way. False when
+// there is none.
+bool BeginCompaction(int32_t n, int32_t live, int32_t firstDead)
 {
     int32_t span = s_gc.rangeHigh - s_gc.rangeLow;
     int32_t widest;
     if (n >= 2) widest = n - 2;
     else if (live > 0 && static_cast<double>(span) / live > 2.0) widest = n;
-    else return;
+    else return false;
 
     int32_t lowest = INT_MAX;
     int32_t highest = -1;
@@ -343,22 +546,167 @@ void Compact(int32_t n, int32_t live, int32_t firstDead)
         Gen(g).m_lowestSlot = INT_MAX;
         Gen(g).m_highestSlot = -1;
     }
-    ObjectTable& table = ObjectTable_Global();
     int32_t start = lowest;
     if (firstDead >= 0) start = std::min(start, firstDead);
-    if (start == INT_MAX) return;
-    highest = std::min(highest, table.Capacity() - 1);
-    int32_t cursor = start - 1;
-    for (int32_t slot = start; slot <= highest; ++slot) {
+    if (start == INT_MAX) return false;
+    SweepState& sweep = s_gc.sweep;
+    sweep.next = start;
+    sweep.cursor = start - 1;
+    sweep.highest = std::min(highest, ObjectTable_Global().Capacity() - 1);
+    sweep.promoteBelow = n - 1;
+    sweep.phase = SweepPhase::Compact;
+    return true;
+}
+
+// Compacts and promotes the next slots; true when the walk is over. Objects
+// made during the collection are moved but not promoted.
+bool CompactSome(StepClock& clock)
+{
+    ObjectTable& table = ObjectTable_Global();
+    SweepState& sweep = s_gc.sweep;
+    while (sweep.next <= sweep.highest) {
+        const int32_t slot = sweep.next;
         KVObjectBase* object = table.At(slot);
-        if (object == nullptr) continue;
-        if (object->m_generation < n - 1) ++object->m_generation;
-        ++cursor;
-        while (cursor < slot && table.At(cursor) != nullptr) ++cursor;
-        if (cursor < slot) table.Move(slot, cursor);
-        Gen(object->m_generation).IncludeSlot(std::min(cursor, slot));
+        if (object != nullptr) {
+            if (object->m_generation < sweep.promoteBelow && !CreatedThisCycle(object)) ++object->m_generation;
+            ++sweep.cursor;
+            while (sweep.cursor < slot && table.At(sweep.cursor) != nullptr) ++sweep.cursor;
+            if (sweep.cursor < slot) table.Move(slot, sweep.cursor);
+            Gen(object->m_generation).IncludeSlot(std::min(sweep.cursor, slot));
+        }
+        sweep.next = slot + 1;
+        if (clock.Spend(1)) return false;
     }
-    table.ResetFreeRanges(std::max(cursor, 0), table.Capacity() - 1);
+    table.ResetFreeRanges(std::max(sweep.cursor, 0), table.Capacity() - 1);
+    return true;
+}
+
+void RecordStatistics(int32_t n, int32_t frame);
+
+// Marking waits on memory: an object, its member table and the cells lie
+// apart. The queue says which objects come next, so their tables and cells
+// are asked for some entries ahead, and their loads overlap.
+constexpr size_t kPrefetchTables = 12;
+constexpr size_t kPrefetchCells = 6;
+
+void PrefetchAhead()
+{
+    const size_t resume = s_gc.resume;
+    const size_t size = s_gc.queue.size();
+    if (resume + kPrefetchTables < size) {
+        const KVObjectBase* ahead = s_gc.queue[resume + kPrefetchTables].object;
+        if (ahead != nullptr && ahead->m_variableMap != nullptr) __builtin_prefetch(ahead->m_variableMap->entries);
+    }
+    if (resume + kPrefetchCells < size) {
+        const KVObjectBase* ahead = s_gc.queue[resume + kPrefetchCells].object;
+        const VariableMap* map = ahead != nullptr ? ahead->m_variableMap : nullptr;
+        if (map != nullptr && map->capacity <= VariableMap::kInitialCapacity) {
+            for (uint32_t i = 0; i < map->capacity; ++i)
+                if (map->entries[i].hash != 0) __builtin_prefetch(map->entries[i].cell);
+        }
+    }
+}
+
+// Marking is over: the sweep starts with the dispose pass when dispose
+// methods can exist, else with the free pass. False while the collector
+// thread is still busy with its previous batch (the step ends; the next one
+// tries again).
+bool BeginSweep(int32_t n, bool complete)
+{
+    if (GC_ThreadRunning()) {
+        if (!complete && GC_ThreadBusy()) return false;
+        GC_WaitForThread();
+        GC_FlushDeferredReleases();
+    }
+    s_gc.useThread = s_gc.threadSetting && GC_ThreadRunning();
+    s_gc.queueLimit = kQueueLimitIdle;
+    s_gc.state = GC_STATE_SWEEPING;
+    SweepState& sweep = s_gc.sweep;
+    sweep = SweepState{};
+    const auto slotCount = static_cast<int32_t>(s_gc.bitmap.size() * 32);
+    sweep.low = std::max(s_gc.rangeLow, 0);
+    sweep.high = std::min({s_gc.rangeHigh, ObjectTable_Global().Capacity(), slotCount});
+    if (sweep.high < sweep.low) sweep.high = sweep.low;
+    sweep.word = sweep.low >> 5;
+    // Looked up on every pass, never kept from an earlier one: each load
+    // starts the name tables anew, so an id held over from before the last
+    // load (or a relaunch) would name another variable or none.
+    s_gc.disposeId = Variable_FindRunTimeSlot("@@Dispose@@");
+    sweep.phase = s_gc.disposeId >= 0 ? SweepPhase::Dispose : SweepPhase::Free;
+    if (sweep.phase == SweepPhase::Free) {
+        sweep.word = (sweep.high - 1) >> 5;
+        sweep.handOver = s_gc.useThread && !complete;
+        Gen(n).m_freed = 0;
+    }
+    return true;
+}
+
+enum class SweepOutcome { Paused, Disposed, Finished };
+
+// Works the sweep, the free and the compaction until they end or the step's
+// budget runs out.
+SweepOutcome SweepSome(int32_t n, StepClock& clock)
+{
+    SweepState& sweep = s_gc.sweep;
+    for (;;) {
+        switch (sweep.phase) {
+        case SweepPhase::Dispose:
+            if (!DisposeSome(n, clock)) return SweepOutcome::Paused;
+            // Nothing is freed after a dispose method ran: it may have made
+            // objects reachable again.
+            if (sweep.disposeRan) return SweepOutcome::Disposed;
+            sweep.phase = SweepPhase::Free;
+            sweep.word = (sweep.high - 1) >> 5;
+            sweep.handOver = s_gc.useThread && !clock.complete;
+            Gen(n).m_freed = 0;
+            break;
+        case SweepPhase::Free:
+            if (!FreeSome(n, clock)) return SweepOutcome::Paused;
+            if (n >= 2) PromoteRememberedSets(n);
+            if (!BeginCompaction(n, sweep.live, sweep.firstDead)) return SweepOutcome::Finished;
+            break;
+        case SweepPhase::Compact:
+            if (!CompactSome(clock)) return SweepOutcome::Paused;
+            return SweepOutcome::Finished;
+        case SweepPhase::None:
+            return SweepOutcome::Finished;
+        }
+    }
+}
+
+// Ends the collection in progress after its sweep: statistics, state idle.
+void FinishCollection(int32_t n, int32_t frame, int64_t stepStart)
+{
+    s_gc.sweep.phase = SweepPhase::None;
+    s_gc.sweep.holders.clear();
+    s_gc.pendingRemember.clear();
+    RecordStatistics(n, frame);
+    s_gc.state = GC_STATE_IDLE;
+    int64_t elapsed = GC_Now() - stepStart;
+    Gen(n).m_time += elapsed;
+    s_gc.stepTime = elapsed;
+    s_gc.rangeLow = s_gc.rangeHigh = 0;
+    s_gc.statsValid = true;
+}
+
+// Before a collection is abandoned or the collector reset: a sweep that has
+// freed or promoted part of its objects is finished (the rest depend on it);
+// one still in its dispose pass has freed nothing and is dropped.
+void SettleSweep()
+{
+    if (s_gc.state != GC_STATE_SWEEPING) return;
+    if (s_gc.sweep.phase == SweepPhase::Dispose || s_gc.sweep.phase == SweepPhase::None) {
+        s_gc.sweep = SweepState{};
+        s_gc.pendingRemember.clear();
+        s_gc.state = GC_STATE_IDLE;
+        s_gc.rangeLow = s_gc.rangeHigh = 0;
+        return;
+    }
+    StepClock clock;
+    clock.start = GC_Now();
+    clock.complete = true;
+    SweepSome(s_gc.collecting, clock);
+    FinishCollection(s_gc.collecting, s_gc.frame, clock.start);
 }
 
 void RecordStatistics(int32_t n, int32_t frame)
@@ -457,12 +805,16 @@ void RunCollection(int32_t n, int32_t frame, bool complete)
         s_gc.markedThisCollection = 0;
         s_gc.queueLimit = n;
         s_gc.resume = 0;
+        s_gc.collectionSteps = 0;
+        s_gc.sweep = SweepState{};
+        s_gc.pendingRemember.clear();
         ClearMarkWork();
         // Walked a chunk at a time by the mark loop below.
         s_gc.walk.set = Gen(n).m_remembered;
     } else {
         n = s_gc.collecting;
     }
+    ++s_gc.collectionSteps;
 
     // 3. The budget of this step.
     int64_t now = GC_Now();
@@ -484,155 +836,92 @@ void RunCollection(int32_t n, int32_t frame, bool complete)
     s_gc.stepOffset = stepStart - s_gc.frameStart;
     const int64_t deadline = stepStart + budget;
     GC_SetThreadFrameRate(GC_GameSpeedFPS());
-
-    // 4. Roots of this step.
     GCGeneration& generation = Gen(n);
-    generation.ClearRoots();
-    for (KVObjectBase* root : s_gc.engineRoots) generation.AddRoot(root, true);
-    for (KVObjectBase* root : generation.m_roots)
-        if (!(root->m_flags & OBJECT_FLAG_QUEUED) && !MarkedThisCycle(root)) KVObjectBase::QueueForMark(root, true);
+    // The minimum work that keeps the collection ahead of the game's
+    // allocation, and how far past the budget it may take the step.
+    StepClock clock;
+    clock.start = stepStart;
+    clock.deadline = deadline;
+    clock.complete = complete;
+    clock.minimum = MinimumWork();
+    const int32_t doublings = std::min(s_gc.collectionSteps / kOverrunDoublingSteps, 16);
+    clock.ceiling = deadline + (std::max<int64_t>(budget, 1) * kMinimumOverrunBudgets << doublings);
 
-    // 5. Minimum work before the clock is looked at.
-    uint32_t minimum = MinimumWork();
-
-    // 6. Mark: the queue first, then the remembered set's walk, then the
-    // large objects' partial scans, which both feed the queue again. Each
-    // unit of work is bounded, so the clock is looked at often enough.
-    const bool queueWasEmpty =
-        s_gc.resume >= s_gc.queue.size() && s_gc.walk.set == nullptr && s_gc.scans.empty();
-    const auto slotCount = static_cast<int32_t>(s_gc.bitmap.size() * 32);
-    uint32_t done = 0;
-    uint32_t nextCheck = kClockCheckInterval;
-    for (;;) {
-        if (s_gc.resume < s_gc.queue.size()) {
-            MarkEntry entry = s_gc.queue[s_gc.resume++];  // the queue grows while it is worked
-            if (entry.object == nullptr) continue;
-            if (entry.force) s_gc.forceFlag = true;
-            entry.object->Mark(s_gc.bitmap.data(), slotCount);
-            entry.object->m_flags &= ~OBJECT_FLAG_QUEUED;
-            ++done;
-        } else if (WalkSome()) {
-            done += kClockCheckInterval;
-        } else if (!s_gc.scans.empty()) {
-            if (ScanSome(s_gc.scans.back())) s_gc.scans.pop_back();
-            done += kClockCheckInterval;
-        } else {
-            break;
+    if (s_gc.state == GC_STATE_MARKING) {
+        // The worked part of the queue is dropped once it is the larger
+        // half, so a collection that queues a million objects never holds
+        // (and copies, as the queue grows) a million entries at once.
+        if (s_gc.resume >= kScanChunk && s_gc.resume * 2 >= s_gc.queue.size()) {
+            s_gc.queue.erase(s_gc.queue.begin(), s_gc.queue.begin() + static_cast<std::ptrdiff_t>(s_gc.resume));
+            s_gc.resume = 0;
         }
-        if (!complete && done >= minimum && done >= nextCheck) {
-            nextCheck = done + kClockCheckInterval;
-            int64_t t = GC_Now();
-            if (t > deadline) {
+
+        // 4. Roots of this step.
+        generation.ClearRoots();
+        for (KVObjectBase* root : s_gc.engineRoots) generation.AddRoot(root, true);
+        for (KVObjectBase* root : generation.m_roots)
+            if (!(root->m_flags & OBJECT_FLAG_QUEUED) && !MarkedThisCycle(root)) KVObjectBase::QueueForMark(root, true);
+
+        // 5. Mark: the queue first, then the remembered set's walk, then the
+        // large objects' partial scans, which both feed the queue again.
+        // Each unit of work is bounded, and the clock is looked at every
+        // kClockCheckInterval units.
+        const auto slotCount = static_cast<int32_t>(s_gc.bitmap.size() * 32);
+        for (;;) {
+            uint32_t work = 0;
+            if (s_gc.resume < s_gc.queue.size()) {
+                PrefetchAhead();
+                MarkEntry entry = s_gc.queue[s_gc.resume++];  // the queue grows while it is worked
+                if (entry.object == nullptr) continue;
+                if (entry.force) s_gc.forceFlag = true;
+                entry.object->Mark(s_gc.bitmap.data(), slotCount);
+                entry.object->m_flags &= ~OBJECT_FLAG_QUEUED;
+                work = 1;
+            } else if (WalkSome()) {
+                work = kClockCheckInterval;
+            } else if (!s_gc.scans.empty()) {
+                if (ScanSome(s_gc.scans.back())) s_gc.scans.pop_back();
+                work = kClockCheckInterval;
+            } else {
+                break;
+            }
+            if (clock.Spend(work)) {
+                int64_t t = GC_Now();
                 generation.m_time += t - stepStart;
                 s_gc.stepTime = t - stepStart;
                 return;
             }
         }
-    }
-    s_gc.queue.clear();
-    s_gc.resume = 0;
+        s_gc.queue.clear();
+        s_gc.resume = 0;
 
-    // 7. A sweep that would overrun the budget waits for the next step.
-    if (!complete && !queueWasEmpty && generation.m_time > 0) {
+        // 7. The collector thread must be done with its previous batch.
+        if (!BeginSweep(n, complete)) {
+            int64_t t = GC_Now();
+            generation.m_time += t - stepStart;
+            s_gc.stepTime = t - stepStart;
+            return;
+        }
+    }
+
+    // 8. Sweep, free, compact and promote, resumable at any point.
+    switch (SweepSome(n, clock)) {
+    case SweepOutcome::Paused: {
         int64_t t = GC_Now();
-        int64_t elapsed = t - stepStart;
-        int64_t predictedEnd = t + (generation.m_previousTime - generation.m_time - elapsed);
-        if (predictedEnd > deadline) {
-            generation.m_time += elapsed;
-            s_gc.stepTime = elapsed;
-            return;
-        }
+        generation.m_time += t - stepStart;
+        s_gc.stepTime = t - stepStart;
+        return;
     }
-
-    // 8. The collector thread must be done with its previous batch.
-    if (GC_ThreadRunning()) {
-        if (!complete && GC_ThreadBusy()) {
-            s_gc.stepTime = GC_Now() - stepStart;
-            return;
-        }
-        GC_WaitForThread();
-        GC_FlushDeferredReleases();
-    }
-
-    // 9. Sweep: every occupied, unmarked slot of the range is dead.
-    s_gc.useThread = s_gc.threadSetting && GC_ThreadRunning();
-    s_gc.queueLimit = kQueueLimitIdle;
-    std::vector<KVObjectBase*> dead;
-    int32_t live = 0;
-    int32_t firstDead = -1;
-    const int32_t low = std::max(s_gc.rangeLow, 0);
-    const int32_t high = std::min({s_gc.rangeHigh, table.Capacity(), slotCount});
-    const uint32_t* occupancy = table.Occupancy();
-    for (int32_t word = low >> 5; high > low && word <= (high - 1) >> 5; ++word) {
-        uint32_t range = ~0u;
-        if (word == (low >> 5)) range &= ~0u << (low & 31);
-        if (word == ((high - 1) >> 5) && (high & 31) != 0) range &= (1u << (high & 31)) - 1;
-        uint32_t marked = s_gc.bitmap[word] & range;
-        live += std::popcount(marked);
-        if (marked == range) continue;
-        uint32_t unmarked = occupancy[word] & range & ~marked;
-        while (unmarked != 0) {
-            int32_t slot = word * 32 + std::countr_zero(unmarked);
-            unmarked &= unmarked - 1;
-            if (firstDead < 0) firstDead = slot;
-            dead.push_back(table.At(slot));
-        }
-    }
-
-    // 10. Dying objects get one chance to run "@@Dispose@@".
-    if (RunDisposeMethods(dead, n)) {
+    case SweepOutcome::Disposed:
+        s_gc.sweep = SweepState{};
         s_gc.state = GC_STATE_DISPOSED;
         s_gc.rangeLow = s_gc.rangeHigh = 0;
         s_gc.stepTime = GC_Now() - stepStart;
         return;
+    case SweepOutcome::Finished:
+        break;
     }
-
-    // 11. Free.
-    const bool handOver = s_gc.useThread && !complete;
-    generation.m_freed = 0;
-    std::vector<KVObjectBase*> holders;
-    for (size_t i = dead.size(); i-- > 0;) {
-        KVObjectBase* object = dead[i];
-        if (CreatedThisCycle(object) || object->m_generation > n) continue;
-        ForgetDead(object);
-        if (!handOver) {
-            if (object->m_kind == OBJECT_KIND_ARRAY_HOLDER) {
-                ObjectTable_Remove(object->m_slot);
-                object->ClearWeakRefs();
-                static_cast<GCArrayThing*>(object)->ReleaseElements();
-                holders.push_back(object);
-            } else {
-                object->FreeNow(false);
-            }
-        } else {
-            object->ClearWeakRefs();
-            ObjectTable_Remove(object->m_slot);
-            object->m_generation = 0;
-            object->m_className = nullptr;
-            object->m_flags = OBJECT_FLAG_EXTENSIBLE;
-            GC_AppendSwept(object);
-        }
-        ++generation.m_freed;
-    }
-    FreeDeadNow(holders);
-
-    // 12. Hand the swept objects to the thread.
-    if (handOver) GC_HandOver();
-
-    // 13. Remembered sets follow the promotion.
-    if (n >= 2) PromoteRememberedSets(n);
-
-    // 14. Compaction and promotion.
-    Compact(n, live, firstDead);
-
-    // 15. Statistics.
-    RecordStatistics(n, frame);
-    s_gc.state = GC_STATE_IDLE;
-    int64_t elapsed = GC_Now() - stepStart;
-    generation.m_time += elapsed;
-    s_gc.stepTime = elapsed;
-    s_gc.rangeLow = s_gc.rangeHigh = 0;
-    s_gc.statsValid = true;
+    FinishCollection(n, frame, stepStart);
 }
 }  // namespace
 
@@ -644,6 +933,7 @@ void KVObjectBase::QueueForMark(KVObjectBase* object, bool force)
     if (!force && object->m_generation > s_gc.queueLimit) return;
     object->m_flags |= OBJECT_FLAG_QUEUED;
     s_gc.queue.push_back(MarkEntry{object, force});
+    if (object->m_variableMap != nullptr) __builtin_prefetch(object->m_variableMap);
 }
 
 void RValue_QueueForMark(const RValue* value)
@@ -693,7 +983,14 @@ bool KVObjectBase::Mark(uint32_t* bitmap, int32_t slotCount)
 
 void GC_ScanLater(KVObjectBase* object, int32_t kind)
 {
-    PartialScan scan{object, static_cast<ScanKind>(kind), 0, nullptr, 0};
+    PartialScan scan{object, static_cast<ScanKind>(kind), 0, nullptr, 0, nullptr};
+    scan.storage = ScanStorage(scan);
+    s_gc.scans.push_back(scan);
+}
+
+void GC_ScanLaterWith(KVObjectBase* object, const GCChildScanner* scanner)
+{
+    PartialScan scan{object, ScanKind::Scanner, 0, nullptr, 0, scanner};
     scan.storage = ScanStorage(scan);
     s_gc.scans.push_back(scan);
 }
@@ -702,7 +999,7 @@ uint32_t GC_ScanChunk() { return kScanChunk; }
 
 void GC_ChildrenMoved(KVObjectBase* object)
 {
-    if (object == nullptr || s_gc.scans.empty() || !MarkedThisCycle(object)) return;
+    if (object == nullptr || s_gc.scans.empty() || !GC_IsMainThread() || !MarkedThisCycle(object)) return;
     for (PartialScan& scan : s_gc.scans) {
         if (scan.object != object) continue;
         scan.next = 0;
@@ -746,8 +1043,15 @@ void GC_WriteBarrier(KVObjectBase* container, KVObjectBase* stored)
                          stored->m_generation <= s_gc.collecting;
     if (marking && (MarkedThisCycle(container) || CreatedThisCycle(container)))
         KVObjectBase::QueueForMark(stored, false);
-    const int32_t young = stored->m_generation;
-    const int32_t old = container->m_generation;
+    const int32_t young = GenerationNow(stored);
+    const int32_t old = GenerationNow(container);
+    if (young == old && s_gc.state != GC_STATE_IDLE && s_gc.sweep.phase != SweepPhase::Compact &&
+        young < s_gc.collecting - 1 && CreatedThisCycle(stored) && !CreatedThisCycle(container)) {
+        // The container will be promoted by this collection and the object
+        // made during it will not: an old-to-young store once that is done.
+        if (s_gc.pendingRemember.empty() || s_gc.pendingRemember.back() != stored)
+            s_gc.pendingRemember.push_back(stored);
+    }
     if (young >= old || young < 0 || old >= GC_GENERATION_COUNT) return;
     stored->m_flags |= OBJECT_FLAG_REMEMBERED;
     SetInsert(Gen(young).m_remembered, stored);
@@ -760,7 +1064,7 @@ void GC_WriteBarrier(KVObjectBase* container, KVObjectBase* stored)
 
 void GC_TouchGeneration(KVObjectBase* object)
 {
-    if (object != nullptr) s_gc.touched = std::max(s_gc.touched, object->m_generation);
+    if (object != nullptr) s_gc.touched = std::max(s_gc.touched, GenerationNow(object));
 }
 
 void GC_PushRoot(KVObjectBase* object) { s_gc.rootStack.push_back(object); }
@@ -869,7 +1173,10 @@ void GC_CollectNow()
 void GC_Reset()
 {
     GC_Init();
+    SettleSweep();
     GC_DrainThread();
+    // The pace of marking is learnt anew from the allocation that follows.
+    s_gc.smoothedMinimum = 0.0f;
     ClearMarkWork();
     s_gc.planned = 0;
     s_gc.frame = 0;
@@ -878,6 +1185,7 @@ void GC_Reset()
 
 void GC_Shutdown()
 {
+    SettleSweep();
     GC_DrainThread();
     ClearMarkWork();
     GC_ForgetObject(s_gc.global);
@@ -901,6 +1209,7 @@ void GC_Collect(int32_t generation)
     }
     bool complete = false;
     if (s_gc.forceRequest || generation >= 0) {
+        SettleSweep();
         s_gc.state = GC_STATE_IDLE;  // a collection in progress is abandoned and restarted
         complete = true;
     }
@@ -922,7 +1231,7 @@ void GC_Collect(int32_t generation)
 
     RunCollection(g, s_gc.frame, complete);
 
-    if (s_gc.state == GC_STATE_MARKING) return;
+    if (s_gc.state == GC_STATE_MARKING || s_gc.state == GC_STATE_SWEEPING) return;
     if (s_gc.state == GC_STATE_DISPOSED) {
         s_gc.lastCollected = s_gc.planned;
         s_gc.state = GC_STATE_IDLE;
@@ -937,7 +1246,7 @@ void GC_Collect(int32_t generation)
 void GC_ForgetObject(KVObjectBase* object)
 {
     if (object == nullptr) return;
-    int32_t top = std::min(object->m_generation, GC_OLDEST_GENERATION);
+    int32_t top = std::min(GenerationNow(object), GC_OLDEST_GENERATION);
     for (int32_t g = 0; g <= top; ++g) Gen(g).Forget(object);
     object->m_flags &= ~(OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY);
 }
@@ -953,6 +1262,7 @@ void GC_ObjectDeleted(KVObjectBase* object)
         object->m_flags &= ~OBJECT_FLAG_QUEUED;
     }
     std::erase_if(s_gc.scans, [object](const PartialScan& scan) { return scan.object == object; });
+    std::erase(s_gc.pendingRemember, object);
     for (KVObjectBase*& root : s_gc.rootStack)
         if (root == object) root = nullptr;
     for (KVObjectBase*& root : s_gc.engineRoots)
@@ -1027,6 +1337,17 @@ void GC_GetStats(GCStats* stats)
         if (object->m_generation >= 0 && object->m_generation < GC_GENERATION_COUNT)
             ++stats->objectsInGeneration[object->m_generation];
     }
+}
+
+bool GC_AwaitingSweep(const KVObjectBase* object)
+{
+    const SweepState& sweep = s_gc.sweep;
+    if (object == nullptr || s_gc.state != GC_STATE_SWEEPING) return false;
+    if (sweep.phase != SweepPhase::Free && !(sweep.phase == SweepPhase::Dispose && !sweep.disposeRan)) return false;
+    const int32_t slot = object->m_slot;
+    if (slot < sweep.low || slot >= sweep.high || CreatedThisCycle(object) || object->m_generation > s_gc.collecting)
+        return false;
+    return (s_gc.bitmap[static_cast<size_t>(slot >> 5)] & (1u << (slot & 31))) == 0;
 }
 
 int32_t GC_IncrementalState() { return s_gc.state; }

@@ -48,6 +48,15 @@ constexpr int32_t GC_SCAN_ARRAY = 0;      // a GCArrayThing's elements
 constexpr int32_t GC_SCAN_MEMBERS = 1;    // an object's member map
 constexpr int32_t GC_SCAN_CONTAINER = 2;  // the root container's objects
 void GC_ScanLater(KVObjectBase* object, int32_t kind);
+// Children kept outside the object model (an engine container's values):
+// `queue` queues up to `limit` of them from position *next on, moves *next
+// past them and says whether none are left; `storage` names the memory they
+// live in, so that a reallocation restarts the scan.
+struct GCChildScanner {
+    bool (*queue)(KVObjectBase* object, uint32_t* next, uint32_t limit);
+    const void* (*storage)(KVObjectBase* object);
+};
+void GC_ScanLaterWith(KVObjectBase* object, const GCChildScanner* scanner);
 uint32_t GC_ScanChunk();
 // The object's children changed places (a member added or removed, an
 // array reordered in place): a partial scan of it starts over.
@@ -110,6 +119,9 @@ void GC_Shutdown();
 // One collector step: -1 an automatic step (within the budget unless a
 // collection was requested), 0..4 a complete collection of that generation.
 void GC_Collect(int32_t generation);
+// Whether the object was found dead by the collection in progress and waits
+// for its sweep: a weak reference reads it as gone.
+bool GC_AwaitingSweep(const KVObjectBase* object);
 // Takes the object out of the remembered sets of generations 0..its own.
 void GC_ForgetObject(KVObjectBase* object);
 // A registered object is being deleted by its owner, outside the collector:
@@ -161,6 +173,9 @@ enum GCIncrementalState : int32_t {
     GC_STATE_IDLE = 0,
     GC_STATE_MARKING = 1,
     GC_STATE_DISPOSED = 2,
+    // Marking is over; the dead are being disposed, freed and the young
+    // compacted, a budget's worth per step.
+    GC_STATE_SWEEPING = 3,
 };
 
 struct GCStats {

@@ -208,7 +208,9 @@ void GC_FlushDeferredReleases()
     }
     deferred.count = 0;
     VariableCells_Splice(&s_record.cells);
-    s_swept.clear();
+    // Only the batch the thread worked: a sweep in progress may have swept
+    // more since, for its next batch.
+    s_swept.erase(s_swept.begin(), s_swept.begin() + s_threadCount);
     s_threadCount = 0;
 }
 

@@ -217,7 +217,8 @@ void CInstance::DetachFromWorld()
     if (WorldHooks& world = Runtime_WorldHooks(); world.detach != nullptr) world.detach(this);
     m_pObject = nullptr;
     m_pPreviousObject = nullptr;
-    InstanceList_Unlink(&m_listNodes[2]);
+    // Whatever list still holds the instance lets go of it.
+    for (InstanceListNode& node : m_listNodes) InstanceList_Unlink(&node);
 }
 
 // --- Object ---
@@ -241,10 +242,10 @@ void CInstance::RemoveFromCollisionTree()
         world.removeFromCollisionTree(this);
 }
 
-void CInstance::UpdateCollisionTree(const BoundingBox& /*oldBox*/)
+void CInstance::UpdateCollisionTree(const BoundingBox& oldBox)
 {
     if (WorldHooks& world = Runtime_WorldHooks(); world.updateCollisionTree != nullptr)
-        world.updateCollisionTree(this);
+        world.updateCollisionTree(this, oldBox);
 }
 
 // --- Setters ---

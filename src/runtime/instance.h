@@ -308,9 +308,11 @@ public:
     CInstance* m_pNext = nullptr;
     CInstance* m_pPrevious = nullptr;
     // Intrusive nodes: the first links the instance into the list of those
-    // whose collision-tree entry must be refreshed, the third into the
-    // with-iteration list; the second is not used yet.
+    // whose collision-tree entry must be refreshed, the second into the list
+    // the next collision step checks, the third into the with-iteration list.
     InstanceListNode m_listNodes[3];
+    // The step stamp of the last collision step that checked the instance.
+    uint32_t m_collisionStamp = 0;
     float m_depth = 0.0f;
     // The sprite's frame count when the image index was last read
     // (skeletal sprites); -1 when unknown.

@@ -531,17 +531,21 @@ bool GetLayer(CInstance* self, int32_t, RValue* out)
     return Ref(out, REFTYPE_LAYER, (i->m_instFlags & INSTANCE_FLAG_ON_LAYER) != 0 ? i->m_layer : -1);
 }
 
-// Rooms hold no layers yet: the instance leaves the one it was on (which
-// takes its on-layer and UI-space flags) and keeps the new id, on no layer.
+// The instance leaves the layer it was on and joins the new one; a layer
+// the room does not have leaves it on no layer, keeping the id.
 bool SetLayer(CInstance* self, int32_t, RValue* value)
 {
     CInstance* i = AsInstance(self);
     if (i == nullptr) return false;
     const int32_t layer = Arg_GetRef(value, 0, REFTYPE_LAYER, false);
     constexpr uint32_t kLayerFlags = INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_UI_SPACE | INSTANCE_FLAG_UI_DISPLAY_SPACE;
-    const bool spaceChanged = (i->m_instFlags & (INSTANCE_FLAG_UI_SPACE | INSTANCE_FLAG_UI_DISPLAY_SPACE)) != 0;
-    i->m_instFlags &= ~kLayerFlags;
-    i->m_layer = layer;
+    const uint32_t spaceBefore = i->m_instFlags & (INSTANCE_FLAG_UI_SPACE | INSTANCE_FLAG_UI_DISPLAY_SPACE);
+    const WorldHooks& world = Runtime_WorldHooks();
+    if (world.moveToLayer == nullptr || !world.moveToLayer(i, layer)) {
+        i->m_instFlags &= ~kLayerFlags;
+        i->m_layer = layer;
+    }
+    const bool spaceChanged = spaceBefore != (i->m_instFlags & (INSTANCE_FLAG_UI_SPACE | INSTANCE_FLAG_UI_DISPLAY_SPACE));
     // A change of collision space refiles the instance's tree entry.
     if (spaceChanged) {
         i->m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;

@@ -167,6 +167,7 @@ int32_t ObjectTable::Add(KVObjectBase* object)
     m_scanStart = slot;
     SetBit(m_occupancy, slot);
     ++m_liveCount;
+    ++m_addCount;
     return slot;
 }
 

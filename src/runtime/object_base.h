@@ -49,6 +49,11 @@ constexpr int32_t OBJECT_FLAG_DISPOSED = 0x2;
 constexpr int32_t OBJECT_FLAG_QUEUED = 0x10;
 constexpr int32_t OBJECT_FLAG_REMEMBERED = 0x20;
 constexpr int32_t OBJECT_FLAG_REMEMBERED_MANY = 0x40;
+// The collector's own bits: the object waits in the mark queue, or is in one
+// (or several) remembered sets. They say where the collector keeps the
+// object, so the collector alone clears them (it lets go of the object then);
+// code that sets an object's flags afresh keeps them (ResetFlags).
+constexpr int32_t OBJECT_FLAGS_OF_COLLECTOR = OBJECT_FLAG_QUEUED | OBJECT_FLAG_REMEMBERED | OBJECT_FLAG_REMEMBERED_MANY;
 
 // Property flags of a member cell.
 constexpr uint32_t PROPERTY_ENUMERABLE = 0x1;
@@ -102,6 +107,10 @@ public:
 
     ObjectKind Kind() const { return static_cast<ObjectKind>(m_kind); }
     bool IsExtensible() const { return (m_flags & OBJECT_FLAG_EXTENSIBLE) != 0; }
+    // Sets the object's own flags afresh, keeping the collector's bits: a
+    // write barrier may already have put the object in a remembered set, and
+    // without its bit the sweep that frees it would leave it there.
+    void ResetFlags(int32_t flags) { m_flags = (m_flags & OBJECT_FLAGS_OF_COLLECTOR) | flags; }
 
     // Puts the object in the object table with the current allocation
     // generation and cycle.
@@ -235,6 +244,8 @@ public:
     KVObjectBase* At(int32_t slot) const { return m_slots[slot]; }
     int32_t Capacity() const { return m_capacity; }
     int32_t LiveCount() const { return m_liveCount; }
+    // Objects added since the table was made (wraps around).
+    uint32_t AddCount() const { return m_addCount; }
     const uint32_t* Occupancy() const { return m_occupancy; }
     int32_t FreeRangeCount() const { return m_rangeCount; }
 
@@ -244,6 +255,7 @@ private:
     KVObjectBase** m_slots = nullptr;
     int32_t m_capacity = 0;
     int32_t m_liveCount = 0;
+    uint32_t m_addCount = 0;
     int32_t m_scanStart = 0;
     int32_t* m_ranges = nullptr;  // {from, to} pairs
     int32_t m_rangeCount = 0;     // pairs

@@ -103,7 +103,7 @@ void ConstructPlain(RValue* result, CInstance* /*self*/, CInstance* /*other*/, i
 KVObjectBase* NewErrorPrototype()
 {
     KVObjectBase* prototype = Struct_Alloc(0, VALUE_UNSET, OBJECT_KIND_NATIVE_PROTOTYPE);
-    prototype->m_flags = OBJECT_FLAG_EXTENSIBLE;
+    prototype->ResetFlags(OBJECT_FLAG_EXTENSIBLE);
     prototype->m_className = "[[Error]]";
     Object_SetDefaultHooks(prototype);
     GCRootScope root(prototype);
@@ -185,7 +185,7 @@ KVObjectBase* Prototype_CreateFunction()
 void Prototype_InitStruct(KVObjectBase* prototype)
 {
     if (prototype == nullptr) return;
-    prototype->m_flags = OBJECT_FLAG_EXTENSIBLE;
+    prototype->ResetFlags(OBJECT_FLAG_EXTENSIBLE);
     prototype->m_prototype = nullptr;
     prototype->m_className = "struct";
     Object_SetDefaultHooks(prototype);
@@ -198,7 +198,7 @@ KVObjectBase* Function_CreateDefaultToString() { return Function_CreateObject(St
 KVObjectBase* Function_CreateObject(BuiltinFunction function, int32_t length, bool isConstructor)
 {
     auto* method = new CScriptRef(0, VALUE_UNSET);
-    method->m_flags = OBJECT_FLAG_EXTENSIBLE | (isConstructor ? METHOD_FLAG_CONSTRUCTOR : 0);
+    method->ResetFlags(OBJECT_FLAG_EXTENSIBLE | (isConstructor ? METHOD_FLAG_CONSTRUCTOR : 0));
     method->m_className = "Function";
     Object_SetDefaultHooks(method);
     method->m_builtinFunction = function;
@@ -528,7 +528,7 @@ void Error_ThrowReference(const char* message)
     KVObjectBase* object = Struct_CreatePlain(&error.value);
     {
         GCRootScope root(object);
-        object->m_flags = OBJECT_FLAG_EXTENSIBLE;
+        object->ResetFlags(OBJECT_FLAG_EXTENSIBLE);
         object->m_className = "Error";
         // The engine leaves "Error" objects without a prototype; one that
         // names the error makes an uncaught one readable.

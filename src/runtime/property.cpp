@@ -48,7 +48,7 @@ void InitIndex(RValue* value, int32_t arrayIndex)
 KVObjectBase* Property_Create(KVObjectBase* owner, CompiledScriptFunction getter, CompiledScriptFunction setter)
 {
     KVObjectBase* accessor = Struct_Alloc(3, VALUE_UNSET, OBJECT_KIND_ACCESSOR);
-    accessor->m_flags = OBJECT_FLAG_EXTENSIBLE;
+    accessor->ResetFlags(OBJECT_FLAG_EXTENSIBLE);
     accessor->m_className = "Property";
     accessor->m_prototype = nullptr;
     Object_SetDefaultHooks(accessor);

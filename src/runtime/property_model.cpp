@@ -502,7 +502,7 @@ void Arguments_Create(RValue* out, KVObjectBase* method, int32_t count, const RV
     if (count < 0 || values == nullptr) count = 0;
     KVObjectBase* arguments = Struct_CreatePlain(out);
     GCRootScope root(arguments);
-    arguments->m_flags = OBJECT_FLAG_EXTENSIBLE;
+    arguments->ResetFlags(OBJECT_FLAG_EXTENSIBLE);
     arguments->m_getHook = Arguments_GetProperty;
     arguments->m_className = "Arguments";
     Struct_SetReal(arguments, "length", static_cast<double>(count), PROPERTY_CONFIGURABLE | PROPERTY_WRITABLE);

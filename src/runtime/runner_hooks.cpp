@@ -22,6 +22,7 @@ std::atomic<bool> s_runtimeStarted{true};
 std::atomic<bool> s_headless{false};
 int32_t s_roomState = ROOM_STATE_NONE;
 std::atomic<bool> s_quitRequested{false};
+QuitRoutine s_quitRoutine = nullptr;
 ErrorDialogResponder s_dialogResponder = nullptr;
 
 constexpr const char* kUndefinedName = "<undefined>";
@@ -124,7 +125,14 @@ void Runner_SetHeadless(bool headless)
 void Run_SetRoomState(int32_t state) { s_roomState = state; }
 int32_t Run_GetRoomState() { return s_roomState; }
 
-void Runner_RequestQuit() { s_quitRequested.store(true); }
+void Runner_SetQuitRoutine(QuitRoutine routine) { s_quitRoutine = routine; }
+void Runner_RequestQuit()
+{
+    // The routine shuts down what only the main thread may touch; a request
+    // from elsewhere is only recorded, and the main loop ends the game.
+    if (s_quitRoutine && Runner_IsMainThread()) s_quitRoutine();
+    s_quitRequested.store(true);
+}
 bool Runner_QuitRequested() { return s_quitRequested.load(); }
 void Runner_ClearQuitRequest() { s_quitRequested.store(false); }
 

@@ -43,6 +43,10 @@ constexpr int32_t ROOM_STATE_END_AT_ONCE = -400;
 void Run_SetRoomState(int32_t state);
 int32_t Run_GetRoomState();
 
+// What a quit request shuts down at once (the runner installs it: the audio
+// library); run only when the request comes from the main thread.
+using QuitRoutine = void (*)();
+void Runner_SetQuitRoutine(QuitRoutine routine);
 // Stops the audio and asks the main window to close. Until there is a window
 // it only records the request.
 void Runner_RequestQuit();
@@ -164,13 +168,17 @@ struct WorldHooks {
     // collides (solid, or its object takes part in collisions).
     void (*markCollisionDirty)(CInstance* instance) = nullptr;
     void (*removeFromCollisionTree)(CInstance* instance) = nullptr;
-    // Files the instance's current box in its space's tree.
-    void (*updateCollisionTree)(CInstance* instance) = nullptr;
+    // Moves the instance's entry from its previous box to its current box
+    // in its space's tree.
+    void (*updateCollisionTree)(CInstance* instance, const BoundingBox& previous) = nullptr;
     // Whether a not-solid instance stays in the tree (every instance is
     // kept, or its object takes part in collisions).
     bool (*keptInCollisionTree)(const CInstance* instance) = nullptr;
     // Queues the instance for the layers to re-sort by depth (once each).
     void (*depthChanged)(CInstance* instance) = nullptr;
+    // Moves the instance to a layer of the current room; false when the
+    // room has no layer of that id.
+    bool (*moveToLayer)(CInstance* instance, int32_t layerId) = nullptr;
     // The current room's physics world (null without one or without a room).
     CPhysicsWorld* (*physicsWorld)() = nullptr;
     // Rollback multiplayer refuses (and reports) some writes to managed

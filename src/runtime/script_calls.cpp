@@ -100,7 +100,7 @@ KVObjectBase* StaticStruct_Create()
 {
     KVObjectBase* prototype = Prototype_SharedStruct();
     KVObjectBase* object = Struct_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-    object->m_flags = OBJECT_FLAG_EXTENSIBLE;
+    object->ResetFlags(OBJECT_FLAG_EXTENSIBLE);
     object->m_className = "[[Method]]";
     object->m_prototype = prototype;
     GC_WriteBarrier(object, prototype);

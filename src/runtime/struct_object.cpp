@@ -9,7 +9,7 @@ KVObjectBase* Struct_CreatePlain(RValue* out)
 {
     KVObjectBase* prototype = Prototype_CreateFunction();
     KVObjectBase* object = Struct_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
-    object->m_flags = OBJECT_FLAG_EXTENSIBLE;
+    object->ResetFlags(OBJECT_FLAG_EXTENSIBLE);
     object->m_className = "struct";
     Object_SetDefaultHooks(object);
     object->m_prototype = prototype;

@@ -1,6 +1,7 @@
 #include "runtime/weak_ref.h"
 
 #include "runtime/error.h"
+#include "runtime/gc.h"
 #include "runtime/property.h"
 #include "runtime/variable_names.h"
 
@@ -14,8 +15,9 @@ RValue* ReadTarget(KVObjectBase* self, KVObjectBase* /*other*/, RValue* result, 
     }
     auto* weakRef = dynamic_cast<CWeakRef*>(self);
     RValue_Release(result);
-    if (weakRef != nullptr && weakRef->m_target != nullptr) {
-        RValue_InitObject(result, weakRef->m_target);
+    KVObjectBase* target = weakRef != nullptr ? weakRef->Target() : nullptr;
+    if (target != nullptr) {
+        RValue_InitObject(result, target);
         result->flags = 0;
     } else {
         RValue_InitUndefined(result);
@@ -53,4 +55,9 @@ void CWeakRef::SetTarget(KVObjectBase* target)
     if (m_target != nullptr) m_target->RemoveWeakRef(this);
     m_target = target;
     AddWeakRef(target, this);
+}
+
+KVObjectBase* CWeakRef::Target() const
+{
+    return (m_target != nullptr && !GC_AwaitingSweep(m_target)) ? m_target : nullptr;
 }

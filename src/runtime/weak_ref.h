@@ -14,6 +14,9 @@ public:
     // Points at a new target (null: none): leaves the old target's list and
     // joins the new one's.
     void SetTarget(KVObjectBase* target);
+    // The target while it lives: none once freed, nor while a collection has
+    // found it dead and has yet to free it.
+    KVObjectBase* Target() const;
 
     KVObjectBase* m_target = nullptr;
 };

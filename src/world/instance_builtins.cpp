@@ -1,5 +1,8 @@
 #include "world/instance_builtins.h"
 
+#include "world/instance_lists.h"
+#include "world/layers/layers.h"
+
 #include "runtime/builtin_args.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
@@ -125,20 +128,26 @@ BUILTIN(F_InstanceCreateLayer)
     if (argc >= 5 && RValue_Kind(&args[4]) != VALUE_OBJECT && RValue_Kind(&args[4]) != VALUE_UNDEFINED)
         Error_Raise("argument 5 needs to be a struct");
     SetInstanceRef(result, INSTANCE_ID_NOONE);
+    RValue* variables = argc >= 5 && RValue_Kind(&args[4]) == VALUE_OBJECT ? &args[4] : nullptr;
+    CRoom* room = Room_Current();
+    CLayer* layer = nullptr;
     if (RValue_Kind(&args[2]) == VALUE_STRING) {
         const char* name = KVGS(args, 2);
-        if (Layer_FindByName(name) == nullptr) {
+        layer = Layer_FindByName(room, name);
+        if (layer == nullptr) {
             Error_Raise("instance_create_layer :: specified layer \"%s\" does not exist", name);
             return;
         }
     } else {
-        const int32_t layer = RValue_Kind(&args[2]) == VALUE_REF ? Ref_Index(&args[2]) : KVGI32(args, 2);
-        if (Layer_FindById(layer) == nullptr) {
-            Error_Raise("instance_create_layer :: specified layer (%d) does not exist", layer);
+        const int32_t id = RValue_Kind(&args[2]) == VALUE_REF ? Ref_Index(&args[2]) : KVGI32(args, 2);
+        layer = Layer_FindById(room, id);
+        if (layer == nullptr) {
+            Error_Raise("instance_create_layer :: specified layer (%d) does not exist", id);
             return;
         }
     }
-    // Placement on a found layer comes with the layer system.
+    CInstance* instance = Instance_CreateOnLayer(KVGF(args, 0), KVGF(args, 1), layer, KVGI32(args, 3), variables);
+    if (instance != nullptr) SetInstanceRef(result, instance->m_id);
 }
 
 BUILTIN(F_InstanceNearest)

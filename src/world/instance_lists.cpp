@@ -3,6 +3,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 #include <unordered_map>
 
 #include "runtime/code_object.h"
@@ -13,6 +14,7 @@
 #include "world/cameras.h"
 #include "world/collision_tree.h"
 #include "world/instance_events.h"
+#include "world/layers/layers.h"
 #include "world/object_def.h"
 #include "world/pending_changes.h"
 #include "runtime/rvalue.h"
@@ -21,6 +23,9 @@ namespace {
 CRoom* s_currentRoom = nullptr;
 std::unordered_map<int32_t, CInstance*> s_ids;
 std::vector<std::unique_ptr<CRoom>> s_rooms;
+// Rooms that room_assign replaced, kept while a running copy may share them.
+std::vector<std::unique_ptr<CRoom>> s_replacedRooms;
+int32_t s_nextEntryId = 1 << 20;
 int32_t s_lastId = 100000;
 int32_t s_destroyedCount = 0;
 int32_t s_firstRoom = -1;
@@ -63,14 +68,18 @@ void CRoom::Unlink(CInstance* instance, CInstance** first, CInstance** last)
     instance->m_pPrevious = nullptr;
 }
 
+CRoom::CRoom() : m_layers(std::make_unique<RoomLayers>()) { Reset(); }
+
 CRoom::~CRoom()
 {
+    Layer_FreeRoomLayers(this);
     RemoveAll();
     if (s_currentRoom == this) s_currentRoom = nullptr;
 }
 
 void CRoom::Reset()
 {
+    Layer_FreeRoomLayers(this);
     RemoveAll();
     m_caption.clear();
     m_speed = 30;
@@ -86,6 +95,7 @@ void CRoom::Reset()
 
 void CRoom::Dispose(CInstance* instance)
 {
+    RemoveInstanceFromLayer(instance);
     Run_RemovePendingInstance(instance);
     if (InstanceIdMap_Find(instance->m_id) == instance) InstanceIdMap_Remove(instance->m_id);
     delete instance;
@@ -152,6 +162,7 @@ void CRoom::CopyFrom(const CRoom* source, bool reset, bool makeInstances)
     m_clearViewportBackground = source->m_clearViewportBackground;
     m_clearDisplayBuffer = source->m_clearDisplayBuffer;
     m_entryVersion = source->m_entryVersion;
+    m_entryId = source->m_entryId;
     for (int32_t k = 0; k < ROOM_VIEW_COUNT; ++k) {
         m_views[k] = source->m_views[k];
         // The running room's views look through copies of the stored ones'
@@ -160,8 +171,9 @@ void CRoom::CopyFrom(const CRoom* source, bool reset, bool makeInstances)
         m_views[k].cameraID = camera != nullptr ? camera->id : -1;
     }
     m_placedInstances = source->m_placedInstances;
+    Layer_CopyRoomLayers(this, source);
 
-    const bool sourceIsFirst = s_firstRoom >= 0 && Room_Get(s_firstRoom) == source;
+    const bool sourceIsFirst = Room_IsFirstRoomData(source);
     if (!source->m_creationOrder.empty() && !s_firstRoomEntered && sourceIsFirst)
         m_creationOrder = source->m_creationOrder;
     if (makeInstances) {
@@ -191,10 +203,31 @@ void CRoom::CopyFrom(const CRoom* source, bool reset, bool makeInstances)
 
 CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex)
 {
+    CInstance* instance = MakeInstance(x, y, objectIndex, nullptr);
+    Layer_PlaceInstance(this, instance);
+    return instance;
+}
+
+CInstance* CRoom::CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex)
+{
+    if (layer == nullptr) return nullptr;
+    return MakeInstance(x, y, objectIndex, layer);
+}
+
+void CRoom::RemoveInstanceFromLayer(CInstance* instance) { Layer_RemoveInstanceFromLayer(this, instance); }
+
+void CRoom::StepLayers() { Layer_StepRoom(this); }
+
+CInstance* CRoom::MakeInstance(float x, float y, int32_t objectIndex, CLayer* layer)
+{
     auto* instance = new CInstance(x, y, ++s_lastId, objectIndex, true);
     if (instance->m_pObject != nullptr && instance->m_pObject->m_usesPhysics) instance->InitPhysics(this);
     AddInstance(instance);
     Instance_AddToIdTable(instance);
+    if (layer != nullptr) {
+        instance->m_depth = static_cast<float>(layer->depth);
+        Layer_AddInstance(this, layer, instance, 0);
+    }
     // An object whose ancestor collides takes part in collisions too.
     if (CObjectDef* object = instance->m_pObject; object != nullptr && !object->TakesPartInCollisions()) {
         for (CObjectDef* a = object->m_pParent; a != nullptr; a = a->m_pParent)
@@ -209,8 +242,9 @@ CInstance* CRoom::CreateInstance(float x, float y, int32_t objectIndex)
 
 CInstance* CRoom::CreateInstanceAtDepth(float x, float y, float depth, int32_t objectIndex)
 {
-    CInstance* instance = CreateInstance(x, y, objectIndex);
+    CInstance* instance = MakeInstance(x, y, objectIndex, nullptr);
     instance->m_depth = depth;
+    Layer_PlaceInstance(this, instance);
     return instance;
 }
 
@@ -312,6 +346,7 @@ void CRoom::ApplyActivationChanges()
             ++m_deactivatedCount;
             instance->m_instFlags |= INSTANCE_FLAG_ON_DEACTIVATED_LIST;
             if (instance->m_pObject != nullptr) instance->m_pObject->RemoveInstance(instance);
+            Layer_RepositionInstanceElement(this, instance);
         } else if (!deactivated && onDeactivatedList) {
             Unlink(instance, &m_pFirstDeactivated, &m_pLastDeactivated);
             --m_deactivatedCount;
@@ -319,6 +354,7 @@ void CRoom::ApplyActivationChanges()
             ++m_activeCount;
             instance->m_instFlags &= ~INSTANCE_FLAG_ON_DEACTIVATED_LIST;
             if (instance->m_pObject != nullptr) instance->m_pObject->AddInstance(instance);
+            Layer_RepositionInstanceElement(this, instance);
         }
     }
     pending.activationChanged.clear();
@@ -385,7 +421,74 @@ CRoom* Room_Get(int32_t index)
 int32_t Room_Add(CRoom* room)
 {
     s_rooms.emplace_back(room);
-    return static_cast<int32_t>(s_rooms.size()) - 1;
+    const auto index = static_cast<int32_t>(s_rooms.size()) - 1;
+    if (room != nullptr && room->m_entryId < 0) room->m_entryId = index;
+    return index;
+}
+
+namespace {
+std::string NewRoomName(int32_t index) { return "__newroom" + std::to_string(index); }
+}  // namespace
+
+int32_t Room_AddBlank()
+{
+    auto* room = new CRoom();
+    room->m_entryId = s_nextEntryId++;
+    const int32_t index = Room_Add(room);
+    room->m_name = NewRoomName(index);
+    return index;
+}
+
+int32_t Room_Duplicate(int32_t source)
+{
+    const CRoom* from = Room_Get(source);
+    if (from == nullptr) return -1;
+    auto* room = new CRoom();
+    room->CopyFrom(from, false, false);
+    room->m_entryId = s_nextEntryId++;
+    const int32_t index = Room_Add(room);
+    room->m_name = NewRoomName(index);
+    return index;
+}
+
+bool Room_Assign(int32_t target, int32_t source)
+{
+    CRoom* to = Room_Get(target);
+    const CRoom* from = Room_Get(source);
+    if (to == nullptr || from == nullptr) return false;
+    auto room = std::make_unique<CRoom>();
+    // Stored rooms hold placed-instance records; their instances are made
+    // when the room is entered.
+    room->CopyFrom(from, false, false);
+    room->m_name = to->m_name;
+    s_replacedRooms.push_back(std::move(s_rooms[static_cast<size_t>(target)]));
+    s_rooms[static_cast<size_t>(target)] = std::move(room);
+    return true;
+}
+
+int32_t Room_FindByName(const char* name)
+{
+    if (name == nullptr) return -1;
+    for (size_t i = 0; i < s_rooms.size(); ++i)
+        if (s_rooms[i] != nullptr && s_rooms[i]->m_name == name) return static_cast<int32_t>(i);
+    return -1;
+}
+
+void Room_CollectIds(std::vector<int32_t>* out)
+{
+    for (size_t i = 0; i < s_rooms.size(); ++i)
+        if (s_rooms[i] != nullptr) out->push_back(static_cast<int32_t>(i));
+}
+
+int32_t Room_CountExisting()
+{
+    return static_cast<int32_t>(std::count_if(s_rooms.begin(), s_rooms.end(), [](const auto& r) { return r != nullptr; }));
+}
+
+bool Room_IsFirstRoomData(const CRoom* room)
+{
+    const CRoom* first = Room_Get(s_firstRoom);
+    return room != nullptr && first != nullptr && room->m_entryId == first->m_entryId;
 }
 
 int32_t Room_Count() { return static_cast<int32_t>(s_rooms.size()); }
@@ -394,7 +497,11 @@ void Room_FreeAll()
 {
     for (auto& room : s_rooms)
         if (room.get() == s_currentRoom) s_currentRoom = nullptr;
+    for (auto& room : s_replacedRooms)
+        if (room.get() == s_currentRoom) s_currentRoom = nullptr;
     s_rooms.clear();
+    s_replacedRooms.clear();
+    s_nextEntryId = 1 << 20;
     s_firstRoom = -1;
     s_firstRoomEntered = false;
 }

@@ -7,6 +7,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,8 @@ class CObjectDef;
 class KVObjectBase;
 
 class CCode;
+struct CLayer;
+struct RoomLayers;
 
 // One view of a room.
 struct RoomView {
@@ -53,7 +56,7 @@ struct RoomPlacedInstance {
 
 class CRoom {
 public:
-    CRoom() { Reset(); }
+    CRoom();
     ~CRoom();
     CRoom(const CRoom&) = delete;
     CRoom& operator=(const CRoom&) = delete;
@@ -89,6 +92,16 @@ public:
     int32_t AddPlacedInstance(float x, float y, int32_t objectIndex);
     // CleanUp on every persistent active instance (game end).
     void RunPersistentCleanUp();
+    // A new instance on a layer at the layer's depth; null for no layer.
+    CInstance* CreateInstanceOnLayer(float x, float y, CLayer* layer, int32_t objectIndex);
+    // Takes the instance's element off its layer (an emptied dynamic layer
+    // goes), or only clears its layer fields when the layer is gone.
+    void RemoveInstanceFromLayer(CInstance* instance);
+    // Moves each layer by its speed (once per step).
+    void StepLayers();
+
+    // The room's layers, their tables and caches.
+    RoomLayers& Layers() { return *m_layers; }
 
     std::string m_name;
     std::string m_caption;
@@ -106,6 +119,9 @@ public:
     int32_t m_physicsGravityY = 0;
     float m_physicsPixToMeters = 0.1f;
     int32_t m_entryVersion = 1;
+    // Which stored entry the room's data came from (its loaded index; a new
+    // number for a blank or duplicated room); copies share it.
+    int32_t m_entryId = -1;
     std::vector<int32_t> m_creationOrder;
     std::vector<RoomPlacedInstance> m_placedInstances;
 
@@ -119,9 +135,11 @@ public:
     CPhysicsWorld* m_pPhysicsWorld = nullptr;
 
 private:
+    std::unique_ptr<RoomLayers> m_layers;
     void Link(CInstance* instance, CInstance** first, CInstance** last);
     void Unlink(CInstance* instance, CInstance** first, CInstance** last);
     void RemoveAll();
+    CInstance* MakeInstance(float x, float y, int32_t objectIndex, CLayer* layer);
     void Dispose(CInstance* instance);
 };
 
@@ -131,11 +149,29 @@ void Room_SetCurrent(CRoom* room);
 
 // --- Stored rooms ---
 
-// The stored room of an index, or null.
+// The stored room of an index, or null (out of range or an empty slot).
 CRoom* Room_Get(int32_t index);
-// Files a stored room (the table owns it); returns its index.
+// Files a stored room (the table owns it; null leaves the slot empty);
+// returns its index.
 int32_t Room_Add(CRoom* room);
+// room_add: a blank room named "__newroom<index>"; its index.
+int32_t Room_AddBlank();
+// room_duplicate: a copy of the source's data, placed instances included,
+// named "__newroom<index>"; -1 when the source holds no room.
+int32_t Room_Duplicate(int32_t source);
+// room_assign: the target slot gets a new room filled from the source (the
+// target's name stays); false unless both hold rooms. The room it replaces
+// is kept until Room_FreeAll, since a running copy may share its data.
+bool Room_Assign(int32_t target, int32_t source);
+// The first index holding a room of that name (case-sensitive); -1 when none.
+int32_t Room_FindByName(const char* name);
+// Appends every index that holds a room.
+void Room_CollectIds(std::vector<int32_t>* out);
+int32_t Room_CountExisting();
+// Whether the room's data is the first room's of the room order.
+bool Room_IsFirstRoomData(const CRoom* room);
 int32_t Room_Count();
+// Deletes every stored room (replaced ones too); the current room becomes none.
 void Room_FreeAll();
 // Whether the first room of the room order was entered already; the creation
 // order of that room is kept from its entry until then.

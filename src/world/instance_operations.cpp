@@ -90,8 +90,6 @@ CInstance* FindBest(float x, float y, int32_t id, bool nearest)
 
 }  // namespace
 
-void* Layer_FindById(int32_t /*layerId*/) { return nullptr; }
-void* Layer_FindByName(const char* /*name*/) { return nullptr; }
 
 void Instance_SetAllowDeprecated(bool allow) { s_allowDeprecated = allow; }
 bool Instance_AllowDeprecated() { return s_allowDeprecated; }
@@ -129,6 +127,21 @@ CInstance* Instance_CreateAtDepth(float x, float y, int32_t depth, int32_t objec
     CInstance* instance = room->CreateInstanceAtDepth(x, y, static_cast<float>(depth), objectIndex);
     Instance_PerformEvent(instance, instance, EVENT_PRECREATE, 0);
     // The struct's variables are there before Create runs.
+    if (variables != nullptr) CopyStructVariables(instance, variables);
+    Instance_PerformEvent(instance, instance, EVENT_CREATE, 0);
+    return instance;
+}
+
+CInstance* Instance_CreateOnLayer(float x, float y, CLayer* layer, int32_t objectIndex, RValue* variables)
+{
+    CRoom* room = Room_Current();
+    if (room == nullptr || layer == nullptr) return nullptr;
+    if (!Object_Exists(objectIndex)) {
+        Error_Raise("Creating instance for non-existing object: %d", objectIndex);
+        return nullptr;
+    }
+    CInstance* instance = room->CreateInstanceOnLayer(x, y, layer, objectIndex);
+    Instance_PerformEvent(instance, instance, EVENT_PRECREATE, 0);
     if (variables != nullptr) CopyStructVariables(instance, variables);
     Instance_PerformEvent(instance, instance, EVENT_CREATE, 0);
     return instance;
@@ -202,6 +215,10 @@ CInstance* Instance_CopyOf(CInstance* self, bool performEvents)
     copy->m_instFlags &= ~(INSTANCE_FLAG_ON_LAYER | INSTANCE_FLAG_DESTROY_PERFORMED);
     room->AddInstance(copy);
     Instance_AddToIdTable(copy);
+    // Its box and tree entry are its own, and the next collision step checks it.
+    copy->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
+    copy->m_instFlags |= INSTANCE_FLAG_BBOX_DIRTY;
+    CInstance_InitCollision(copy);
     if (performEvents) {
         Instance_PerformEvent(copy, copy, EVENT_PRECREATE, 0);
         Instance_PerformEvent(copy, copy, EVENT_CREATE, 0);

@@ -37,10 +37,11 @@ void Instance_DestroyAtPosition(float x, float y);
 // a room or outside the list.
 CInstance* Instance_ActiveAt(int32_t n);
 
-// The layer an id or name names in the current room, as the layer system
-// will answer it. Rooms have no layers yet: every look-up misses.
-void* Layer_FindById(int32_t layerId);
-void* Layer_FindByName(const char* name);
+// A new instance on a layer of the current room, at the layer's depth, with
+// its PreCreate and Create (a struct's variables copied in between); null
+// without a room, layer or object.
+struct CLayer;
+CInstance* Instance_CreateOnLayer(float x, float y, CLayer* layer, int32_t objectIndex, RValue* variables);
 
 // The game's allow-deprecated-functions option (instance_change and the
 // like refuse to run without it).

@@ -21,6 +21,7 @@
 #include "runtime/variable_names.h"
 #include "world/collision_tree.h"
 #include "world/instance_lists.h"
+#include "world/layers/layers.h"
 #include "world/object_def.h"
 #include "world/path_asset.h"
 #include "world/pending_changes.h"
@@ -624,6 +625,14 @@ void World_InstallRuntimeSeams()
     hooks.updateCollisionTree = &CollisionTree_UpdateInstance;
     hooks.keptInCollisionTree = &KeptInCollisionTree;
     hooks.depthChanged = &DepthChanged;
+    hooks.moveToLayer = [](CInstance* instance, int32_t layerId) {
+        CRoom* room = Room_Current();
+        CLayer* layer = Layer_FindById(room, layerId);
+        if (layer == nullptr) return false;
+        room->RemoveInstanceFromLayer(instance);
+        Layer_AddInstance(room, layer, instance, 0);
+        return true;
+    };
     hooks.physicsWorld = &PhysicsWorld;
     hooks.writeRefused = &WriteRefused;
 }

@@ -105,3 +105,4 @@ void Object_FreeEventLists()
 void Object_SetCollisionPairsRequested(bool requested) { s_pairsRequested = requested; }
 bool CollisionPairs_Contains(int32_t a, int32_t b) { return s_pairs.count(CollisionPairs_Key(a, b)) != 0; }
 int32_t CollisionPairs_Count() { return static_cast<int32_t>(s_pairs.size()); }
+std::vector<uint64_t> CollisionPairs_Keys() { return {s_pairs.begin(), s_pairs.end()}; }

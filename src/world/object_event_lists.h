@@ -27,6 +27,8 @@ void Object_SetCollisionPairsRequested(bool requested);
 // Whether the unordered pair of object indexes meets in a collision event.
 bool CollisionPairs_Contains(int32_t a, int32_t b);
 int32_t CollisionPairs_Count();
+// The pair keys, in the set's own order.
+std::vector<uint64_t> CollisionPairs_Keys();
 constexpr uint64_t CollisionPairs_Key(int32_t a, int32_t b)
 {
     const int32_t high = a > b ? a : b;

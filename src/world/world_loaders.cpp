@@ -10,6 +10,9 @@
 #include "runtime/rvalue.h"
 #include "world/cameras.h"
 #include "world/instance_lists.h"
+#include "world/layers/layer_load.h"
+#include "world/layers/layer_builtins.h"
+#include "world/layers/layers.h"
 #include "world/object_def.h"
 #include "world/object_event_lists.h"
 #include "world/world_seams.h"
@@ -32,7 +35,9 @@ uint32_t ListCount(const ChunkSpan& c, uint32_t at, const char* field)
     return c.view.Count(at, 4, end, field);
 }
 
-CCode* EventCode(const ChunkSpan& c, uint32_t entry)
+}  // namespace
+
+CCode* World_EventCode(const ChunkSpan& c, uint32_t entry)
 {
     // The entry's action list: count, then action offsets; the first
     // action's code index names the handler's compiled code.
@@ -44,6 +49,8 @@ CCode* EventCode(const ChunkSpan& c, uint32_t entry)
     if (codeIndex < 0) return nullptr;
     return Code_Get(Code_Add(codeIndex, 0));
 }
+
+namespace {
 
 void LoadEvents(const ChunkSpan& c, CObjectDef* object, uint32_t at)
 {
@@ -57,7 +64,7 @@ void LoadEvents(const ChunkSpan& c, CObjectDef* object, uint32_t at)
             const uint32_t entry = c.view.U32(list + L::List::EntryAt(e), "event entry");
             if (entry == 0) continue;
             const int32_t number = c.view.I32(entry + L::Event::kNumber, "event number");
-            object->AddOwnEvent(static_cast<int32_t>(t), number, EventCode(c, entry));
+            object->AddOwnEvent(static_cast<int32_t>(t), number, World_EventCode(c, entry));
         }
     }
 }
@@ -218,8 +225,9 @@ void LoadRoom(const ChunkSpan& c, CRoom* room, uint32_t entry)
             for (uint32_t i = 0; i < count; ++i) room->m_creationOrder.push_back(v.I32(order + L::List::EntryAt(i), "room creation order"));
         }
     }
-    // Layers (entry version 2 and later) and sequences (3 and later) arrive
-    // with the layer system.
+    if (room->m_entryVersion >= L::Room::kLayersEntryVersion)
+        Layer_LoadRoomLayers(v, room, v.U32(entry + L::Room::kLayers, "room layers"));
+    // Sequence lists (entry version 3 and later) wait for the sequence table.
 }
 
 }  // namespace
@@ -246,9 +254,14 @@ bool Room_Load(const ChunkSpan& c)
     cameras.DestroyAll();
     for (uint32_t i = 0; i < count; ++i) {
         const uint32_t entry = c.view.U32(c.payload + L::List::EntryAt(i), "room entry");
+        // An entry offset of 0 leaves the index without a room.
+        if (entry == 0) {
+            Room_Add(nullptr);
+            continue;
+        }
         auto* room = new CRoom();
         Room_Add(room);
-        if (entry != 0) LoadRoom(c, room, entry);
+        LoadRoom(c, room, entry);
     }
     // The stored rooms' cameras keep their slots: searches for free ones
     // start after them.
@@ -266,4 +279,7 @@ void World_FreeLoaded()
     Object_FreeEventLists();
     Room_FreeAll();
     Object_FreeAll();
+    // Layer ids and element ids start again with the next file.
+    Layer_FreePools();
+    Layer_ResetBuiltinState();
 }

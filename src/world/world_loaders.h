@@ -6,9 +6,15 @@
 
 #include "runner/name_binding.h"
 
+class CCode;
+
 // Reads every object entry, links parents and adds the internal object.
 bool Object_Load(const ChunkSpan& chunk);
-// Reads every room entry into a stored room.
+// The compiled code of an event record (its action list's first action);
+// null when it has none. Object events and timeline moments share it.
+CCode* World_EventCode(const ChunkSpan& chunk, uint32_t entry);
+// Reads every room entry into a stored room; a zero entry offset leaves the
+// index empty.
 bool Room_Load(const ChunkSpan& chunk);
 // Forgets the loaded objects and rooms (a new load, the end of the game).
 void World_FreeLoaded();

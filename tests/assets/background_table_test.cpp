@@ -42,15 +42,17 @@ TEST_F(BackgroundTableTest, ARemovedEntryIsGoneForEveryLookup)
     EXPECT_EQ(indexes, (std::vector<int32_t>{1, 2}));
 }
 
-TEST_F(BackgroundTableTest, TexturesArePreparedBeforeTileDataAndReleasedAtShutdown)
+TEST_F(BackgroundTableTest, PreparingTexturesLeavesRecordsWithoutAnImageAloneAndShutdownEmptiesTheTable)
 {
     auto* a = new CBackground();
     Background_Add("a", a);
     Background_Add("b", new CBackground());
     Background_Remove(1);
     Tileset_InitTextures();
-    EXPECT_EQ(a->m_textureInits, 1);
-    EXPECT_EQ(a->m_tileDataInits, 1);
+    EXPECT_EQ(a->m_texture, -1);
+    EXPECT_EQ(a->GetTexturePage(), nullptr) << "no image, no page entry of its own";
+    EXPECT_EQ(Background_GetName(1), std::string("<undefined>"));
+    EXPECT_EQ(Background_GetName(-1), std::string("<undefined>"));
     Background_FreeAll();
     EXPECT_EQ(Background_Count(), 0);
 }

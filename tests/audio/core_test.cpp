@@ -230,14 +230,67 @@ TEST_F(KvalCore, InstanceControlsAndTheirErrors)
     EXPECT_EQ(gain, 0.25f);
 }
 
-TEST_F(KvalCore, SoundOfAnUnloadedGroupDoesNotPlay)
+TEST_F(KvalCore, AGroupLoadsAtTheTickAndUnloadsOnceItsVoicesAreFree)
 {
-    ASSERT_EQ(KVAL_GroupCreate(1, "music"), 0);
-    int32_t wav = WavSound("far", 480, 100, 1);
+    int32_t group = -1;
+    ASSERT_EQ(KVAL_GroupCreate("audiogroup_default", "", &group), 0);
+    EXPECT_EQ(group, 0);
+    ASSERT_EQ(KVAL_GroupCreate("music", "music.dat", &group), 0);
+    EXPECT_EQ(group, 1);
+    ASSERT_EQ(KVAL_GroupCreate("empty", "empty.dat", &group), 0);
+    int32_t wav = WavSound("far", 48000, 100, 1);
     EXPECT_EQ(Play(wav), -1);
     EXPECT_EQ(LogCapture::Count("Error: Audio group for far (1) is not loaded\n"), 1);
-    ASSERT_EQ(KVAL_GroupSetState(1, kGroupLoaded), 0);
-    EXPECT_GT(Play(wav), 0);
+
+    // The data file's own group, an unknown group and one without sounds
+    // cannot load.
+    static const uint8_t block[4] = {};
+    for (int32_t refused : {0, 2, 9}) EXPECT_EQ(KVAL_GroupLoad(refused, block), 4) << refused;
+    double progress = -1;
+    KVAL_GroupGetLoadProgress(0, &progress);
+    EXPECT_EQ(progress, 100.0);
+    KVAL_GroupGetLoadProgress(9, &progress);
+    EXPECT_EQ(progress, 0.0);
+
+    ASSERT_EQ(KVAL_GroupLoad(1, block), 0);
+    int32_t state = -1;
+    KVAL_GroupGetState(1, &state);
+    EXPECT_EQ(state, kGroupLoading);
+    EXPECT_EQ(KVAL_GroupLoad(1, block), 4);
+    int32_t loaded = -1;
+    EXPECT_EQ(KVAL_GroupGetNextLoaded(&loaded), 8);
+    KVAL_Tick();
+    EXPECT_EQ(KVAL_GroupGetNextLoaded(&loaded), 0);
+    EXPECT_EQ(loaded, 1);
+    EXPECT_EQ(KVAL_GroupGetNextLoaded(&loaded), 8);
+
+    // The group's gain reaches its voices.
+    int32_t id = Play(wav);
+    ASSERT_GT(id, 0);
+    KVAL_GroupSetGain(1, 0.5f, 0);
+    KVAL_Tick();
+    Render(4800);
+    float gain = 0;
+    kvalGetSourcef(Audio_SourceName(Audio_FindNoiseById(static_cast<uint32_t>(id))->sourceIndex), KVAL_GAIN, &gain);
+    EXPECT_FLOAT_EQ(gain, 0.5f);
+
+    // Unloading fades the voice out; the group waits for it.
+    EXPECT_EQ(KVAL_GroupUnload(0), 4);
+    ASSERT_EQ(KVAL_GroupUnload(1), 0);
+    KVAL_GroupGetState(1, &state);
+    EXPECT_EQ(state, kGroupUnloading);
+    const uint8_t* data = nullptr;
+    EXPECT_EQ(KVAL_GroupGetNextDataToFree(&data), 8);
+    for (int i = 0; i < 10 && state != kGroupUnloaded; ++i) {
+        Render(4800);
+        KVAL_Tick();
+        KVAL_GroupGetState(1, &state);
+    }
+    EXPECT_EQ(state, kGroupUnloaded);
+    EXPECT_EQ(KVAL_GroupGetNextDataToFree(&data), 0);
+    EXPECT_EQ(data, block);
+    EXPECT_EQ(KVAL_GroupGetNextDataToFree(&data), 8);
+    EXPECT_EQ(Play(wav), -1);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <string>
+#include <unordered_set>
 #include <vector>
 
 #include "data/containers/ds_gc_proxy.h"
@@ -137,6 +138,82 @@ TEST_F(DsProxyTest, AClearedContainerLetsGoAndTakesAFreshProxyForNewStructs)
     ASSERT_NE(list->m_proxy, nullptr);
     GC_Collect(GC_HIGHEST_AUTOMATIC_GENERATION);
     EXPECT_FALSE(Collected(secondWatch));
+}
+
+// A map or a list of 50,000 structs is marked a chunk at a time across
+// steps; values inserted, deleted, moved and reordered while its walk is part
+// done are all found, so every struct still in it lives.
+TEST_F(DsProxyTest, LargeContainerIsMarkedAcrossStepsWhileItChanges)
+{
+    constexpr int kCount = 50000;
+    struct Mutable {
+        const char* kind;
+        std::function<void(KVObjectBase*)> add;
+        std::function<void(int step)> change;  // inserts, deletes and moves values
+        std::function<std::vector<const KVObjectBase*>()> held;
+    };
+    int32_t listIndex = DsList_Create();
+    CDS_List* list = DsList_Find(listIndex);
+    int32_t mapIndex = DsMap_Create(0);
+    CDS_Map* map = DsMap_GetFromIndex(mapIndex);
+    int nextKey = 0;
+    Mutable cases[] = {
+        {"list", [&](KVObjectBase* object) { list->Add(StructValue(object).get()); },
+         [&](int step) {
+             // The last value moves to the front, a new one goes in the
+             // middle, and the order changes.
+             Value last = StructValue(list->GetItem(list->GetSize() - 1)->obj);
+             list->Delete(list->GetSize() - 1);
+             list->Insert(0, last.get());
+             list->Insert(list->GetSize() / 2, StructValue(NewStruct()).get());
+             list->Delete(1 + step);
+             if (step % 3 == 0) list->Shuffle();
+         },
+         [&] {
+             std::vector<const KVObjectBase*> held;
+             for (int32_t i = 0; i < list->GetSize(); ++i) held.push_back(list->GetItem(i)->obj);
+             return held;
+         }},
+        {"map", [&](KVObjectBase* object) { map->Add(Value::Real(nextKey++).get(), StructValue(object).get()); },
+         [&](int step) {
+             // A value moves to a new key, a new value is added, one goes.
+             Value key = Value::Real(step);
+             if (DsMapEntry* entry = map->Find(key.get())) {
+                 Value moved = StructValue(entry->value.obj);
+                 map->Delete(key.get());
+                 map->Add(Value::Real(nextKey++).get(), moved.get());
+             }
+             map->Add(Value::Real(nextKey++).get(), StructValue(NewStruct()).get());
+             Value gone = Value::Real(kCount - 1 - step);
+             map->Delete(gone.get());
+         },
+         [&] {
+             std::vector<const KVObjectBase*> held;
+             map->ForEach([&](const DsMapEntry& entry) { held.push_back(entry.value.obj); });
+             return held;
+         }},
+    };
+    for (Mutable& c : cases) {
+        for (int i = 0; i < kCount; ++i) c.add(NewStruct());
+        s_tick = 7;
+        int steps = 0;
+        do {
+            GC_Collect(-1);
+            if (GC_IncrementalState() == GC_STATE_MARKING) c.change(steps);
+            ++steps;
+        } while (GC_IncrementalState() != GC_STATE_IDLE && steps < 100000);
+        s_tick = 0;
+        EXPECT_GT(steps, 5) << c.kind;
+
+        std::unordered_set<const KVObjectBase*> live;
+        const ObjectTable& table = ObjectTable_Global();
+        for (int32_t slot = 0; slot < table.Capacity(); ++slot)
+            if (table.At(slot) != nullptr) live.insert(table.At(slot));
+        const std::vector<const KVObjectBase*> held = c.held();
+        for (size_t i = 0; i < held.size(); ++i) ASSERT_TRUE(live.count(held[i])) << c.kind << " value " << i;
+    }
+    DsList_Destroy(listIndex);
+    DsMap_Destroy(mapIndex);
 }
 
 }  // namespace

@@ -19,6 +19,8 @@
 #include "assets/texture_pages.h"
 #include "graphics/shaders/shader_assets.h"
 #include "runner/data_file.h"
+#include "runner/language_manager.h"
+#include "runner/tag_manager.h"
 #include "runner/startup.h"
 #include "runtime/builtin_variables.h"
 #include "runtime/error.h"
@@ -26,6 +28,8 @@
 #include "runtime/memory_manager.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/script_table.h"
+#include "world/path_asset.h"
+#include "world/timeline.h"
 
 extern "C" int LLVMFuzzerInitialize(int*, char***)
 {
@@ -62,6 +66,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Script_Free();
     Game_Loaded() = LoadedGame();
     Background_Clear();
+    PathAsset_FreeAll();
+    TimeLine_FreeAll();
     // Sprites and fonts point into the file about to go.
     Sprite_FreeAll();
     Font_FreeAll();
@@ -69,5 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     Shader_FreeAssets();
     // The sounds point into this input's bytes.
     Audio_FreeSounds();
+    Language_Free();
+    Tags_Free();
     return 0;
 }

@@ -4,6 +4,8 @@
 #include <vector>
 
 #include "audio/audio_front.h"
+#include "runner/room_state.h"
+#include "runtime/object_base.h"
 #include "runner/runner_test_support.h"
 
 namespace {
@@ -114,6 +116,63 @@ TEST_F(AudioFrontTest, PlaybackBuiltinsReachTheLibraryWithTheirErrors)
     console.Clear();
     Audio_Quit();
     EXPECT_EQ(console.Text(), "");
+}
+
+TEST_F(AudioFrontTest, LoopsMasksAndTheOtherSoundSettings)
+{
+    Audio_Init();
+    ConsoleCapture console;
+    double id = Real(CallByName("audio_play_sound", {Value::Real(0), Value::Real(0), Value::Bool(false)}));
+    ASSERT_GE(id, 400001);
+    CallByName("audio_sound_loop", {Value::Real(id), Value::Bool(true)});
+    EXPECT_EQ(Real(CallByName("audio_sound_get_loop", {Value::Real(id)})), 1);
+    CallByName("audio_sound_set_listener_mask", {Value::Real(id), Value::Real(6)});
+    EXPECT_EQ(Real(CallByName("audio_sound_get_listener_mask", {Value::Real(id)})), 6);
+    EXPECT_EQ(Real(CallByName("audio_get_type", {Value::Real(0)})), 0);
+    Value asset = CallByName("audio_sound_get_asset", {Value::Real(id)});
+    EXPECT_EQ(asset.kind(), static_cast<uint32_t>(VALUE_REF));
+    EXPECT_EQ(CallByName("audio_sound_get_asset", {Value::Real(499999)}).kind(), static_cast<uint32_t>(VALUE_UNDEFINED));
+    EXPECT_DOUBLE_EQ(Real(CallByName("lin_to_db", {Value::Real(10)})), 20.0);
+    EXPECT_DOUBLE_EQ(Real(CallByName("db_to_lin", {Value::Real(-20)})), 0.1);
+    EXPECT_EQ(Real(CallByName("audio_system_is_available", {})), 1);
+
+    // Loop points of an asset stay inside its duration.
+    console.Clear();
+    CallByName("audio_sound_loop_start", {Value::Real(0), Value::Real(5)});
+    EXPECT_TRUE(console.Contains(
+        "Warning: Loop start (5.000000) was clipped to 1.000000 as it cannot be greater than the loop end (1.000000)\n"));
+    EXPECT_EQ(Real(CallByName("audio_sound_get_loop_start", {Value::Real(0)})), 1.0);
+    CallByName("audio_sound_loop_end", {Value::Real(0), Value::Real(2)});
+    EXPECT_EQ(Real(CallByName("audio_sound_get_loop_end", {Value::Real(0)})), 1.0);
+
+    // The struct form of a play, and a play on an emitter that does not exist.
+    KVObjectBase* params = Struct_Alloc(0, VALUE_UNSET, OBJECT_KIND_STRUCT);
+    Struct_InitObjectPrototype(params);
+    Value holder = Value::Object(params);
+    Value sound = Value::Real(0), gain = Value::Real(-2);
+    Struct_SetValue(params, "sound", sound.get(), 0);
+    Struct_SetValue(params, "gain", gain.get(), 0);
+    double ext = Real(CallByName("audio_play_sound_ext", {holder}));
+    EXPECT_GT(ext, id);
+    EXPECT_EQ(Real(CallByName("audio_sound_get_gain", {Value::Real(ext)})), 0.0);
+    EXPECT_EQ(RaisedByName("audio_play_sound_ext", {Value::Real(0)}),
+              "Error: audio_play_sound_ext -> argument must be a struct");
+    EXPECT_EQ(Real(CallByName("audio_play_sound_on",
+                              {Value::Real(3), Value::Real(0), Value::Bool(false), Value::Real(0)})),
+              -1);
+    EXPECT_TRUE(console.Contains("Error: No emitter found for index 3\n"));
+    EXPECT_EQ(RaisedByName("audio_play_sound_on", {Value::Real(3), Value::Real(0), Value::Bool(false)}),
+              "audio_play_sound_on requires at least 4 arguments");
+}
+
+TEST_F(AudioFrontTest, TheGamesEndStopsEverySoundAtOnce)
+{
+    Audio_Init();
+    double id = Real(CallByName("audio_play_sound", {Value::Real(0), Value::Real(0), Value::Bool(true)}));
+    ASSERT_GE(id, 400001);
+    Run_EndGame();
+    EXPECT_EQ(Real(CallByName("audio_is_playing", {Value::Real(id)})), 0);
+    EXPECT_EQ(Real(CallByName("audio_exists", {Value::Real(id)})), 0);
 }
 
 TEST_F(AudioFrontTest, WithAudioOffEveryEntryIsNeutralAndQuiet)

@@ -18,6 +18,7 @@
 #include "runtime/runner_hooks.h"
 #include "world/instance_events.h"
 #include "world/instance_lists.h"
+#include "world/layers/layers.h"
 #include "world/object_def.h"
 #include "world/world_fixture.h"
 
@@ -378,6 +379,43 @@ TEST_F(RoomStateTest, AGameEndedBeforeItsFirstRoomEntersNone)
     EXPECT_FALSE(Runner_State().running);
     EXPECT_EQ(Room_Current(), nullptr);
     EXPECT_TRUE(Trace().empty());
+}
+
+}  // namespace
+
+namespace {
+
+// Layers through the real room flow: a persistent instance keeps its layer by
+// name, GUI layers come along, a missing placement is dropped.
+TEST_F(RoomStateTest, LayersFollowTheRoomFlow)
+{
+    m_writer.AddObject({.name = "A"});
+    m_writer.AddObject({.name = "P", .persistent = true});
+    m_writer.AddRoom({.name = "r0",
+                      .entryVersion = 2,
+                      .instances = {{.object = 0, .id = 100001}, {.object = 1, .id = 100002}},
+                      .layers = {{.name = "Actors", .id = 1, .type = 2, .depth = 10, .instances = {100001, 100002, 100009}}}});
+    m_writer.AddRoom({.name = "r1", .entryVersion = 2, .layers = {{.name = "Ground", .id = 2, .type = 2, .depth = 50}}});
+    m_writer.header.roomOrder = {0, 1};
+    m_writer.header.lastInstanceId = 100010;
+    ASSERT_TRUE(LoadWorld()) << m_loadError;
+    Start();
+    CRoom* room = Room_Current();
+    CLayer* actors = Layer_FindByName(room, "Actors");
+    ASSERT_NE(actors, nullptr);
+    EXPECT_EQ(actors->elementCount, 2) << "the placement of a missing instance is gone once the room starts";
+    const int32_t gui = Layer_Create(room, 0, "hud_gui_layer", LAYER_KIND_GUI)->id;
+
+    After(1);
+    room = Room_Current();
+    CInstance* p = InstanceIdMap_Find(100002);
+    ASSERT_NE(p, nullptr);
+    CLayer* made = Layer_FindByName(room, "Actors");
+    ASSERT_NE(made, nullptr) << "a layer of the carried instance's layer name is made";
+    EXPECT_EQ(p->m_layer, made->id);
+    EXPECT_EQ(made->depth, 0) << "made at the instance's depth (a bound placement keeps its own depth)";
+    EXPECT_NE(Layer_FindById(room, gui), nullptr) << "the GUI layer came along";
+    EXPECT_NE(Layer_FindByName(room, "Ground"), nullptr);
 }
 
 }  // namespace

@@ -160,8 +160,8 @@ TEST_F(GcTest, MarkingStaysWithinTheStepBudget)
     do {
         GC_Collect(-1);
         ++steps;
-        // The clock is looked at every 32 objects; one tick past the deadline
-        // at most.
+        // The clock is looked at every few hundred units of work; one tick
+        // past the deadline at most.
         EXPECT_LE(GC_LastStepTime(), 100 + 3 * s_tick) << "step " << steps;
     } while (GC_IncrementalState() != GC_STATE_IDLE);
     EXPECT_GT(steps, 2);
@@ -490,6 +490,33 @@ TEST_F(GcScriptValueTest, LargeArrayIsMarkedAcrossBoundedStepsAndSurvivesAReorde
 // object exists, so the id the global filed its object container under can
 // come to name a game variable. A write to that variable must not drop the
 // container and what it keeps (it was then freed while still in use).
+// The shared struct prototype made after start-up is young, and kept by the
+// root container it is remembered; its members are filled in after that
+// store. Once dropped and collected it must leave no remembered set naming
+// it: the promoting collections that follow move those sets up and read
+// every entry.
+TEST_F(GcTest, ASharedPrototypeMadeLateLeavesNoRememberedEntryOnceCollected)
+{
+    Prototype_ForgetShared();
+    KVObjectBase* prototype = Prototype_SharedStruct();
+    ASSERT_EQ(prototype->m_generation, 0);
+    GC_Collect(0);
+    ASSERT_TRUE(GC_Generation(0)->m_remembered->Contains(prototype)) << "kept by the old root container";
+
+    Release(prototype);
+    Prototype_ForgetShared();
+    CWeakRef* watch = Watch(prototype);
+    GC_Collect(2);
+    ASSERT_TRUE(Collected(watch));
+    for (int32_t g = 0; g < GC_GENERATION_COUNT; ++g)
+        EXPECT_FALSE(GC_Generation(g)->m_remembered->Contains(prototype)) << "generation " << g;
+
+    // A stale entry would now name freed memory, which these read.
+    Struct_FreeRecycledObjects();
+    GC_Collect(3);
+    GC_Collect(3);
+}
+
 TEST_F(GcTest, TheObjectContainerOutlivesAGameVariableTakingItsName)
 {
     KVObjectBase* kept = NewStruct();

@@ -54,6 +54,41 @@ TEST_F(GcThreadTest, ChurnOfStructsHoldingStringsAndArraysIsReleasedCleanly)
     EXPECT_FALSE(GC_ArrayHoldersWaiting());
 }
 
+// The same churn with the default budget: sweeps stop and resume across
+// steps while the thread works the previous batch; dead structs and the
+// arrays they hold still release everything, in the right order.
+TEST_F(GcThreadTest, ChurnSweptAcrossBudgetedStepsIsReleasedCleanly)
+{
+    GC_SetStepBudget(100);
+    s_tick = 3;
+    Value text = Value::String("churn");
+    const int32_t baseline = text->str->count;
+    KVObjectBase* ring = NewStruct();
+    Keep(ring);
+    int sweepingSteps = 0;
+    // A frame's garbage (a struct and an array each) is more than one step
+    // can sweep, whenever the thread lets the sweep start.
+    for (int frame = 0; frame < 20; ++frame) {
+        for (int i = 0; i < 3000; ++i) {
+            KVObjectBase* object = NewStruct();
+            Struct_SetValue(object, "name", text.get(), 0);
+            Value items;
+            ArrayOf(&items, text, 2);
+            Struct_SetValue(object, "items", items.get(), 0);
+            if (i % 50 == 0) Struct_SetObjectById(ring, 300000 + (frame * 60 + i / 50) % 64, object, 0);
+        }
+        GC_Collect(-1);
+        if (GC_IncrementalState() == GC_STATE_SWEEPING) ++sweepingSteps;
+    }
+    EXPECT_GT(sweepingSteps, 0) << "some sweeps spanned steps";
+    s_tick = 0;
+    Release(ring);
+    GC_Collect(GC_OLDEST_GENERATION);
+    GC_DrainThread();
+    EXPECT_EQ(text->str->count, baseline);
+    EXPECT_FALSE(GC_ArrayHoldersWaiting());
+}
+
 TEST_F(GcThreadTest, RecycledStructsReturnOnlyWithTheFlush)
 {
     NewStruct();

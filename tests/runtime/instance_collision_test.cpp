@@ -14,6 +14,15 @@ namespace {
 
 class InstanceCollisionTest : public InstanceWorldTest {
 protected:
+    void SetUp() override
+    {
+        InstanceWorldTest::SetUp();
+        // The boxes' instances are of an object, and every instance is kept
+        // in the tree, so each refresh files its box.
+        Object_Add(0, "obj_box");
+        CollisionTree_SetKeepAll(true);
+    }
+
     // An instance of a 16 x 16 box mask with its origin in the middle.
     CInstance* Box(float x, float y, int32_t kind = SPRITE_COLLISION_BOX)
     {

@@ -104,6 +104,7 @@ TEST_F(InstanceTest, ObjectGivesSpriteMaskDepthAndFlags)
 
 TEST_F(InstanceTest, TheDirtyListHoldsEachInstanceOnceMostRecentlyMarkedFirst)
 {
+    Object_Add(0, "obj_plain");  // instances of no object never enter a tree
     CInstance* a = Make(0, 0);
     CInstance* b = Make(0, 0);
     a->SetSolid(true);
@@ -354,7 +355,7 @@ TEST_F(InstanceCollectorTest, CollectedInstanceLeavesItsObjectAndTree)
 {
     GC_SetThreadSetting(false);
     CObjectDef* object = Object_Add(5, "obj_temp");
-    object->m_flags = OBJECT_DEF_SOLID;
+    object->m_flags = OBJECT_DEF_SOLID | OBJECT_DEF_RESET_MARK;
     auto* instance = new CInstance(0, 0, 100001, 5, true);
     instance->UpdateCollisionTree(instance->m_bbox);
     ASSERT_TRUE(CollisionTree_Get(0)->Contains(instance));

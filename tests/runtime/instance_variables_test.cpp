@@ -371,6 +371,7 @@ TEST_F(InstanceVariablesTest, DepthChangesAreListedOnceAndRefusedOnUILayers)
 
 TEST_F(InstanceVariablesTest, SolidDecidesWhetherTheInstanceStaysInTheCollisionTree)
 {
+    Object_Add(0, "obj_plain");  // instances of no object never enter a tree
     CInstance* i = Make(0, 0);
     i->SetSprite(AddSprite(8, 8, 0, 0));
     ASSERT_TRUE(Set(i, "solid", 1));

@@ -73,12 +73,15 @@ protected:
         Variable_BuiltIn_MarkGlobalBoundary();
         s_x = 0;
         s_objectInstances.clear();
+        // The world installs its seams once per process: the test's own
+        // look-up stands in for it and hands the world's back afterwards.
+        m_worldEveryOf = Runtime_WorldHooks().everyOf;
         Runtime_WorldHooks().everyOf = &EveryOf;
     }
 
     void TearDown() override
     {
-        Runtime_WorldHooks().everyOf = nullptr;
+        Runtime_WorldHooks().everyOf = m_worldEveryOf;
         for (CInstance* instance : m_instances) delete instance;
         s_objectInstances.clear();
         BuiltinVariables_Free();
@@ -122,6 +125,7 @@ protected:
     }
 
     std::vector<CInstance*> m_instances;
+    decltype(WorldHooks::everyOf) m_worldEveryOf = nullptr;
 };
 
 TEST_F(StructBuiltinsTest, ReadsOfAbsentThingsGiveUndefinedAndCounts)

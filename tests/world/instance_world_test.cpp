@@ -21,6 +21,7 @@ protected:
     {
         InstanceWorldTest::SetUp();
         auto* path = new CPath();
+        path->SetClosed(false);
         path->AddPoint(0, 0, 100);
         path->AddPoint(100, 0, 100);
         m_path = PathAsset_Add(path);

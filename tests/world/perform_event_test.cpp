@@ -231,6 +231,7 @@ TEST_F(PerformEventTest, TheFramePerformerReachesEveryInstanceOrThoseUnderTheMou
     Trace().clear();
     IO_SetWindowMouse(205, 205);
     IO_Update();
+    Input_StoreMousePositions();  // as the mouse phase does before its tests
     Run_PerformInputEvent(EVENT_MOUSE, 4, true);
     EXPECT_EQ(Trace(), std::vector<std::string>{"6/4 P#100002"});
 
@@ -268,6 +269,7 @@ TEST_F(PerformEventTest, MouseEnterAndLeaveFireWhenThePointCrossesTheMask)
         Trace().clear();
         IO_SetWindowMouse(step.x, step.y);
         IO_Update();
+        Input_StoreMousePositions();
         Run_MouseEnterLeave();
         EXPECT_EQ(Trace(), step.fired);
     }

@@ -8,6 +8,7 @@
 #include "assets/sprite.h"
 #include "world/instance_events.h"
 #include "world/instance_lists.h"
+#include "world/layers/layers.h"
 #include "world/object_def.h"
 #include "world/object_event_lists.h"
 #include "world/pending_changes.h"
@@ -89,6 +90,7 @@ CRoom* WorldTest::EnterRoom(int32_t index)
     m_running = new CRoom();
     Room_SetCurrent(m_running);
     m_running->CopyFrom(Room_Get(index), false, true);
+    Layer_CreateRoomRuntime(m_running);
     std::vector<CInstance*> created;
     for (CInstance* i = m_running->m_pFirstActive; i != nullptr; i = i->m_pNext) created.push_back(i);
     for (CInstance* instance : created) {

@@ -471,7 +471,7 @@ protected:
         EXPECT_TRUE(LoadWorld()) << m_loadError;
         EnterRoom(0);
         auto* timeline = new CTimeLine();
-        for (double t : {0.0, 10.0, 20.0}) timeline->m_moments.push_back({t, Code_Get(Code_Add(row, 0))});
+        for (int32_t t : {0, 10, 20}) timeline->m_moments.push_back({t, Code_Get(Code_Add(row, 0))});
         CInstance* instance = InstanceIdMap_Find(100001);
         instance->SetTimelineIndex(TimeLine_Add(timeline));
         instance->SetTimelinePosition(position);

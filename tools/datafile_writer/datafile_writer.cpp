@@ -182,8 +182,12 @@ void DataFileWriter::AddEmptyAssetChunks()
 {
     const std::vector<uint8_t> empty = {0, 0, 0, 0};
     for (const char* tag : {"SOND", "AGRP", "SPRT", "BGND", "PATH", "SHDR", "FONT", "TMLN", "OBJT", "ROOM", "TGIN",
-                            "AUDO", "LANG", "ACRV", "SEQN", "TAGS", "FEDS", "PSEM", "PSYS", "EXTN"})
+                            "AUDO", "ACRV", "SEQN", "FEDS", "PSEM", "PSYS", "EXTN"})
         AddRawChunk(tag, empty);
+    // No languages: a word not read, then 0 languages and 0 entries.
+    AddRawChunk("LANG", std::vector<uint8_t>(12, 0));
+    // Asset tags of version 1 with no tag names and no tagged assets.
+    AddRawChunk("TAGS", {1, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0});
     // The embedded images start with their version (1), then the count.
     AddRawChunk("EMBI", {1, 0, 0, 0, 0, 0, 0, 0});
 }
@@ -340,11 +344,65 @@ int32_t DataFileWriter::AddAudioGroup(const std::string& name, const std::string
 
 void DataFileWriter::AddObjectGap() { m_objects.emplace_back(false, ObjectEntry{}); }
 
+std::vector<uint8_t> EncodeTileStream(const std::vector<uint32_t>& cells)
+{
+    std::vector<uint8_t> out;
+    auto word = [&](uint32_t w) {
+        for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(w >> (8 * i)));
+    };
+    size_t i = 0;
+    while (i < cells.size()) {
+        size_t run = 1;
+        while (i + run < cells.size() && run < 128 && cells[i + run] == cells[i]) ++run;
+        if (run >= 2) {
+            out.push_back(static_cast<uint8_t>(0x80 | (run - 1)));
+            word(cells[i]);
+            i += run;
+            continue;
+        }
+        size_t n = 0;
+        while (i + n < cells.size() && n < 127 && (i + n + 1 >= cells.size() || cells[i + n + 1] != cells[i + n])) ++n;
+        if (n == 0) n = 1;
+        out.push_back(static_cast<uint8_t>(n));
+        for (size_t k = 0; k < n; ++k) word(cells[i + k]);
+        i += n;
+    }
+    return out;
+}
+
 int32_t DataFileWriter::AddRoom(const RoomEntry& entry)
 {
     m_rooms.push_back(entry);
+    m_roomGaps.push_back(false);
     return static_cast<int32_t>(m_rooms.size()) - 1;
 }
+
+void DataFileWriter::AddRoomGap()
+{
+    m_rooms.push_back(RoomEntry{});
+    m_roomGaps.push_back(true);
+}
+
+int32_t DataFileWriter::AddTileSet(const TileSetEntry& entry)
+{
+    m_tileSets.emplace_back(true, entry);
+    return static_cast<int32_t>(m_tileSets.size()) - 1;
+}
+void DataFileWriter::AddTileSetGap() { m_tileSets.emplace_back(false, TileSetEntry{}); }
+
+int32_t DataFileWriter::AddPath(const PathEntry& entry)
+{
+    m_paths.emplace_back(true, entry);
+    return static_cast<int32_t>(m_paths.size()) - 1;
+}
+void DataFileWriter::AddPathGap() { m_paths.emplace_back(false, PathEntry{}); }
+
+int32_t DataFileWriter::AddTimeLine(const TimeLineEntry& entry)
+{
+    m_timeLines.emplace_back(true, entry);
+    return static_cast<int32_t>(m_timeLines.size()) - 1;
+}
+void DataFileWriter::AddTimeLineGap() { m_timeLines.emplace_back(false, TimeLineEntry{}); }
 
 void DataFileWriter::Omit(const std::string& tag) { m_omit.push_back(tag); }
 
@@ -551,6 +609,9 @@ std::vector<uint8_t> DataFileWriter::Build() const
             continue;
         if (tag == "SPRT" && !m_sprites.empty()) continue;
         if (tag == "FONT" && !m_fonts.empty()) continue;
+        if ((tag == "BGND" && !m_tileSets.empty()) || (tag == "PATH" && !m_paths.empty()) ||
+            (tag == "TMLN" && !m_timeLines.empty()))
+            continue;
         if (tag == "SHDR" && !m_shaders.empty()) continue;
         if ((tag == "SOND" && !m_sounds.empty()) || (tag == "AUDO" && !m_audioData.empty()) ||
             (tag == "AGRP" && !m_audioGroups.empty()))
@@ -882,6 +943,102 @@ std::vector<uint8_t> DataFileWriter::Build() const
         chunks.push_back(std::move(c));
     }
 
+    // --- BGND ---
+    if (!m_tileSets.empty()) {
+        namespace B = DataLayout::Background;
+        Chunk c{"BGND", {}, {}};
+        const auto pages = static_cast<int32_t>(m_texturePages.size());
+        auto n = static_cast<uint32_t>(m_tileSets.size());
+        c.U32(n);
+        c.Zeros(4 * n);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!m_tileSets[i].first) continue;
+            const TileSetEntry& t = m_tileSets[i].second;
+            const uint32_t e = c.Size();
+            c.LocalAt(L::List::EntryAt(i), "BGND", e);
+            c.Zeros(B::kFrames);
+            c.StringAt(e + B::kName, t.name);
+            c.PutU32(e + B::kTransparent, t.transparent);
+            c.PutU32(e + B::kSmooth, t.smooth);
+            c.PutU32(e + B::kPreload, t.preload);
+            if (t.pageEntry >= 0) c.LocalAt(e + B::kTexturePage, "TPAG", TexturePageEntryLocal(pages, t.pageEntry));
+            c.PutU32(e + B::kTilesetVersion, static_cast<uint32_t>(t.tilesetVersion));
+            if (t.tilesetVersion < B::kTileFieldsVersion) {
+                c.bytes.resize(e + B::kTilesetVersion + 4);
+                continue;
+            }
+            const int32_t fields[] = {t.tileWidth, t.tileHeight, t.hSeparator, t.vSeparator, t.borderX,
+                                      t.borderY,   t.columns,    t.frameCount, t.tileCount};
+            for (size_t k = 0; k < std::size(fields); ++k)
+                c.PutU32(e + B::kTileWidth + 4 * static_cast<uint32_t>(k), static_cast<uint32_t>(fields[k]));
+            c.PutU32(e + B::kSpriteIndex, static_cast<uint32_t>(t.sprite));
+            c.PutU32(e + B::kFrameLength, static_cast<uint32_t>(t.frameLength));
+            c.PutU32(e + B::kFrameLength + 4, static_cast<uint32_t>(static_cast<uint64_t>(t.frameLength) >> 32));
+            const int64_t words = std::max<int64_t>(0, int64_t{t.tileCount} * t.frameCount);
+            for (int64_t k = 0; k < words; ++k)
+                c.U32(static_cast<size_t>(k) < t.frames.size() ? t.frames[static_cast<size_t>(k)] : 0);
+        }
+        chunks.push_back(std::move(c));
+    }
+
+    // --- PATH ---
+    if (!m_paths.empty()) {
+        namespace P = DataLayout::Path;
+        Chunk c{"PATH", {}, {}};
+        auto n = static_cast<uint32_t>(m_paths.size());
+        c.U32(n);
+        c.Zeros(4 * n);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!m_paths[i].first) continue;
+            const PathEntry& p = m_paths[i].second;
+            const uint32_t e = c.Size();
+            c.LocalAt(L::List::EntryAt(i), "PATH", e);
+            c.Zeros(P::kPoints);
+            c.StringAt(e + P::kName, p.name);
+            c.PutU32(e + P::kKind, static_cast<uint32_t>(p.kind));
+            c.PutU32(e + P::kClosed, p.closed);
+            c.PutU32(e + P::kPrecision, static_cast<uint32_t>(p.precision));
+            c.PutU32(e + P::kPointCount, static_cast<uint32_t>(p.points.size()));
+            for (const auto& point : p.points)
+                for (float f : point) c.F32(f);
+        }
+        chunks.push_back(std::move(c));
+    }
+
+    // --- TMLN ---
+    if (!m_timeLines.empty()) {
+        namespace T = DataLayout::TimeLine;
+        Chunk c{"TMLN", {}, {}};
+        auto n = static_cast<uint32_t>(m_timeLines.size());
+        c.U32(n);
+        c.Zeros(4 * n);
+        for (uint32_t i = 0; i < n; ++i) {
+            if (!m_timeLines[i].first) continue;
+            const TimeLineEntry& t = m_timeLines[i].second;
+            const uint32_t e = c.Size();
+            c.LocalAt(L::List::EntryAt(i), "TMLN", e);
+            const auto moments = static_cast<uint32_t>(t.moments.size());
+            c.Zeros(T::kMoments + T::kMomentSize * moments);
+            c.StringAt(e + T::kName, t.name);
+            c.PutU32(e + T::kMomentCount, moments);
+            for (uint32_t k = 0; k < moments; ++k) {
+                const uint32_t at = e + T::kMoments + T::kMomentSize * k;
+                c.PutU32(at, static_cast<uint32_t>(t.moments[k].first));
+                // The event record, as an object event's: a number, a list
+                // of one action, the action with the code index.
+                const uint32_t entry = c.Size();
+                c.LocalAt(at + T::kMomentEvent, "TMLN", entry);
+                const uint32_t actions = entry + L::Event::kActions;
+                const uint32_t action = actions + L::List::EntryAt(1);
+                c.Zeros(action + L::Action::kSize - entry);
+                c.PutU32(actions + L::List::kCount, 1);
+                c.LocalAt(actions + L::List::EntryAt(0), "TMLN", action);
+                c.PutU32(action + L::Action::kCodeIndex, static_cast<uint32_t>(t.moments[k].second));
+            }
+        }
+        chunks.push_back(std::move(c));
+    }
+
     // --- ROOM ---
     if (!m_rooms.empty()) {
         Chunk c{"ROOM", {}, {}};
@@ -900,6 +1057,7 @@ std::vector<uint8_t> DataFileWriter::Build() const
             }
         };
         for (uint32_t i = 0; i < n; ++i) {
+            if (m_roomGaps[i]) continue;
             const RoomEntry& r = m_rooms[i];
             uint32_t e = c.Size();
             c.LocalAt(4 + 4 * i, "ROOM", e);
@@ -963,6 +1121,80 @@ std::vector<uint8_t> DataFileWriter::Build() const
                 c.LocalAt(e + R::kCreationOrder, "ROOM", at);
                 c.U32(static_cast<uint32_t>(r.creationOrder.size()));
                 for (int32_t id : r.creationOrder) c.U32(static_cast<uint32_t>(id));
+            }
+            if (!r.layers.empty()) {
+                namespace LY = DataLayout::Layer;
+                list(e + R::kLayers, r.layers.size(), [&](size_t k) {
+                    const LayerEntry& l = r.layers[k];
+                    uint32_t at = c.Size();
+                    c.Zeros(LY::kProperties + LY::kPropertySize * l.properties.size());
+                    c.StringAt(at + LY::kName, l.name);
+                    c.PutU32(at + LY::kId, static_cast<uint32_t>(l.id));
+                    c.PutU32(at + LY::kType, static_cast<uint32_t>(l.type));
+                    c.PutU32(at + LY::kDepth, static_cast<uint32_t>(l.depth));
+                    c.PutF32(at + LY::kX, l.x);
+                    c.PutF32(at + LY::kY, l.y);
+                    c.PutF32(at + LY::kHSpeed, l.hspeed);
+                    c.PutF32(at + LY::kVSpeed, l.vspeed);
+                    c.PutU32(at + LY::kVisible, l.visible);
+                    c.PutU32(at + LY::kEffectEnabled, l.effectEnabled);
+                    if (!l.effectType.empty()) c.StringAt(at + LY::kEffectType, l.effectType);
+                    c.PutU32(at + LY::kPropertyCount, static_cast<uint32_t>(l.properties.size()));
+                    for (size_t p = 0; p < l.properties.size(); ++p) {
+                        const uint32_t pa = at + LY::kProperties + LY::kPropertySize * static_cast<uint32_t>(p);
+                        c.PutU32(pa, static_cast<uint32_t>(l.properties[p].type));
+                        c.StringAt(pa + 4, l.properties[p].name);
+                        if (!l.properties[p].noValue) c.StringAt(pa + 8, l.properties[p].value);
+                    }
+                    const uint32_t block = c.Size();
+                    switch (l.type) {
+                    case LY::kTypeBackground: {
+                        std::vector<uint32_t> words = l.background;
+                        words.resize(10, 0);
+                        for (uint32_t w : words) c.U32(w);
+                        break;
+                    }
+                    case LY::kTypeInstances:
+                        c.U32(static_cast<uint32_t>(l.instances.size()));
+                        for (int32_t id : l.instances) c.U32(static_cast<uint32_t>(id));
+                        break;
+                    case LY::kTypeAssets: {
+                        c.Zeros(20);
+                        const std::vector<LayerAssetRecord>* kinds[5] = {&l.tiles, &l.sprites, &l.sequences, &l.particles,
+                                                                        &l.texts};
+                        for (uint32_t kind = 0; kind < 5; ++kind) {
+                            const auto& records = *kinds[kind];
+                            if (records.empty()) continue;
+                            list(block + 4 * kind, records.size(), [&](size_t n) {
+                                const LayerAssetRecord& rec = records[n];
+                                const uint32_t ra = c.Size();
+                                if (kind != 0) c.U32(0);
+                                for (uint32_t w : rec.words) c.U32(w);
+                                if (kind != 0) c.StringAt(ra, rec.name);
+                                if (kind == 4 && !rec.text.empty()) {
+                                    if (c.Size() < ra + 44) c.Zeros(ra + 44 - c.Size());
+                                    c.StringAt(ra + 40, rec.text);
+                                }
+                            });
+                        }
+                        break;
+                    }
+                    case LY::kTypeTilemap:
+                        c.U32(static_cast<uint32_t>(l.tileset));
+                        c.U32(static_cast<uint32_t>(l.tilemapWidth));
+                        c.U32(static_cast<uint32_t>(l.tilemapHeight));
+                        c.bytes.insert(c.bytes.end(), l.tileStream.begin(), l.tileStream.end());
+                        while (c.Size() % 4) c.bytes.push_back(0);
+                        break;
+                    default: break;
+                    }
+                });
+            }
+            if (!r.sequences.empty()) {
+                uint32_t at = c.Size();
+                c.LocalAt(e + R::kSequences, "ROOM", at);
+                c.U32(static_cast<uint32_t>(r.sequences.size()));
+                for (int32_t id : r.sequences) c.U32(static_cast<uint32_t>(id));
             }
         }
         chunks.push_back(std::move(c));

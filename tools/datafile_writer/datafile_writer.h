@@ -10,6 +10,7 @@
 // same list and never disagree.
 #pragma once
 
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <map>
@@ -90,6 +91,46 @@ struct PlacedInstanceEntry {
     int32_t preCreationCode = -1;
 };
 
+// A room layer record (room entry version 2 and later).
+struct LayerEffectProperty {
+    int32_t type = 0;  // 0 number, 1 colour, 2 sampler
+    std::string name{};
+    std::string value{};
+    bool noValue = false;  // value offset 0
+};
+
+// An asset element record: for every kind but tiles word 0 is the name's
+// offset (written from `name`), followed by `words`; a text record also gets
+// its text's offset at word 10.
+struct LayerAssetRecord {
+    std::string name{};
+    std::vector<uint32_t> words{};
+    std::string text{};
+};
+
+struct LayerEntry {
+    std::string name{};
+    int32_t id = 0;
+    int32_t type = 2;  // 1 background, 2 instances, 3 assets, 4 tilemap, 6 effect
+    int32_t depth = 0;
+    float x = 0.0f, y = 0.0f, hspeed = 0.0f, vspeed = 0.0f;
+    bool visible = true;
+    bool effectEnabled = true;
+    std::string effectType{};  // empty: offset 0
+    std::vector<LayerEffectProperty> properties{};
+    // Type blocks.
+    std::vector<uint32_t> background{};  // 10 words
+    std::vector<int32_t> instances{};
+    std::vector<LayerAssetRecord> tiles{}, sprites{}, sequences{}, particles{}, texts{};
+    int32_t tileset = 0;
+    int32_t tilemapWidth = 0, tilemapHeight = 0;
+    std::vector<uint8_t> tileStream{};  // written as it is, after w and h
+};
+
+// Packs tile words into the run-length stream the room loader reads: runs
+// of equal words as run packets, the rest as literal packets.
+std::vector<uint8_t> EncodeTileStream(const std::vector<uint32_t>& cells);
+
 struct RoomEntry {
     std::string name{};
     std::string caption{};
@@ -103,10 +144,42 @@ struct RoomEntry {
     std::vector<RoomViewEntry> views{};
     std::vector<PlacedInstanceEntry> instances{};
     std::vector<int32_t> creationOrder{};  // entry version 4 and later
+    std::vector<LayerEntry> layers{};  // entry version 2 and later
+    std::vector<int32_t> sequences{};  // entry version 3 and later
     bool physicsWorld = false;
     float gravityX = 0.0f;
     float gravityY = 10.0f;
     float pixToMeters = 0.1f;
+};
+
+// A tileset ("BGND" entry). Tile fields are written from tileset version 2.
+struct TileSetEntry {
+    std::string name{};
+    bool transparent = false;
+    bool smooth = false;
+    bool preload = false;
+    int32_t pageEntry = -1;  // a texture-page entry index; -1 none
+    int32_t tilesetVersion = 2;
+    int32_t tileWidth = 16, tileHeight = 16, hSeparator = 0, vSeparator = 0, borderX = 2, borderY = 2;
+    int32_t columns = 1, frameCount = 1, tileCount = 1;
+    int32_t sprite = -1;
+    int64_t frameLength = 66666;
+    std::vector<uint32_t> frames{};  // tileCount x frameCount words; missing ones written 0
+};
+
+// A path ("PATH" entry): points are {x, y, speed}.
+struct PathEntry {
+    std::string name{};
+    int32_t kind = 0;
+    bool closed = false;
+    int32_t precision = 4;
+    std::vector<std::array<float, 3>> points{};
+};
+
+// A timeline ("TMLN" entry): moments as {step, code row (-1: no code)}.
+struct TimeLineEntry {
+    std::string name{};
+    std::vector<std::pair<int32_t, int32_t>> moments{};
 };
 
 // The fields of a texture-page entry, in file order.
@@ -266,6 +339,16 @@ public:
     // An index with no entry (offset 0).
     void AddObjectGap();
     int32_t AddRoom(const RoomEntry& entry);
+    void AddRoomGap();  // an index with no entry (offset 0)
+
+    // Tilesets, paths and timelines; once one is added its chunk is written
+    // from them. Gaps are indexes with no entry.
+    int32_t AddTileSet(const TileSetEntry& entry);
+    void AddTileSetGap();
+    int32_t AddPath(const PathEntry& entry);
+    void AddPathGap();
+    int32_t AddTimeLine(const TimeLineEntry& entry);
+    void AddTimeLineGap();
 
     // Sounds, the data file's own sound data and the audio groups; once one
     // is added its chunk is written from them (the empty raw chunk is left out).
@@ -344,6 +427,10 @@ private:
     std::vector<std::pair<std::string, std::vector<uint8_t>>> m_raw;
     std::vector<std::pair<bool, ObjectEntry>> m_objects;  // false: a gap
     std::vector<RoomEntry> m_rooms;
+    std::vector<bool> m_roomGaps;
+    std::vector<std::pair<bool, TileSetEntry>> m_tileSets;  // false: a gap
+    std::vector<std::pair<bool, PathEntry>> m_paths;
+    std::vector<std::pair<bool, TimeLineEntry>> m_timeLines;
     std::vector<std::pair<bool, SpriteEntry>> m_sprites;  // false: a gap
     std::vector<std::pair<bool, ShaderEntryFields>> m_shaders;  // false: a gap
     std::vector<std::pair<bool, FontEntryFields>> m_fonts;      // false: a gap

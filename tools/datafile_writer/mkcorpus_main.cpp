@@ -34,8 +34,37 @@ DataFileWriter World()
     w.AddRoom({.name = "rm_order", .entryVersion = 4, .instances = {{.object = 1, .id = 100003}},
                .creationOrder = {100003}});
     w.AddRoom({.name = "rm_physics", .physicsWorld = true, .gravityX = -3.5f, .gravityY = 9.8f});
-    w.header.roomOrder = {1, 0, 2, 3};
-    w.header.lastInstanceId = 100003;
+    // Tilesets, paths and timelines, each with an empty slot.
+    const int32_t page = w.AddTexturePageEntry(TexturePageEntryFields{.boundingWidth = 32, .boundingHeight = 16});
+    w.AddTileSet({.name = "ts_ground", .pageEntry = page, .columns = 2, .frameCount = 2, .tileCount = 2,
+                  .frames = {1, 2, 3, 4}});
+    w.AddTileSetGap();
+    w.AddTileSet({.name = "ts_old", .tilesetVersion = 1});
+    w.AddPath({.name = "pth_loop", .closed = true, .points = {{0, 0, 100}, {64, 0, 50}, {64, 64, 100}}});
+    w.AddPathGap();
+    w.AddPath({.name = "pth_curve", .kind = 1, .precision = 6, .points = {{0, 0, 100}, {300, 20, 100}, {40, 200, 100}}});
+    w.AddTimeLine({.name = "tl_intro", .moments = {{0, create}, {30, step}, {60, -1}}});
+    w.AddTimeLineGap();
+    // Every layer type, effect settings and a tile stream.
+    LayerEntry assets{.name = "Assets", .id = 2, .type = 3, .depth = 100, .effectType = "_filter_tint",
+                      .properties = {{1, "colour", "#FF0000FF"}, {0, "n", "0x10"}, {2, "tex", "spr"}}};
+    assets.tiles = {{"", {1, 2, 0, 0, 0, 16, 16, 0, 0, 0x3F800000, 0x3F800000, 0xFFFFFFFF}, ""}};
+    assets.sprites = {{"spr", {0, 10, 20, 0x3F800000, 0x3F800000, 0xFFFFFFFF, 0x3F800000, 0, 0, 0}, ""}};
+    assets.sequences = {{"seq", {0, 0, 0, 0x3F800000, 0x3F800000, 0xFFFFFFFF, 0x3F800000, 0, 0, 0}, ""}};
+    assets.particles = {{"ps", {5, 0xFFFFFFFF, 0, 0, 0x3F800000, 0x3F800000, 0xFFFFFFFF, 0}, ""}};
+    assets.texts = {{"txt", std::vector<uint32_t>(19, 0), "hello"}};
+    LayerEntry tiles{.name = "Tiles", .id = 3, .type = 4, .depth = 200, .tileset = 0, .tilemapWidth = 4, .tilemapHeight = 2};
+    tiles.tileStream = EncodeTileStream({1, 2, 3, 3, 3, 3, 3, 3});
+    w.AddRoom({.name = "rm_layers",
+               .entryVersion = 3,
+               .instances = {{.object = 1, .id = 100004}},
+               .layers = {{.name = "Instances", .id = 1, .type = 2, .instances = {100004}},
+                          assets,
+                          tiles,
+                          {.name = "Back", .id = 4, .type = 1, .depth = 300, .background = {1, 0, 0, 1, 1, 0, 0xFFFFFFFF}},
+                          {.name = "Fx", .id = 5, .type = 6, .effectType = "_filter_blur"}}});
+    w.header.roomOrder = {1, 0, 2, 3, 4};
+    w.header.lastInstanceId = 100004;
     return w;
 }
 

@@ -1,6 +1,8 @@
 #include "audio/kval/audio_main.h"
 
 #include <algorithm>
+#include <deque>
+#include <memory>
 #include <cfloat>
 #include <cmath>
 #include <string>
@@ -26,7 +28,14 @@ constexpr float kLowestPriority = -3.4028235e38f;
 
 struct AudioGroupRecord {
     std::string name;
+    std::string fileName;
     int32_t state = kGroupUnloaded;
+    double progress = 0.0;
+    GainRamp gain{1.0f};
+    // The group file's block while the group is loading or loaded.
+    const uint8_t* data = nullptr;
+    // Set once the group's sounds are prepared; the tick then finishes the load.
+    bool ready = false;
 };
 
 struct Core {
@@ -34,12 +43,18 @@ struct Core {
     std::vector<AudioAsset*> sounds;
     std::vector<std::string> names;
     std::unordered_map<std::string, int32_t> nameMap;
-    std::unordered_map<int32_t, AudioGroupRecord> groups;
+    // Group ids count from 0 in creation order; group 0 is the data file's own.
+    std::vector<std::unique_ptr<AudioGroupRecord>> groups;
+    // For the host: groups whose load finished, and file blocks of unloaded
+    // groups for it to free.
+    std::deque<int32_t> loadedGroups;
+    std::deque<const uint8_t*> dataToFree;
     AudioListener* listener = nullptr;
     AudioContext* context = nullptr;
     ALCdevice_struct* device = nullptr;
     bool ownsDevice = false;
     int64_t firstTick = -1;
+    bool debugMode = false;
 };
 Core g_core;
 // Ids are never reused, across restarts of the library too.
@@ -64,11 +79,26 @@ int32_t SourceState(const AudioNoise* voice)
     return state;
 }
 
+AudioGroupRecord* FindGroup(int32_t id)
+{
+    if (id < 0 || static_cast<size_t>(id) >= g_core.groups.size()) return nullptr;
+    return g_core.groups[static_cast<size_t>(id)].get();
+}
+
 bool GroupLoaded(int32_t group)
 {
     if (group == 0) return true;
-    auto it = g_core.groups.find(group);
-    return it != g_core.groups.end() && it->second.state == kGroupLoaded;
+    AudioGroupRecord* record = FindGroup(group);
+    return record && record->state == kGroupLoaded;
+}
+
+const char* const kGroupStateNames[] = {"Unloaded", "Loading...", "Loaded", "Unloading..."};
+
+void SetGroupState(int32_t id, AudioGroupRecord* group, int32_t state)
+{
+    group->state = state;
+    KVAL_Log(5, "Audio group %d -> %s\n", id, kGroupStateNames[state & 3]);
+    if (state == kGroupLoaded) g_core.loadedGroups.push_back(id);
 }
 
 void Prepare(AudioAsset* asset)
@@ -273,7 +303,10 @@ void Audio_ReleaseNoise(AudioNoise* voice)
 float Noise_GetGain(const AudioNoise* voice)
 {
     float gain = voice->gain.Get();
-    if (const AudioAsset* asset = Audio_GetAsset(static_cast<int32_t>(voice->soundId))) gain *= asset->gain.Get();
+    if (const AudioAsset* asset = Audio_GetAsset(static_cast<int32_t>(voice->soundId))) {
+        gain *= asset->gain.Get();
+        if (const AudioGroupRecord* group = FindGroup(asset->groupId)) gain *= group->gain.Get();
+    }
     if (voice->emitter) gain *= voice->emitter->gain.Get();
     return gain;
 }
@@ -397,6 +430,10 @@ int KVAL_Init()
     return 0;
 }
 
+namespace {
+void TickGroups();
+}
+
 int KVAL_Tick()
 {
     KVAL_HandleDeviceChange();
@@ -411,6 +448,7 @@ int KVAL_Tick()
     if (g_core.listener) g_core.listener->Update();
     HandleFailedDecodingTasks();
     GainRamp_UpdateAll();
+    TickGroups();
     for (AudioNoise* voice : g_core.voices) {
         if (!voice->active || voice->stopping) continue;
         kvalSourcef(SourceOf(voice), KVAL_GAIN, Noise_GetGain(voice));
@@ -449,7 +487,14 @@ int KVAL_Quit()
 
 int KVAL_FreeAssets()
 {
+    // The file blocks of groups still loaded go back to the host with the
+    // rest of the game's data.
+    for (auto& group : g_core.groups) {
+        if (group->data) g_core.dataToFree.push_back(group->data);
+        GainRamp_Unlink(&group->gain);
+    }
     g_core.groups.clear();
+    g_core.loadedGroups.clear();
     for (AudioAsset* asset : g_core.sounds) {
         if (!asset) continue;
         if (kvalcGetCurrentContext()) FreeALBuffer(asset);
@@ -564,6 +609,15 @@ int KVAL_AudioGetName(int32_t id, const char** name)
     AudioAsset* asset = nullptr;
     if (int code = AssetOf(id, &asset)) return code;
     *name = asset->name.empty() ? nullptr : asset->name.c_str();
+    return 0;
+}
+
+int KVAL_AudioGetFilePath(int32_t id, const char** path)
+{
+    if (!path) return NullArgument();
+    *path = nullptr;
+    AudioAsset* asset = Audio_GetAsset(id);
+    if (asset && asset->streamedFromFile && !asset->path.empty()) *path = asset->path.c_str();
     return 0;
 }
 
@@ -875,6 +929,165 @@ int KVAL_AudioGetIdFromVoice(int32_t id, int32_t* asset)
     return 0;
 }
 
+int KVAL_AudioSetListenerMask(int32_t id, uint32_t mask)
+{
+    AudioNoise* voice = id < KVAL_INSTANCE_BASE ? nullptr : Audio_FindNoiseById(static_cast<uint32_t>(id));
+    if (!voice) return UnknownInstance();
+    voice->listenerMask = mask;
+    kvalSourceListenerMask(SourceOf(voice), mask);
+    CHECK("Setting source listener mask", "KVAL_AudioSetListenerMask");
+    return 0;
+}
+
+int KVAL_AudioGetListenerMask(int32_t id, uint32_t* mask)
+{
+    if (!mask) return NullArgument();
+    if (id < KVAL_INSTANCE_BASE) return 0;
+    AudioNoise* voice = Audio_FindNoiseById(static_cast<uint32_t>(id));
+    if (!voice) return UnknownInstance();
+    *mask = voice->listenerMask;
+    return 0;
+}
+
+int KVAL_AudioGetType(int32_t id, uint32_t* type)
+{
+    if (!type) return NullArgument();
+    AudioAsset* asset = Audio_GetAsset(id);
+    if (!asset) return UnknownAsset();
+    *type = asset->streamedFromFile ? 1 : 0;
+    return 0;
+}
+
+int KVAL_LoopGetState(int32_t id, bool* loops)
+{
+    if (!loops) return NullArgument();
+    AudioNoise* voice = id < KVAL_INSTANCE_BASE ? nullptr : Audio_FindNoiseById(static_cast<uint32_t>(id));
+    if (!voice) return UnknownInstance();
+    *loops = voice->loop != 0;
+    return 0;
+}
+
+int KVAL_LoopSetState(int32_t id, bool loops)
+{
+    AudioNoise* voice = id < KVAL_INSTANCE_BASE ? nullptr : Audio_FindNoiseById(static_cast<uint32_t>(id));
+    if (!voice) return UnknownInstance();
+    voice->loop = loops ? 1 : 0;
+    if (!voice->streamed) {
+        kvalSourcei(SourceOf(voice), KVAL_LOOPING, loops ? 1 : 0);
+        CHECK("Setting source loop state", "KVAL_LoopSetState");
+    }
+    return 0;
+}
+
+namespace {
+void SetAssetLoopStart(AudioAsset* asset, double t)
+{
+    if (t < 0) {
+        asset->loopStart = 0;
+        KVAL_Log(3, "Warning: Loop start was clipped to %f as it cannot be negative (%f)\n", 0.0, t);
+        return;
+    }
+    double limit = asset->duration < 0 ? 0.0 : (asset->loopEnd > 0 ? asset->loopEnd : asset->duration);
+    if (t > limit) {
+        asset->loopStart = limit;
+        KVAL_Log(3, "Warning: Loop start (%f) was clipped to %f as it cannot be greater than the loop end (%f)\n", t,
+                 limit, limit);
+        return;
+    }
+    asset->loopStart = t;
+}
+
+void SetAssetLoopEnd(AudioAsset* asset, double t)
+{
+    double lower = t <= 0 ? 0.0 : asset->loopStart;
+    double upper = asset->duration > 0 ? asset->duration : 0.0;
+    if (asset->duration < 0) KVAL_Log(3, "Warning: Asset duration is not currently known - using %f\n", 0.0);
+    if (t < lower) {
+        asset->loopEnd = lower;
+        KVAL_Log(3, "Warning: Loop end (%f) was clipped to %f as it cannot be less than the loop start (%f)\n", t,
+                 lower, lower);
+    } else if (t > upper) {
+        asset->loopEnd = upper;
+        KVAL_Log(3, "Warning: Loop end (%f) was clipped to %f as it cannot be greater than the duration\n", t, upper);
+    } else {
+        asset->loopEnd = t;
+    }
+}
+
+void ApplyLoopPoints(AudioNoise* voice)
+{
+    if (!voice->active || voice->streamed) return;
+    kvalSourced(SourceOf(voice), KVAL_LOOP_START, voice->loopStart);
+    CHECK("Setting source loop start", "KVAL_LoopSet");
+    kvalSourced(SourceOf(voice), KVAL_LOOP_END, voice->loopEnd);
+    CHECK("Setting source loop end", "KVAL_LoopSet");
+}
+
+// Loop start (end = false) or end of an asset and its voices, or of one instance.
+int SetLoopPoint(int32_t id, double t, bool end)
+{
+    if (id < KVAL_INSTANCE_BASE) {
+        AudioAsset* asset = Audio_GetAsset(id);
+        if (!asset) return UnknownAsset();
+        if (asset->duration <= 0) return Audio_SetError(1, "Audio asset did not have a valid duration\n");
+        end ? SetAssetLoopEnd(asset, t) : SetAssetLoopStart(asset, t);
+        for (AudioNoise* voice : g_core.voices) {
+            if (static_cast<int32_t>(voice->soundId) != id) continue;
+            (end ? voice->loopEnd : voice->loopStart) = end ? asset->loopEnd : asset->loopStart;
+            ApplyLoopPoints(voice);
+        }
+        return 0;
+    }
+    AudioNoise* voice = Audio_FindNoiseById(static_cast<uint32_t>(id));
+    if (!voice) return UnknownInstance();
+    if (!Audio_GetAsset(static_cast<int32_t>(voice->soundId)))
+        return Audio_SetError(1, "Sound instance did not map to a valid audio asset\n");
+    (end ? voice->loopEnd : voice->loopStart) = t;
+    ApplyLoopPoints(voice);
+    return 0;
+}
+
+int GetLoopPoint(int32_t id, double* t, bool end)
+{
+    if (!t) return NullArgument();
+    if (id < KVAL_INSTANCE_BASE) {
+        AudioAsset* asset = Audio_GetAsset(id);
+        if (!asset) return UnknownAsset();
+        *t = end ? asset->loopEnd : asset->loopStart;
+        return 0;
+    }
+    AudioNoise* voice = Audio_FindNoiseById(static_cast<uint32_t>(id));
+    if (!voice) return UnknownInstance();
+    *t = voice->sourceIndex < 0 ? 0.0 : (end ? voice->loopEnd : voice->loopStart);
+    return 0;
+}
+}  // namespace
+
+int KVAL_LoopSetStart(int32_t id, double seconds) { return SetLoopPoint(id, seconds, false); }
+int KVAL_LoopSetEnd(int32_t id, double seconds) { return SetLoopPoint(id, seconds, true); }
+int KVAL_LoopGetStart(int32_t id, double* seconds) { return GetLoopPoint(id, seconds, false); }
+int KVAL_LoopGetEnd(int32_t id, double* seconds) { return GetLoopPoint(id, seconds, true); }
+
+int KVAL_LinToDb(double linear, double* decibels)
+{
+    if (!decibels) return NullArgument();
+    *decibels = 20.0 * std::log10(linear);
+    return 0;
+}
+
+int KVAL_DbToLin(double decibels, double* linear)
+{
+    if (!linear) return NullArgument();
+    *linear = std::pow(10.0, decibels / 20.0);
+    return 0;
+}
+
+int KVAL_EngineSetDebugMode(bool on)
+{
+    g_core.debugMode = on;
+    return 0;
+}
+
 int KVAL_PopEndOfPlaybackEvent(AudioEndOfPlayback* record)
 {
     if (!record) return NullArgument();
@@ -887,33 +1100,221 @@ int KVAL_PopEndOfPlaybackEvent(AudioEndOfPlayback* record)
 
 // ---- groups ---------------------------------------------------------------
 
-int KVAL_GroupCreate(int32_t id, const char* name)
+namespace {
+int UnknownGroup() { return Audio_SetError(5, "Index did not map to an existing audio group\n"); }
+
+template <typename Each>
+void ForGroupAssets(int32_t id, Each each)
 {
-    if (!name) return NullArgument();
-    if (id <= 0) return Audio_SetError(1, "Failed to create audio group\n");
-    g_core.groups[id].name = name;
+    for (size_t i = 0; i < g_core.sounds.size(); ++i)
+        if (g_core.sounds[i] && g_core.sounds[i]->groupId == id) each(static_cast<int32_t>(i), g_core.sounds[i]);
+}
+
+// The tick's group step: a load whose sounds are ready finishes, and an
+// unloading group lets its data go once no voice plays one of its sounds.
+void TickGroups()
+{
+    for (size_t i = 0; i < g_core.groups.size(); ++i) {
+        AudioGroupRecord* group = g_core.groups[i].get();
+        auto id = static_cast<int32_t>(i);
+        if (group->state == kGroupLoading && group->ready) {
+            group->progress = 100.0;
+            SetGroupState(id, group, kGroupLoaded);
+        } else if (group->state == kGroupUnloading && Audio_GroupHasNoPlayingNoise(id)) {
+            // The sounds forget the file's data with it; a new load hands it
+            // over again.
+            ForGroupAssets(id, [](int32_t, AudioAsset* asset) {
+                FreeALBuffer(asset);
+                asset->data = nullptr;
+                asset->dataSize = 0;
+            });
+            if (group->data) g_core.dataToFree.push_back(group->data);
+            group->data = nullptr;
+            group->progress = 0.0;
+            SetGroupState(id, group, kGroupUnloaded);
+        }
+    }
+}
+}  // namespace
+
+void Audio_PrepareGroupAssets(int32_t id)
+{
+    if (!FindGroup(id)) return;
+    ForGroupAssets(id, [](int32_t, AudioAsset* asset) { Prepare(asset); });
+}
+
+bool Audio_GroupHasNoPlayingNoise(int32_t id)
+{
+    for (AudioNoise* voice : g_core.voices) {
+        if (!voice->active) continue;
+        const AudioAsset* asset = Audio_GetAsset(static_cast<int32_t>(voice->soundId));
+        if (asset && asset->groupId == id) return false;
+    }
+    return true;
+}
+
+int KVAL_GroupCreate(const char* name, const char* fileName, int32_t* id)
+{
+    if (!name || !fileName || !id) return NullArgument();
+    auto group = std::make_unique<AudioGroupRecord>();
+    group->name = name;
+    group->fileName = fileName;
+    *id = static_cast<int32_t>(g_core.groups.size());
+    // The data file's own group comes with it.
+    if (*id == 0) {
+        group->state = kGroupLoaded;
+        group->progress = 100.0;
+    }
+    g_core.groups.push_back(std::move(group));
     return 0;
 }
 
-int KVAL_GroupSetState(int32_t id, int32_t state)
+int KVAL_GroupGetCount(int32_t* count)
 {
-    auto it = g_core.groups.find(id);
-    if (it == g_core.groups.end()) return Audio_SetError(5, "Index did not map to an existing audio group\n");
-    it->second.state = state;
-    if (state == kGroupLoaded)
-        for (AudioAsset* asset : g_core.sounds)
-            if (asset && asset->groupId == id) Prepare(asset);
-    if (state == kGroupUnloaded)
-        for (AudioAsset* asset : g_core.sounds)
-            if (asset && asset->groupId == id) FreeALBuffer(asset);
+    if (!count) return NullArgument();
+    *count = static_cast<int32_t>(g_core.groups.size());
+    return 0;
+}
+
+int KVAL_GroupGetNumAssets(int32_t id, int32_t* count)
+{
+    if (!count) return NullArgument();
+    if (!FindGroup(id)) return UnknownGroup();
+    *count = 0;
+    ForGroupAssets(id, [count](int32_t, AudioAsset*) { ++*count; });
+    return 0;
+}
+
+int KVAL_GroupGetAssetIds(int32_t id, int32_t* out)
+{
+    if (!out) return NullArgument();
+    if (!FindGroup(id)) return UnknownGroup();
+    ForGroupAssets(id, [&out](int32_t index, AudioAsset*) { *out++ = index; });
+    return 0;
+}
+
+int KVAL_GroupGetName(int32_t id, const char** name)
+{
+    if (!name) return NullArgument();
+    AudioGroupRecord* group = FindGroup(id);
+    *name = group ? group->name.c_str() : "";
+    return 0;
+}
+
+int KVAL_GroupGetFileName(int32_t id, const char** name)
+{
+    if (!name) return NullArgument();
+    AudioGroupRecord* group = FindGroup(id);
+    *name = group ? group->fileName.c_str() : "";
     return 0;
 }
 
 int KVAL_GroupGetState(int32_t id, int32_t* state)
 {
     if (!state) return NullArgument();
-    auto it = g_core.groups.find(id);
-    if (it == g_core.groups.end()) return Audio_SetError(5, "Index did not map to an existing audio group\n");
-    *state = it->second.state;
+    AudioGroupRecord* group = FindGroup(id);
+    if (!group) return UnknownGroup();
+    *state = group->state;
+    return 0;
+}
+
+int KVAL_GroupGetLoadProgress(int32_t id, double* progress)
+{
+    if (!progress) return NullArgument();
+    AudioGroupRecord* group = FindGroup(id);
+    if (id == 0 || (group && group->state == kGroupLoaded))
+        *progress = 100.0;
+    else if (group && group->state == kGroupLoading)
+        *progress = group->progress;
+    else
+        *progress = 0.0;
+    return 0;
+}
+
+int KVAL_GroupGetGain(int32_t id, float* gain)
+{
+    if (!gain) return NullArgument();
+    AudioGroupRecord* group = FindGroup(id);
+    if (!group) return UnknownGroup();
+    *gain = group->gain.Get();
+    return 0;
+}
+
+int KVAL_GroupSetGain(int32_t id, float gain, int32_t milliseconds)
+{
+    AudioGroupRecord* group = FindGroup(id);
+    if (!group) return UnknownGroup();
+    group->gain.Set(std::max(gain, 0.0f), static_cast<float>(std::max(milliseconds, 0)));
+    return 0;
+}
+
+int KVAL_GroupLoad(int32_t id, const uint8_t* data)
+{
+    AudioGroupRecord* group = FindGroup(id);
+    bool hasSounds = false;
+    ForGroupAssets(id, [&hasSounds](int32_t, AudioAsset*) { hasSounds = true; });
+    if (!group || !hasSounds || group->state != kGroupUnloaded)
+        return Audio_SetError(4, "Failed to load audio group\n");
+    SetGroupState(id, group, kGroupLoading);
+    group->data = data;
+    group->progress = 0.0;
+    group->ready = false;
+    // The sounds are prepared here, on the caller's thread; the load still
+    // finishes at the next tick, as a load on a worker would.
+    Audio_PrepareGroupAssets(id);
+    group->ready = true;
+    return 0;
+}
+
+int KVAL_GroupUnload(int32_t id)
+{
+    AudioGroupRecord* group = FindGroup(id);
+    if (id == 0 || !group || group->state != kGroupLoaded) return Audio_SetError(4, "Failed to unload audio group\n");
+    SetGroupState(id, group, kGroupUnloading);
+    return KVAL_GroupStopAll(id);
+}
+
+int KVAL_GroupStopAll(int32_t id)
+{
+    for (AudioNoise* voice : g_core.voices) {
+        if (!voice->active) continue;
+        const AudioAsset* asset = Audio_GetAsset(static_cast<int32_t>(voice->soundId));
+        if (asset && asset->groupId == id) Audio_StopSoundNoise(voice, false);
+    }
+    return 0;
+}
+
+int KVAL_GroupSetAssetData(int32_t id, int32_t indexInGroup, const uint8_t* data, uint32_t size)
+{
+    for (size_t i = 0; i < g_core.sounds.size(); ++i) {
+        AudioAsset* asset = g_core.sounds[i];
+        if (asset && asset->groupId == id && asset->indexInGroup == indexInGroup)
+            return KVAL_AudioSetData(static_cast<int32_t>(i), data, size);
+    }
+    return Audio_SetError(5, "An audio asset from the given audio group with the given index could not be found\n");
+}
+
+int KVAL_GroupGetNextLoaded(int32_t* id)
+{
+    if (!id) return NullArgument();
+    if (g_core.loadedGroups.empty()) return 8;
+    *id = g_core.loadedGroups.front();
+    g_core.loadedGroups.pop_front();
+    return 0;
+}
+
+int KVAL_EngineIsAvailable(bool* available)
+{
+    if (!available) return NullArgument();
+    *available = true;
+    return 0;
+}
+
+int KVAL_GroupGetNextDataToFree(const uint8_t** data)
+{
+    if (!data) return NullArgument();
+    if (g_core.dataToFree.empty()) return 8;
+    *data = g_core.dataToFree.front();
+    g_core.dataToFree.pop_front();
     return 0;
 }

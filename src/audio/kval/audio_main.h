@@ -54,6 +54,8 @@ int KVAL_Quit();
 // Frees every sound and group (also a step of the shutdown).
 int KVAL_FreeAssets();
 int KVAL_EngineSetNumVoices(int count);
+// The engine reports itself available whenever it runs.
+int KVAL_EngineIsAvailable(bool* available);
 
 int KVAL_AudioCreate(const AudioAssetDesc* desc, int32_t* index);
 // Hands a sound its encoded data (a block of the host's that outlives the
@@ -62,6 +64,8 @@ int KVAL_AudioSetData(int32_t index, const uint8_t* data, uint32_t size);
 int KVAL_Find(const char* name, int32_t* index);
 int KVAL_AudioGetName(int32_t id, const char** name);
 int KVAL_AudioGetDuration(int32_t id, float* duration);
+// The file a streamed sound plays from; null for a sound held in memory.
+int KVAL_AudioGetFilePath(int32_t id, const char** path);
 int KVAL_AudioGetGroupId(int32_t id, uint32_t* group);
 int KVAL_AudioGetCount(int32_t* count);
 int KVAL_AudioList(int32_t* out);
@@ -84,12 +88,41 @@ int KVAL_AudioGetPlaybackPosition(int32_t id, float* seconds);
 int KVAL_AudioSetPlaybackPosition(int32_t id, float seconds);
 int KVAL_AudioGetIdFromVoice(int32_t id, int32_t* asset);
 int KVAL_PopEndOfPlaybackEvent(AudioEndOfPlayback* record);
+int KVAL_AudioSetListenerMask(int32_t id, uint32_t mask);
+int KVAL_AudioGetListenerMask(int32_t id, uint32_t* mask);
+// 1 for a sound streamed from its own file, else 0.
+int KVAL_AudioGetType(int32_t id, uint32_t* type);
+int KVAL_LoopGetState(int32_t id, bool* loops);
+int KVAL_LoopSetState(int32_t id, bool loops);
+int KVAL_LoopSetStart(int32_t id, double seconds);
+int KVAL_LoopSetEnd(int32_t id, double seconds);
+int KVAL_LoopGetStart(int32_t id, double* seconds);
+int KVAL_LoopGetEnd(int32_t id, double* seconds);
+int KVAL_LinToDb(double linear, double* decibels);
+int KVAL_DbToLin(double decibels, double* linear);
+int KVAL_EngineSetDebugMode(bool on);
 
-// Audio groups above 0 (group 0 comes with the data file and is always loaded).
+// Audio groups: ids in creation order; group 0 is the data file's own and is
+// always loaded. A group file's block handed to KVAL_GroupLoad comes back
+// through KVAL_GroupGetNextDataToFree once the group is unloaded (or the
+// sounds are freed), for the host to free.
 enum AudioGroupState : int32_t { kGroupUnloaded = 0, kGroupLoading = 1, kGroupLoaded = 2, kGroupUnloading = 3 };
-int KVAL_GroupCreate(int32_t id, const char* name);
-int KVAL_GroupSetState(int32_t id, int32_t state);
+int KVAL_GroupCreate(const char* name, const char* fileName, int32_t* id);
+int KVAL_GroupGetCount(int32_t* count);
+int KVAL_GroupGetNumAssets(int32_t id, int32_t* count);
+int KVAL_GroupGetAssetIds(int32_t id, int32_t* out);
+int KVAL_GroupGetName(int32_t id, const char** name);
+int KVAL_GroupGetFileName(int32_t id, const char** name);
 int KVAL_GroupGetState(int32_t id, int32_t* state);
+int KVAL_GroupGetLoadProgress(int32_t id, double* progress);
+int KVAL_GroupGetGain(int32_t id, float* gain);
+int KVAL_GroupSetGain(int32_t id, float gain, int32_t milliseconds);
+int KVAL_GroupLoad(int32_t id, const uint8_t* data);
+int KVAL_GroupUnload(int32_t id);
+int KVAL_GroupStopAll(int32_t id);
+int KVAL_GroupSetAssetData(int32_t id, int32_t indexInGroup, const uint8_t* data, uint32_t size);
+int KVAL_GroupGetNextLoaded(int32_t* id);
+int KVAL_GroupGetNextDataToFree(const uint8_t** data);
 
 // Inside the library.
 AudioAsset* Audio_GetAsset(int32_t index);
@@ -104,6 +137,8 @@ bool Audio_NoiseIsPlaying(const AudioNoise* voice);
 bool Audio_NoiseIsPaused(const AudioNoise* voice);
 int Audio_VoiceCount();
 AudioNoise* Audio_Voice(int index);
+void Audio_PrepareGroupAssets(int32_t id);
+bool Audio_GroupHasNoPlayingNoise(int32_t id);
 // Effective values of a voice.
 float Noise_GetGain(const AudioNoise* voice);
 float Noise_GetPitch(const AudioNoise* voice);

@@ -4,6 +4,7 @@
 #include <openssl/evp.h>
 #include <zlib.h>
 
+#include "data/maths/sha1.h"
 #include "runtime/console.h"
 #include "runtime/memory_manager.h"
 
@@ -22,18 +23,8 @@ int Base64Value(unsigned char c)
     return -1;
 }
 
-std::string DigestHex(const EVP_MD* md, const void* first, size_t firstCount, const void* second, size_t secondCount)
+std::string HexOf(const unsigned char* digest, unsigned int length)
 {
-    EVP_MD_CTX* context = EVP_MD_CTX_new();
-    if (context == nullptr) return std::string();
-    unsigned char digest[EVP_MAX_MD_SIZE];
-    unsigned int length = 0;
-    bool ok = EVP_DigestInit_ex(context, md, nullptr) == 1 &&
-              (firstCount == 0 || EVP_DigestUpdate(context, first, firstCount) == 1) &&
-              (secondCount == 0 || EVP_DigestUpdate(context, second, secondCount) == 1) &&
-              EVP_DigestFinal_ex(context, digest, &length) == 1;
-    EVP_MD_CTX_free(context);
-    if (!ok) return std::string();
     static constexpr char kHex[] = "0123456789abcdef";
     std::string hex;
     hex.reserve(length * 2);
@@ -92,12 +83,45 @@ std::string Base64_Decode(const char* text, size_t length)
 
 std::string Digest_MD5Hex(const void* first, size_t firstCount, const void* second, size_t secondCount)
 {
-    return DigestHex(EVP_md5(), first, firstCount, second, secondCount);
+    Md5Digest digest;
+    digest.Add(first, firstCount);
+    digest.Add(second, secondCount);
+    return digest.FinishHex();
 }
 
 std::string Digest_SHA1Hex(const void* first, size_t firstCount, const void* second, size_t secondCount)
 {
-    return DigestHex(EVP_sha1(), first, firstCount, second, secondCount);
+    Sha1Context context;
+    Sha1_Begin(&context);
+    Sha1_Add(&context, first, firstCount);
+    Sha1_Add(&context, second, secondCount);
+    Sha1_Finish(&context);
+    return Sha1_Hex(context);
+}
+
+Md5Digest::Md5Digest() : m_context(EVP_MD_CTX_new())
+{
+    auto* context = static_cast<EVP_MD_CTX*>(m_context);
+    m_failed = context == nullptr || EVP_DigestInit_ex(context, EVP_md5(), nullptr) != 1;
+}
+
+Md5Digest::~Md5Digest() { EVP_MD_CTX_free(static_cast<EVP_MD_CTX*>(m_context)); }
+
+void Md5Digest::Add(const void* bytes, size_t count)
+{
+    if (m_failed || count == 0) return;
+    if (EVP_DigestUpdate(static_cast<EVP_MD_CTX*>(m_context), bytes, count) != 1) m_failed = true;
+}
+
+std::string Md5Digest::FinishHex()
+{
+    if (m_failed) return std::string();
+    unsigned char digest[EVP_MAX_MD_SIZE];
+    unsigned int length = 0;
+    // A finished context cannot be fed or finished again.
+    m_failed = true;
+    if (EVP_DigestFinal_ex(static_cast<EVP_MD_CTX*>(m_context), digest, &length) != 1) return std::string();
+    return HexOf(digest, length);
 }
 
 uint8_t* Zlib_Compress(const void* bytes, size_t count, size_t* outCount)

@@ -18,6 +18,24 @@ std::string Base64_Decode(const char* text, size_t length);
 std::string Digest_MD5Hex(const void* first, size_t firstCount, const void* second = nullptr, size_t secondCount = 0);
 std::string Digest_SHA1Hex(const void* first, size_t firstCount, const void* second = nullptr, size_t secondCount = 0);
 
+// MD5 fed piece by piece (file digests read in chunks). SHA-1's incremental
+// form is the engine's SHA-1 context (data/maths/sha1.h).
+class Md5Digest {
+public:
+    Md5Digest();
+    ~Md5Digest();
+    Md5Digest(const Md5Digest&) = delete;
+    Md5Digest& operator=(const Md5Digest&) = delete;
+    void Add(const void* bytes, size_t count);
+    // 32 lowercase hex digits; "" when the digest could not be computed or
+    // was already finished.
+    std::string FinishHex();
+
+private:
+    void* m_context;
+    bool m_failed = false;
+};
+
 // One-shot zlib stream (2-byte header, deflate data at the default level,
 // Adler-32 trailer) in a new memory-manager block; null on a zlib error.
 uint8_t* Zlib_Compress(const void* bytes, size_t count, size_t* outCount);

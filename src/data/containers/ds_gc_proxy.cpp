@@ -1,5 +1,7 @@
 #include "data/containers/ds_gc_proxy.h"
 
+#include <algorithm>
+
 #include "data/containers/ds_grid.h"
 #include "data/containers/ds_list.h"
 #include "data/containers/ds_map.h"
@@ -20,10 +22,80 @@ DS_GCProxy::DS_GCProxy(int32_t containerKind, void* container)
 
 DS_GCProxy::~DS_GCProxy() = default;
 
+namespace {
+
+// A large map or list has its values queued a chunk at a time across
+// collector steps. A map's entries stay in their bucket for life, so a walk
+// by bucket misses none that were there when it started; a list's values
+// move on an insert, a delete or a reorder, which restart the walk
+// (GC_ChildrenMoved), as does a new item array.
+bool QueueChunk(KVObjectBase* object, uint32_t* next, uint32_t limit)
+{
+    auto* proxy = static_cast<DS_GCProxy*>(object);
+    DsMutexGuard lock;
+    if (proxy->m_container == nullptr) return true;
+    if (proxy->m_containerKind == DS_KIND_MAP) {
+        const DsHashTable* table = static_cast<const CDS_Map*>(proxy->m_container)->m_table;
+        const auto buckets = static_cast<uint32_t>(table->mask) + 1;
+        uint32_t bucket = *next;
+        uint32_t queued = 0;
+        for (; bucket < buckets && queued < limit; ++bucket) {
+            for (const DsHashNode* node = table->buckets[bucket].first; node; node = node->next, ++queued) {
+                RValue_QueueForMark(&node->entry->key);
+                RValue_QueueForMark(&node->entry->value);
+            }
+        }
+        *next = bucket;
+        return bucket >= buckets;
+    }
+    if (proxy->m_containerKind == DS_KIND_LIST) {
+        const auto* list = static_cast<const CDS_List*>(proxy->m_container);
+        const auto count = static_cast<uint32_t>(std::max(list->m_count, 0));
+        const uint32_t end = limit >= count - std::min(*next, count) ? count : *next + limit;
+        for (uint32_t i = *next; i < end; ++i) RValue_QueueForMark(&list->m_items[i]);
+        *next = std::max(end, *next);
+        return end >= count;
+    }
+    proxy->QueueContainerValues();
+    return true;
+}
+
+const void* ChunkStorage(KVObjectBase* object)
+{
+    auto* proxy = static_cast<DS_GCProxy*>(object);
+    DsMutexGuard lock;
+    if (proxy->m_container == nullptr) return nullptr;
+    if (proxy->m_containerKind == DS_KIND_MAP) return static_cast<const CDS_Map*>(proxy->m_container)->m_table->buckets;
+    if (proxy->m_containerKind == DS_KIND_LIST) return static_cast<const CDS_List*>(proxy->m_container)->m_items;
+    return nullptr;
+}
+
+const GCChildScanner kChunkScanner{QueueChunk, ChunkStorage};
+
+// Values of the container, counted for choosing between a whole and a
+// chunked walk.
+uint32_t ValueCount(const DS_GCProxy* proxy)
+{
+    if (proxy->m_container == nullptr) return 0;
+    if (proxy->m_containerKind == DS_KIND_MAP)
+        return static_cast<uint32_t>(static_cast<const CDS_Map*>(proxy->m_container)->Size());
+    if (proxy->m_containerKind == DS_KIND_LIST)
+        return static_cast<uint32_t>(std::max(static_cast<const CDS_List*>(proxy->m_container)->m_count, 0));
+    return 0;
+}
+
+}  // namespace
+
 bool DS_GCProxy::Mark(uint32_t* bitmap, int32_t slotCount)
 {
     if (!KVObjectBase::Mark(bitmap, slotCount)) return false;
-    QueueContainerValues();
+    uint32_t count = 0;
+    {
+        DsMutexGuard lock;
+        count = ValueCount(this);
+    }
+    if (count > GC_ScanChunk()) GC_ScanLaterWith(this, &kChunkScanner);
+    else QueueContainerValues();
     return true;
 }
 

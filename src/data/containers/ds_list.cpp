@@ -50,6 +50,7 @@ void CDS_List::Insert(int32_t index, const RValue* value)
     // The slot's old bits now live one place up; it owns nothing.
     RValue_InitUnset(&m_items[index]);
     ++m_count;
+    GC_ChildrenMoved(m_proxy);
     DsProxy_EnsureFor(&m_proxy, DS_KIND_LIST, this, &aside);
     DsValue_Store(&m_items[index], &aside, m_proxy);
 }
@@ -90,6 +91,7 @@ void CDS_List::Delete(int32_t index)
                  sizeof(RValue) * static_cast<size_t>(m_count - index - 1));
     --m_count;
     std::memset(static_cast<void*>(&m_items[m_count]), 0, sizeof(RValue));
+    GC_ChildrenMoved(m_proxy);
 }
 
 RValue* CDS_List::GetItem(int32_t index) const
@@ -104,7 +106,11 @@ int32_t CDS_List::FindIndex(const RValue* value) const
     return -1;
 }
 
-void CDS_List::Sort(bool ascending) { DsValue_Sort(m_items, m_count, ascending ? 1 : -1); }
+void CDS_List::Sort(bool ascending)
+{
+    DsValue_Sort(m_items, m_count, ascending ? 1 : -1);
+    GC_ChildrenMoved(m_proxy);
+}
 
 void CDS_List::Shuffle()
 {
@@ -116,6 +122,7 @@ void CDS_List::Shuffle()
         m_items[a] = m_items[b];
         m_items[b] = swap;
     }
+    GC_ChildrenMoved(m_proxy);
 }
 
 void CDS_List::ReleaseItems() { DsValue_ReleaseRange(m_items, m_capacity); }

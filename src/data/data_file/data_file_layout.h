@@ -227,8 +227,45 @@ constexpr uint32_t kPhysicsWorld = 60;
 constexpr uint32_t kGravityX = 80;  // f32
 constexpr uint32_t kGravityY = 84;  // f32
 constexpr uint32_t kPixToMeters = 88;  // f32
+// Offsets of the layer list (entry version 2 and later) and of the sequence
+// list (3 and later).
+constexpr uint32_t kLayers = 92;
+constexpr uint32_t kSequences = 96;
+constexpr int16_t kLayersEntryVersion = 2;
+constexpr int16_t kSequencesEntryVersion = 3;
 constexpr uint32_t kSize = 100;
 }  // namespace Room
+
+// A layer record of a room's layer list: fixed words, P effect-property
+// entries of 12 bytes {type, name offset, value offset}, then the block of
+// the layer's type.
+namespace Layer {
+constexpr uint32_t kName = 0;
+constexpr uint32_t kId = 4;
+constexpr uint32_t kType = 8;
+constexpr uint32_t kDepth = 12;
+constexpr uint32_t kX = 16;
+constexpr uint32_t kY = 20;
+constexpr uint32_t kHSpeed = 24;
+constexpr uint32_t kVSpeed = 28;
+constexpr uint32_t kVisible = 32;
+constexpr uint32_t kEffectEnabled = 36;
+constexpr uint32_t kEffectType = 40;
+constexpr uint32_t kPropertyCount = 44;
+constexpr uint32_t kProperties = 48;
+constexpr uint32_t kPropertySize = 12;
+constexpr int32_t kTypeBackground = 1;
+constexpr int32_t kTypeInstances = 2;
+constexpr int32_t kTypeAssets = 3;
+constexpr int32_t kTypeTilemap = 4;
+constexpr int32_t kTypeEffect = 6;
+constexpr uint32_t kBackgroundSize = 40;
+constexpr uint32_t kTileSize = 48;
+constexpr uint32_t kSpriteSize = 44;
+constexpr uint32_t kSequenceSize = 44;
+constexpr uint32_t kParticleSize = 36;
+constexpr uint32_t kTextSize = 80;
+}  // namespace Layer
 
 // A room view record: 14 i32 words.
 namespace RoomView {
@@ -265,6 +302,43 @@ constexpr uint32_t kAngle = 40;  // f32
 constexpr uint32_t kPreCreationCode = 44;  // i32 code index; negative: none
 constexpr uint32_t kSize = 48;
 }  // namespace PlacedInstance
+
+// A background (tileset) entry of "BGND".
+namespace Background {
+constexpr uint32_t kName = 0;
+constexpr uint32_t kTransparent = 4;
+constexpr uint32_t kSmooth = 8;
+constexpr uint32_t kPreload = 12;
+constexpr uint32_t kTexturePage = 16;  // offset of a "TPAG" entry; 0 none
+constexpr uint32_t kTilesetVersion = 20;  // the tile fields follow from this version on
+constexpr int32_t kTileFieldsVersion = 2;
+constexpr uint32_t kTileWidth = 24;  // nine i32: width, height, h/v separator, border x/y, columns, frames, tiles
+constexpr uint32_t kSpriteIndex = 60;
+constexpr uint32_t kFrameLength = 64;  // i64 microseconds
+constexpr uint32_t kFrames = 72;  // tile count x frame count u32
+constexpr uint32_t kSize = 72;
+}  // namespace Background
+
+// A path entry of "PATH": name, kind, closed, precision, then the points.
+namespace Path {
+constexpr uint32_t kName = 0;
+constexpr uint32_t kKind = 4;
+constexpr uint32_t kClosed = 8;
+constexpr uint32_t kPrecision = 12;
+constexpr uint32_t kPointCount = 16;
+constexpr uint32_t kPoints = 20;  // kPointCount records of {x, y, speed} f32
+constexpr uint32_t kPointSize = 12;
+}  // namespace Path
+
+// A timeline entry of "TMLN": name, moment count, then {step, event record
+// offset} per moment. The event record is an object event's.
+namespace TimeLine {
+constexpr uint32_t kName = 0;
+constexpr uint32_t kMomentCount = 4;
+constexpr uint32_t kMoments = 8;
+constexpr uint32_t kMomentSize = 8;
+constexpr uint32_t kMomentEvent = 4;
+}  // namespace TimeLine
 
 // A texture-page entry of "TPAG": eleven i16 fields, used in place. The
 // chunk is a u32 count and that many entry offsets.

@@ -9,6 +9,7 @@
 #include "data/files/file_system.h"
 #include "data/files/temp_directory.h"
 #include "data/ini/ini_builtins.h"
+#include "data/zip/zip_builtins.h"
 #include "data/json/function_json.h"
 #include "runtime/builtin_args.h"
 #include "runtime/builtin_variables.h"
@@ -224,4 +225,5 @@ void Function_File_Init()
 {
     File_RegisterFileBuiltins();
     Function_JSON_Init();
+    Zip_RegisterBuiltins();
 }

@@ -26,7 +26,7 @@ BUILTIN(F_WeakRefAlive)
         Error_Raise("incorrect number of arguments to weak_ref_alive");
         return;
     }
-    if (const CWeakRef* weak = WeakRefOf(&args[0])) RValue_SetBool(result, weak->m_target != nullptr);
+    if (const CWeakRef* weak = WeakRefOf(&args[0])) RValue_SetBool(result, weak->Target() != nullptr);
 }
 
 BUILTIN(F_WeakRefAnyAlive)
@@ -62,7 +62,7 @@ BUILTIN(F_WeakRefAnyAlive)
     for (int64_t i = first; i < first + window; ++i) {
         const CWeakRef* weak = WeakRefOf(&array->items[i]);
         if (weak == nullptr) allWeak = false;
-        else if (weak->m_target != nullptr) alive = true;
+        else if (weak->Target() != nullptr) alive = true;
     }
     if (!allWeak) RValue_SetUndefined(result);
     else RValue_SetBool(result, alive);

@@ -9,6 +9,8 @@
 #include "data/types/type_functions.h"
 #include "graphics/draw_bindings.h"
 #include "graphics/graphics_seams.h"
+#include "graphics/surfaces/surface_pixels.h"
+#include "graphics/surfaces/surfaces.h"
 #include "graphics/vertex/vertex_format.h"
 #include "graphics/vertex_builder.h"
 #include "platform/gfx/gfx_pipeline.h"
@@ -303,11 +305,6 @@ void VertexBuffer_FreeAll()
 
 namespace {
 
-bool NoSurface(int32_t) { return false; }
-bool NoSurfaceLayout(int32_t, bool, int32_t*, int32_t*) { return false; }
-uint8_t* NoSurfaceRead(int32_t, bool) { return nullptr; }
-bool NoSurfaceWrite(int32_t, bool, const uint8_t*) { return false; }
-
 bool VertexBufferView(int32_t index, BufferVertexBufferView* out)
 {
     const VertexBuffer* vb = VertexBuffer_Get(index);
@@ -337,6 +334,9 @@ int32_t TableSize(int32_t typeCode)
 {
     if (typeCode == REFTYPE_VERTEX_BUFFER) return VertexBuffer_SlotCount();
     if (typeCode == REFTYPE_VERTEX_FORMAT) return VertexFormat_SlotCount();
+    // Surfaces are filed by id, not slot: every id handed out parses, and
+    // whether it still exists is the surface table's question.
+    if (typeCode == REFTYPE_SURFACE) return Surface_SlotCount();
     return 0;
 }
 
@@ -346,11 +346,8 @@ void VertexBuffer_InstallSeams()
 {
     Ref_SetTableSizeHook(&TableSize);
     BufferGraphicsInterface graphics{};
-    graphics.surfaceExists = &NoSurface;
-    graphics.surfaceLayout = &NoSurfaceLayout;
-    graphics.readSurface = &NoSurfaceRead;
-    graphics.writeSurface = &NoSurfaceWrite;
     graphics.vertexBufferGet = &VertexBufferView;
     graphics.vertexFormatSize = &FormatSize;
     BufferGraphics_SetInterface(&graphics);
+    SurfacePixels_InstallBufferInterface();
 }

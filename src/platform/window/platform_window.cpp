@@ -668,6 +668,29 @@ bool PlatformWindow_NumLockOn()
     return (SDL_GetModState() & KMOD_NUM) != 0;
 }
 
+namespace {
+bool s_textInputPositionSet = false;
+int32_t s_textInputX = 0;
+int32_t s_textInputY = 0;
+}  // namespace
+
+void PlatformWindow_SetTextInputPosition(int32_t x, int32_t y)
+{
+    s_textInputPositionSet = true;
+    s_textInputX = x;
+    s_textInputY = y;
+    SDL_Rect rect{x, y, 1, 1};
+    SDL_SetTextInputRect(&rect);
+}
+
+bool PlatformWindow_LastTextInputPosition(int32_t* x, int32_t* y)
+{
+    if (!s_textInputPositionSet) return false;
+    *x = s_textInputX;
+    *y = s_textInputY;
+    return true;
+}
+
 void PlatformWindow_SetNumLock(bool on)
 {
     if (SDL_WasInit(SDL_INIT_EVENTS) == 0) return;

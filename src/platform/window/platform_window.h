@@ -218,6 +218,11 @@ bool PlatformWindow_IsKeyDown(int32_t virtualKey);
 // Num Lock: whether it is on, and switching it (the system keeps no
 // toggle of its own for a synthetic key, so it is set directly).
 bool PlatformWindow_NumLockOn();
+// Where the input method's composition window goes (SDL's text-input
+// rectangle, one pixel wide and high at the point). The last point given is
+// kept so that callers can see where it was put.
+void PlatformWindow_SetTextInputPosition(int32_t x, int32_t y);
+bool PlatformWindow_LastTextInputPosition(int32_t* x, int32_t* y);
 void PlatformWindow_SetNumLock(bool on);
 // Keeps mouse events coming while a button is held outside the window.
 void PlatformWindow_CaptureMouse(PlatformWindow* window, bool capture);

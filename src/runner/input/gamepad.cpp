@@ -1,16 +1,25 @@
 #include "runner/input/gamepad.h"
 
+#include <algorithm>
+#include <cmath>
 #include <memory>
 
 #include "data/containers/ds_map_index.h"
 #include "net/async/async_events.h"
 #include "platform/gamepad/platform_gamepad.h"
+#include "runner/command_line.h"
+#include "runner/input/gamepad_mapping.h"
+#include "runner/input/joystick_devices.h"
+#include "runner/input/legacy_joystick.h"
 #include "runtime/console.h"
 
 namespace {
 
 constexpr int kSlotButtons = 16;
 constexpr int kSlotAxes = 4;
+constexpr int kPoolButtons = 128;
+constexpr int kPoolAxes = 40;
+constexpr int32_t kJoystickSlots = 8;
 
 std::vector<std::unique_ptr<CGamepad>> s_devices;
 GamepadConnectionHandler s_connectionHandler = nullptr;
@@ -28,12 +37,11 @@ IGamepadSlots* Backend()
     return s_sdlBackend;
 }
 
-void SetConnected(int index, CGamepad& pad, bool connected)
+// A controller slot that goes away also forgets its description.
+void SetConnected(CGamepad& pad, bool connected)
 {
-    if (pad.connected == connected) return;
-    pad.connected = connected;
+    pad.SetConnected(connected);
     if (!connected) pad.description.clear();
-    if (s_connectionHandler) s_connectionHandler(index, connected);
 }
 
 void Probe()
@@ -42,14 +50,15 @@ void Probe()
     IGamepadSlots* backend = Backend();
     backend->Refresh();
     for (int slot = 0; slot < kGamepadSlotCount && slot < static_cast<int>(s_devices.size()); ++slot) {
+        if (!s_devices[slot]) continue;
         CGamepad& pad = *s_devices[slot];
         GamepadSlotState state;
         if (!backend->GetState(slot, &state)) {
-            SetConnected(slot, pad, false);
+            SetConnected(pad, false);
             continue;
         }
         if (!pad.connected) {
-            SetConnected(slot, pad, true);
+            SetConnected(pad, true);
             int subtype = 0;
             if (backend->GetSubtype(slot, &subtype)) pad.description = XInput_DescribeSubtype(subtype);
         }
@@ -64,12 +73,144 @@ CGamepad::CGamepad(int buttonCount, int axisCount)
 {
 }
 
+CGamepad::~CGamepad() { SetMapping(nullptr); }
+
+void CGamepad::Resize(int buttons, int axes)
+{
+    if (buttons != ButtonCount()) {
+        m_buttons.assign(std::max(buttons, 0), 0.0f);
+        m_previousButtons.assign(std::max(buttons, 0), 0.0f);
+    }
+    if (axes != AxisCount()) {
+        m_axes.assign(std::max(axes, 0), 0.0f);
+        m_previousAxes.assign(std::max(axes, 0), 0.0f);
+    }
+}
+
+void CGamepad::ResizeWithHats(int buttons, int axes, int hats)
+{
+    Resize(buttons, axes);
+    if (hats != static_cast<int>(m_hats.size())) {
+        m_hats.assign(std::max(hats, 0), 0);
+        m_previousHats.assign(std::max(hats, 0), 0);
+    }
+}
+
 void CGamepad::UpdateState(const float* buttons, const float* axes)
 {
     m_previousButtons = m_buttons;
     m_previousAxes = m_axes;
-    for (size_t i = 0; i < m_buttons.size(); ++i) m_buttons[i] = buttons[i];
-    for (size_t i = 0; i < m_axes.size(); ++i) m_axes[i] = axes[i];
+    if (buttons) std::copy(buttons, buttons + m_buttons.size(), m_buttons.begin());
+    if (axes) std::copy(axes, axes + m_axes.size(), m_axes.begin());
+}
+
+void CGamepad::UpdateStateWithHats(const float* buttons, const float* axes, const int32_t* hats)
+{
+    UpdateState(buttons, axes);
+    m_previousHats = m_hats;
+    if (hats) std::copy(hats, hats + m_hats.size(), m_hats.begin());
+}
+
+void CGamepad::SetConnected(bool state)
+{
+    if (state != connected) {
+        connected = state;
+        if (s_connectionHandler) s_connectionHandler(Gamepad_IndexOf(this), state);
+    }
+    if (!state) {
+        for (auto* values : {&m_buttons, &m_previousButtons, &m_axes, &m_previousAxes})
+            std::fill(values->begin(), values->end(), 0.0f);
+        std::fill(m_hats.begin(), m_hats.end(), 0);
+        std::fill(m_previousHats.begin(), m_previousHats.end(), 0);
+    }
+}
+
+void CGamepad::SetMapping(CGamepadMapping* mapping)
+{
+    if (m_mapping == mapping) return;
+    if (m_mapping != nullptr && !m_mapping->inDatabase) delete m_mapping;
+    m_mapping = mapping;
+}
+
+void CGamepad::SetMappingByGuid(const uint8_t guid[16])
+{
+    SetMapping(nullptr);
+    m_guid = GamepadMapping_GuidText(guid);
+    SetMapping(GamepadMapping_FindByGuid(guid));
+    if (m_mapping == nullptr) g_pDebugConsole->Output("No gamepad mapping found for GUID %s\n", m_guid.c_str());
+}
+
+void CGamepad::SetDescription(const std::string& text)
+{
+    std::string kept = text.substr(0, kGamepadDescriptionMax);
+    if (kept != description) description = std::move(kept);
+}
+
+std::string CGamepad::GetMappingString() const { return m_mapping ? m_mapping->ToString() : std::string(); }
+
+float CGamepad::HalfAxis(int32_t code, bool previous) const
+{
+    const int32_t index = code & ~0x7000;
+    if (index < 0 || index >= AxisCount()) return 0.0f;
+    const float v = previous ? m_previousAxes[index] : m_axes[index];
+    if (code & kGamepadCodeNegative) return v < -axisDeadZone ? std::fabs(v) : 0.0f;
+    return v > axisDeadZone ? v : 0.0f;
+}
+
+float CGamepad::ButtonRead(int32_t code, bool previous) const
+{
+    if (code < 0) return 0.0f;
+    if (code & kGamepadCodeAxis) return HalfAxis(code, previous);
+    if (code >= ButtonCount()) return 0.0f;
+    return previous ? m_previousButtons[code] : m_buttons[code];
+}
+
+bool CGamepad::ButtonDown(int32_t code) const
+{
+    if (code < 0) return false;
+    if (!(code & kGamepadCodeAxis) && code >= ButtonCount()) return false;
+    if ((code & kGamepadCodeAxis) && (code & ~0x7000) >= AxisCount()) return false;
+    return ButtonRead(code, false) >= buttonThreshold;
+}
+
+bool CGamepad::ButtonPressed(int32_t code) const
+{
+    if (!ButtonDown(code)) return false;
+    return ButtonRead(code, true) < buttonThreshold;
+}
+
+bool CGamepad::ButtonReleased(int32_t code) const
+{
+    if (code < 0) return false;
+    if (!(code & kGamepadCodeAxis) && code >= ButtonCount()) return false;
+    if ((code & kGamepadCodeAxis) && (code & ~0x7000) >= AxisCount()) return false;
+    return ButtonRead(code, false) < buttonThreshold && ButtonRead(code, true) >= buttonThreshold;
+}
+
+float CGamepad::ButtonValue(int32_t code) const { return ButtonRead(code, false); }
+
+float CGamepad::AxisValue(int32_t code) const
+{
+    if (code < 0) return 0.0f;
+    if (code & kGamepadCodeAxis) return Button(code & ~kGamepadCodeAxis);
+    float sign = 1.0f;
+    if (code & kGamepadCodeInvert) {
+        sign = -1.0f;
+        code &= ~kGamepadCodeInvert;
+    }
+    if (code >= AxisCount()) return 0.0f;
+    float v = m_axes[code];
+    if (axisDeadZone > 0.0f) {
+        if (std::fabs(v) < axisDeadZone) return 0.0f;
+        const float s = v < 0.0f ? -1.0f : 1.0f;
+        v = axisDeadZone >= 1.0f ? s : s * (std::fabs(v) - axisDeadZone) / (1.0f - axisDeadZone);
+    }
+    return v * sign;
+}
+
+int32_t CGamepad::HatValue(int32_t index) const
+{
+    return index >= 0 && index < HatCount() ? m_hats[index] : 0;
 }
 
 float CGamepad::Button(int index) const
@@ -92,6 +233,20 @@ CGamepad* Gamepad_Get(int32_t index)
     return s_devices[index].get();
 }
 
+void Gamepad_SetCount(int32_t count)
+{
+    g_pMainConsole->Output("Attempting to set gamepadcount to %d\n", count);
+    if (count == Gamepad_GetCount() || count < 0) return;
+    s_devices.resize(count);
+}
+
+int32_t Gamepad_IndexOf(const CGamepad* pad)
+{
+    for (int32_t index = 0; index < Gamepad_GetCount(); ++index)
+        if (s_devices[index].get() == pad) return index;
+    return -1;
+}
+
 void Gamepad_SetConnectionHandler(GamepadConnectionHandler handler) { s_connectionHandler = handler; }
 
 void Gamepad_PostConnectionEvent(int32_t index, bool connected)
@@ -101,11 +256,11 @@ void Gamepad_PostConnectionEvent(int32_t index, bool connected)
     if (map >= 0) ExtIfc_CreateAsyncEvent(map, ASYNC_EVENT_SYSTEM);
 }
 
-void Gamepad_PostConnected()
+void Gamepad_PostDiscovered()
 {
     if (s_connectionHandler == nullptr) return;
     for (int32_t index = 0; index < Gamepad_GetCount(); ++index)
-        if (s_devices[index]->connected) s_connectionHandler(index, true);
+        if (s_devices[index] && s_devices[index]->connected) s_connectionHandler(index, true);
 }
 
 void XInput_SetBackend(IGamepadSlots* backend)
@@ -117,33 +272,54 @@ void XInput_SetBackend(IGamepadSlots* backend)
 
 void XInput_Load()
 {
+    GamepadMapping_FreeAll();
+    GamepadMapping_Init();
     s_loaded = Backend()->IsLoaded();
-    XInput_Init(0);
+    XInput_Init(Runner_Options().noDirectInput ? 0 : kJoystickSlots);
 }
 
 bool XInput_IsLoaded() { return s_loaded; }
 
 void XInput_Init(int32_t extraDevices)
 {
+    DInput_Shutdown();
     s_devices.clear();
-    for (int i = 0; i < kGamepadSlotCount; ++i) s_devices.push_back(std::make_unique<CGamepad>(kSlotButtons, kSlotAxes));
-    // Joystick devices are attached behind the slots by their own layer.
-    (void)extraDevices;
+    extraDevices = std::clamp(extraDevices, 0, kJoystickSlots);
+    Gamepad_SetCount(kGamepadSlotCount + extraDevices);
+    for (int i = 0; i < kGamepadSlotCount; ++i) s_devices[i] = std::make_unique<CGamepad>(kSlotButtons, kSlotAxes);
+    // The controller slots open their controllers first, so that the
+    // joystick layer sees which ones are already served.
     Probe();
+    if (extraDevices > 0) {
+        std::vector<CGamepad*> pool;
+        for (int k = 0; k < extraDevices; ++k) {
+            s_devices[kGamepadSlotCount + k] = std::make_unique<CGamepad>(kPoolButtons, kPoolAxes);
+            pool.push_back(s_devices[kGamepadSlotCount + k].get());
+        }
+        DInput_CreatePool(pool.data(), extraDevices);
+        DInput_Init();
+    }
 }
 
-void XInput_Enumerate() { Probe(); }
+void XInput_Enumerate()
+{
+    Probe();
+    DInput_Rescan();
+}
 
 void XInput_Update()
 {
-    if (!s_loaded || !s_gamepadSupport || !s_windowActive) return;
+    if (!s_gamepadSupport || !s_windowActive) return;
+    DInput_PollAll();
+    if (!s_loaded) return;
     IGamepadSlots* backend = Backend();
     for (int slot = 0; slot < kGamepadSlotCount && slot < static_cast<int>(s_devices.size()); ++slot) {
+        if (!s_devices[slot]) continue;
         CGamepad& pad = *s_devices[slot];
         if (!pad.connected) continue;
         GamepadSlotState state;
         if (!backend->GetState(slot, &state)) {
-            SetConnected(slot, pad, false);
+            SetConnected(pad, false);
             continue;
         }
         float buttons[kSlotButtons];
@@ -164,7 +340,10 @@ void XInput_Update()
 
 void XInput_Free()
 {
+    DInput_Shutdown();
+    Joystick_Reset();
     s_devices.clear();
+    GamepadMapping_FreeAll();
     if (s_sdlBackend) {
         PlatformGamepad_Destroy(s_sdlBackend);
         s_sdlBackend = nullptr;

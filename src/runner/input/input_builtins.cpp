@@ -191,22 +191,6 @@ BUILTIN(F_KeyboardVirtualStatus)
 
 BUILTIN(F_KeyboardVirtualHeight) { RValue_SetReal(result, 0.0); }
 
-void Function_Input_Init()
-{
-    Function_Add("keyboard_check_direct", &F_KeyboardCheckDirect, 1, true);
-    Function_Add("keyboard_key_press", &F_KeyboardKeyPress, 1, true);
-    Function_Add("keyboard_key_release", &F_KeyboardKeyRelease, 1, true);
-    Function_Add("keyboard_get_numlock", &F_KeyboardGetNumlock, 0, true);
-    Function_Add("keyboard_set_numlock", &F_KeyboardSetNumlock, 1, true);
-    Function_Add("mouse_check_button", &F_MouseCheckButton, 1, true);
-    Function_Add("mouse_check_button_pressed", &F_MouseCheckButtonPressed, 1, true);
-    Function_Add("mouse_check_button_released", &F_MouseCheckButtonReleased, 1, true);
-    Function_Add("keyboard_virtual_show", &F_KeyboardVirtualShow, 4, true);
-    Function_Add("keyboard_virtual_hide", &F_KeyboardVirtualHide, 0, true);
-    Function_Add("keyboard_virtual_status", &F_KeyboardVirtualStatus, 0, true);
-    Function_Add("keyboard_virtual_height", &F_KeyboardVirtualHeight, 0, true);
-}
-
 namespace {
 constexpr BuiltinVariableAccessors kVariables[] = {
     {"keyboard_key", &GetKeyboardKey, &SetKeyboardKey},

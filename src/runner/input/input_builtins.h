@@ -10,11 +10,11 @@
 class CInstance;
 struct RValue;
 
-// Registers the direct keyboard built-ins and the mouse button checks
-// (interaction family). The per-device mouse built-ins, the virtual keys and
-// the debug input recorder are defined here and registered in the order of
-// the engine's miscellaneous built-ins (runner/kavo_functions.h).
-void Function_Input_Init();
+// The direct keyboard built-ins and the mouse button checks are registered
+// with the interaction family (interaction_builtins.h). The per-device mouse
+// built-ins, the virtual keys and the debug input recorder are defined here
+// and registered in the order of the engine's miscellaneous built-ins
+// (runner/kavo_functions.h).
 // Adds keyboard_key, keyboard_lastkey, keyboard_lastchar and keyboard_string
 // to the global built-in variables.
 void IO_RegisterVariables();

@@ -1,6 +1,12 @@
 #include "runner/input/input_phases.h"
 
+#include "runner/display_gui.h"
 #include "runner/input/input_state.h"
+#include "runner/window/main_window.h"
+#include "runner/window/view_mapping.h"
+#include "runtime/instance.h"
+#include "world/cameras.h"
+#include "world/instance_lists.h"
 #include "world/object_def.h"
 
 namespace {
@@ -10,6 +16,14 @@ InputEnterLeavePerformer s_enterLeave = nullptr;
 bool s_overlayKeyboard = false;
 bool s_overlayMouse = false;
 bool s_windowVisible = true;
+
+struct StoredMouse {
+    float roomX = 0.0f;
+    float roomY = 0.0f;
+    int32_t windowX = 0;
+    int32_t windowY = 0;
+};
+StoredMouse s_stored;
 
 void Perform(int32_t type, int32_t number, bool pointTest)
 {
@@ -59,6 +73,7 @@ void Run_KeyboardEvents()
 void HandleMouse()
 {
     if (!s_windowVisible || s_overlayMouse) return;
+    Input_StoreMousePositions();
     for (int32_t b = 1; b <= 3; ++b) {
         if (IO_Mouse_ButtonPressed(b, 0)) {
             Perform(EVENT_MOUSE, 3 + b, true);
@@ -83,4 +98,51 @@ void HandleMouse()
     if (s_enterLeave) s_enterLeave();
     if (IO_WheelUp(0)) Perform(EVENT_MOUSE, 60, false);
     if (IO_WheelDown(0)) Perform(EVENT_MOUSE, 61, false);
+}
+
+void Input_StoreMousePositions()
+{
+    s_stored.roomX = Mouse_GetRoomX(0);
+    s_stored.roomY = Mouse_GetRoomY(0);
+    s_stored.windowX = Window_GetMouseX();
+    s_stored.windowY = Window_GetMouseY();
+}
+
+float Input_StoredMouseRoomX() { return s_stored.roomX; }
+float Input_StoredMouseRoomY() { return s_stored.roomY; }
+int32_t Input_StoredMouseWindowX() { return s_stored.windowX; }
+int32_t Input_StoredMouseWindowY() { return s_stored.windowY; }
+
+void Input_MousePointFor(const CInstance* instance, float* x, float* y)
+{
+    switch (Instance_CollisionSpace(instance)) {
+    case 2:
+        Gui_FromWindow(static_cast<float>(s_stored.windowX), static_cast<float>(s_stored.windowY), x, y);
+        return;
+    case 1:
+        Mouse_ViewSpacePoint(s_stored.roomX, s_stored.roomY, x, y);
+        return;
+    default:
+        *x = s_stored.roomX;
+        *y = s_stored.roomY;
+        return;
+    }
+}
+
+void Mouse_ViewSpacePoint(float x, float y, float* outX, float* outY)
+{
+    const auto wx = static_cast<float>(Window_GetMouseX());
+    const auto wy = static_cast<float>(Window_GetMouseY());
+    CRoom* room = Room_Current();
+    if (room != nullptr && room->m_enableViews) {
+        float vx = 0.0f, vy = 0.0f;
+        if (RoomView* view = View_GetAtWindowPoint(wx, wy, &vx, &vy, false)) {
+            if (CCamera* camera = Camera_Manager().GetCamera(view->cameraID)) {
+                *outX = x - camera->viewX;
+                *outY = y - camera->viewY;
+                return;
+            }
+        }
+    }
+    View_WindowToRoom(wx, wy, outX, outY, false);
 }

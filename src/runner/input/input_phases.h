@@ -22,3 +22,22 @@ void Input_SetWindowVisible(bool visible);
 
 void Run_KeyboardEvents();
 void HandleMouse();
+
+class CInstance;
+
+// The mouse phase keeps device 0's position (room and window) as it stood
+// when the phase began; every point test of the phase reads these.
+void Input_StoreMousePositions();
+float Input_StoredMouseRoomX();
+float Input_StoredMouseRoomY();
+int32_t Input_StoredMouseWindowX();
+int32_t Input_StoredMouseWindowY();
+// The point an instance's mouse tests use, by its collision space: room
+// instances the stored room position, GUI-display ones the stored window
+// position through the GUI transform, view-relative ones the room position
+// relative to the view under the pointer (Mouse_ViewSpacePoint).
+void Input_MousePointFor(const CInstance* instance, float* x, float* y);
+// A room point relative to the camera of the view under device 0's window
+// position; without views (or a camera there), the window position through
+// the views without their cameras.
+void Mouse_ViewSpacePoint(float x, float y, float* outX, float* outY);

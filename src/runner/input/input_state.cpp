@@ -175,7 +175,9 @@ void IO_OnMouseUp(int32_t button, int32_t x, int32_t y)
     if (!ButtonInRange(button)) return;
     s_window.currentButton = 0;
     s_window.mouseHeld[button - 1] = 0;
-    s_window.mousePressed[button - 1] = 0;
+    // A press the frame has not seen yet stays marked: a click that starts
+    // and ends within one step still reaches the game as pressed, then
+    // released.
     s_window.mouseReleased[button - 1] = 1;
     if (button != 1) return;
     for (int i = 0; i < kInputTouchSlots; ++i) {

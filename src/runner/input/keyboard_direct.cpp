@@ -9,6 +9,7 @@ constexpr int32_t kNumLockKey = 0x90;
 
 bool s_synthetic[256] = {};
 bool s_virtualKeyboardShown = true;
+bool s_imeTakenOver = false;
 
 // A key-down or key-up as the system would deliver it.
 void SendKey(int32_t key, bool down)
@@ -49,6 +50,8 @@ void Keyboard_ReleaseSynthetic()
 {
     for (int32_t key = 1; key <= 254; ++key)
         if (s_synthetic[key]) Keyboard_ReleaseSyntheticKey(key);
+    // The input method goes back to the system with the game.
+    s_imeTakenOver = false;
 }
 
 bool Keyboard_IsSyntheticDown(int32_t key) { return key >= 0 && key < 256 && s_synthetic[key]; }
@@ -63,5 +66,14 @@ void Keyboard_SetNumLock(bool on)
     PlatformWindow_SetNumLock(!PlatformWindow_NumLockOn());
 }
 
-void Keyboard_SetVirtualShown(bool shown) { s_virtualKeyboardShown = shown; }
+void Keyboard_SetVirtualShown(bool shown)
+{
+    s_virtualKeyboardShown = shown;
+    if (!shown) s_imeTakenOver = true;
+}
+
+void Keyboard_SetImePosition(int32_t x, int32_t y)
+{
+    if (s_imeTakenOver) PlatformWindow_SetTextInputPosition(x, y);
+}
 bool Keyboard_VirtualShown() { return s_virtualKeyboardShown; }

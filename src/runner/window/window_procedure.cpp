@@ -2,6 +2,7 @@
 
 #include "platform/window/platform_window.h"
 #include "runner/input/gamepad.h"
+#include "runner/input/legacy_joystick.h"
 #include "runner/input/input_state.h"
 #include "runner/shared_runner_block.h"
 #include "runner/window/main_window.h"
@@ -157,7 +158,10 @@ int64_t Window_HandleThreadMessage(uint32_t message, uint64_t wParam, int64_t lP
         else if (delta < 0) IO_OnWheelDown(mask, LowSigned(lParam), HighSigned(lParam));
         break;
     }
-    case WINDOW_MSG_DEVICECHANGE: XInput_Enumerate(); break;
+    case WINDOW_MSG_DEVICECHANGE:
+        Joystick_UpdatePresence();
+        XInput_Enumerate();
+        break;
     case WINDOW_MSG_INPUT_KEYDOWN:
         IO_OnKeyDown(static_cast<int32_t>(wParam), static_cast<int32_t>(lParam >> 1), (lParam & 1) != 0);
         break;

@@ -19,6 +19,7 @@
 #include "data/maths/random.h"
 #include "net/async/async_events.h"
 #include "runner/input/input_builtins.h"
+#include "runner/input/interaction_builtins.h"
 #include "runner/kavo_functions.h"
 #include "runner/input/input_recorder.h"
 #include "runner/input/input_state.h"
@@ -59,7 +60,7 @@ protected:
     void SetUp() override
     {
         RunnerTest::SetUp();
-        Function_Input_Init();
+        Function_Interaction_Init();
         KavoFunctions_Register();
         char pattern[] = "/tmp/brennik-recorder-XXXXXX";
         ASSERT_NE(mkdtemp(pattern), nullptr);

@@ -11,6 +11,7 @@
 #include "data/buffers/buffer_table.h"
 #include "runner/game_state.h"
 #include "runner/input/input_builtins.h"
+#include "runner/input/interaction_builtins.h"
 #include "runner/kavo_functions.h"
 #include "runner/input/input_state.h"
 #include "runner/input/virtual_keys.h"
@@ -70,7 +71,7 @@ protected:
     {
         RunnerTest::SetUp();
         Runtime_SetStarted(true);
-        Function_Input_Init();
+        Function_Interaction_Init();
         KavoFunctions_Register();
         ResetInput();
         IO_Init();
