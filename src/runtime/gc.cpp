@@ -730,8 +730,10 @@ void RecordStatistics(int32_t n, int32_t frame)
     generation.m_marked = marked;
 }
 
+}  // namespace
+
 // The generation the next automatic collection starts with.
-int32_t NextPlannedGeneration(int32_t n)
+int32_t GC_NextPlannedGeneration(int32_t n)
 {
     GCGeneration& g = Gen(n);
     int32_t next = 0;
@@ -769,6 +771,8 @@ int32_t NextPlannedGeneration(int32_t n)
     }
     return next;
 }
+
+namespace {
 
 void RunCollection(int32_t n, int32_t frame, bool complete)
 {
@@ -1239,7 +1243,7 @@ void GC_Collect(int32_t generation)
         return;
     }
     int32_t n = s_gc.lastCollected = s_gc.planned;
-    s_gc.planned = NextPlannedGeneration(n);
+    s_gc.planned = GC_NextPlannedGeneration(n);
     ++s_gc.frame;
 }
 

@@ -191,6 +191,10 @@ void GC_GetStats(GCStats* stats);
 
 int32_t GC_IncrementalState();
 int32_t GC_PlannedGeneration();
+// The escalation rules run after a completed collection of generation n:
+// the generation the next automatic collection plans, from the statistics
+// in the generation records (the survival ratio of n may grow).
+int32_t GC_NextPlannedGeneration(int32_t n);
 int32_t GC_CollectingGeneration();
 int32_t GC_FrameCounter();
 int64_t GC_LastStepTime();

@@ -279,6 +279,71 @@ TEST_F(GcTest, SmallQuickCollectionPlansGenerationZeroNext)
     EXPECT_EQ(GC_PlannedGeneration(), 0) << "at most 200 marked in at most 500 us";
 }
 
+struct PlanCase {
+    const char* what;
+    int32_t n;
+    int32_t marked, freed, baselineMarked, baselineFreed;
+    float ratio;
+    int64_t time, youngerTime;
+    int32_t next;
+    float ratioAfter;
+};
+
+TEST_F(GcTest, EscalationRulesPlanTheNextGenerationFromTheStatistics)
+{
+    const PlanCase cases[] = {
+        {"few marked quickly: young whatever the ratio", 1, 200, 0, 100, 0, 4096.0f, 500, 10, 0, 4096.0f},
+        {"survivors more than doubled since the baseline", 0, 3000, 0, 1000, 0, 0.5f, 1000, -1, 1, 0.5f},
+        {"starting ratio: the first collections escalate", 0, 1000000, 1000, 1000000, 1000, 4096.0f, 100000, -1, 1,
+         4096.0f * 1.1f},
+        {"freeing as at the baseline stays young", 0, 1000, 500, 1000, 500, 0.5f, 1000, -1, 0, 0.5f * 1.1f},
+        {"freeing under half the baseline's share escalates", 1, 1000, 100, 1000, 500, 0.5f, 1000, 1000, 2,
+         0.5f * 1.1f},
+        {"a zero ratio escalates", 2, 1000, 0, 1000, 0, 0.0f, 1000, 1000, 3, 0.0f},
+        {"a negative ratio leaves it to the time rule", 1, 1000, 0, 1000, 0, -1.0f, 3000, 1000, 2, -1.0f},
+        {"more than twice the younger generation's time escalates", 2, 1000, 500, 1000, 500, 0.5f, 3000, 1000, 3,
+         0.5f * 1.1f},
+        {"twice the younger generation's time does not", 2, 1000, 500, 1000, 500, 0.5f, 2000, 1000, 0, 0.5f * 1.1f},
+        {"generation 3 ignores the ratio and the time rule", 3, 1000, 0, 1000, 0, 4096.0f, 9000, 1000, 0, 4096.0f},
+        {"growth of generation 3 plans 3, never 4", 3, 5000, 0, 1000, 0, 4096.0f, 9000, 1000, 3, 4096.0f},
+    };
+    for (const PlanCase& c : cases) {
+        SCOPED_TRACE(c.what);
+        GCGeneration* g = GC_Generation(c.n);
+        g->m_marked = c.marked;
+        g->m_freed = c.freed;
+        g->m_baselineMarked = c.baselineMarked;
+        g->m_baselineFreed = c.baselineFreed;
+        g->m_survivalRatio = c.ratio;
+        g->m_time = c.time;
+        if (c.n > 0) GC_Generation(c.n - 1)->m_time = c.youngerTime;
+        EXPECT_EQ(GC_NextPlannedGeneration(c.n), c.next);
+        EXPECT_FLOAT_EQ(g->m_survivalRatio, c.ratioAfter);
+        if (c.next == 3 && c.n == 3) {
+            EXPECT_EQ(g->m_baselineMarked, c.marked) << "generation 3's new baseline";
+        }
+    }
+}
+
+TEST_F(GcTest, SurvivalRatioIsRetakenOnceAnOlderCollectionRanInBetween)
+{
+    for (int32_t i = 0; i < GC_GENERATION_COUNT; ++i) GC_Generation(i)->m_lastCollectionFrame = -1;
+    KeptTree(300);
+    GC_Collect(0);
+    EXPECT_FLOAT_EQ(GC_Generation(0)->m_survivalRatio, 4096.0f * 1.1f) << "the first collection only sets a baseline";
+    GC_Collect(0);
+    EXPECT_FLOAT_EQ(GC_Generation(0)->m_survivalRatio, 4096.0f * 1.1f * 1.1f) << "no older collection in between";
+
+    GC_Collect(1);
+    for (int i = 0; i < 150; ++i) NewStruct();
+    GC_Collect(0);
+    const GCGeneration* young = GC_Generation(0);
+    ASSERT_EQ(young->m_freed, 150);
+    ASSERT_GT(young->m_marked, 300);
+    EXPECT_FLOAT_EQ(young->m_survivalRatio,
+                    static_cast<float>(young->m_freed) / static_cast<float>(young->m_marked) * 1.1f);
+}
+
 TEST_F(GcTest, DroppingAnArrayReferenceRaisesTheNextAutomaticGeneration)
 {
     KVObjectBase* holder = NewStruct();
