@@ -818,19 +818,32 @@ int KVAL_AudioSetGain(int32_t id, float gain, int32_t milliseconds)
     return 0;
 }
 
-int KVAL_AudioGetGain(int32_t id, float* gain)
+namespace {
+
+// A property read from an asset (id below the instance base) or a playing
+// voice, with the errors every such getter gives.
+template <class FromAsset, class FromVoice>
+int ReadAssetOrVoice(int32_t id, float* out, FromAsset fromAsset, FromVoice fromVoice)
 {
-    if (!gain) return NullArgument();
+    if (!out) return NullArgument();
     if (id < KVAL_INSTANCE_BASE) {
         AudioAsset* asset = Audio_GetAsset(id);
         if (!asset) return UnknownAsset();
-        *gain = asset->gain.Get();
+        *out = fromAsset(*asset);
         return 0;
     }
     AudioNoise* voice = Audio_FindNoiseById(static_cast<uint32_t>(id));
     if (!voice) return UnknownInstance();
-    *gain = voice->gain.Get();
+    *out = fromVoice(*voice);
     return 0;
+}
+
+}  // namespace
+
+int KVAL_AudioGetGain(int32_t id, float* gain)
+{
+    return ReadAssetOrVoice(id, gain, [](AudioAsset& a) { return a.gain.Get(); },
+                            [](AudioNoise& v) { return v.gain.Get(); });
 }
 
 int KVAL_AudioSetPitch(int32_t id, float pitch)
@@ -853,17 +866,7 @@ int KVAL_AudioSetPitch(int32_t id, float pitch)
 
 int KVAL_AudioGetPitch(int32_t id, float* pitch)
 {
-    if (!pitch) return NullArgument();
-    if (id < KVAL_INSTANCE_BASE) {
-        AudioAsset* asset = Audio_GetAsset(id);
-        if (!asset) return UnknownAsset();
-        *pitch = asset->pitch;
-        return 0;
-    }
-    AudioNoise* voice = Audio_FindNoiseById(static_cast<uint32_t>(id));
-    if (!voice) return UnknownInstance();
-    *pitch = voice->pitch;
-    return 0;
+    return ReadAssetOrVoice(id, pitch, [](AudioAsset& a) { return a.pitch; }, [](AudioNoise& v) { return v.pitch; });
 }
 
 int KVAL_AudioGetPlaybackPosition(int32_t id, float* seconds)
