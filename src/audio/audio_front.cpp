@@ -172,6 +172,9 @@ void Audio_FreeSounds()
 {
     if (s_state != kRunning) KVAL_FreeAssets();
     FreeReleasedGroupData();
+    // The next game's sounds take these ids again; their files are looked
+    // for anew.
+    s_streamedSounds.clear();
 }
 
 bool Audio_RegisterSound(const AudioAssetDesc& desc)
@@ -179,6 +182,8 @@ bool Audio_RegisterSound(const AudioAssetDesc& desc)
     if (s_disabled) return false;
     int32_t index = -1;
     Audio_CheckResult(KVAL_AudioCreate(&desc, &index));
+    // A sound made in the slot of a freed one has not been found yet.
+    s_streamedSounds.erase(index);
     return true;
 }
 
