@@ -157,6 +157,7 @@ const char* const kTableRows[] = {
 
 TEST_F(LayerElementsTest, TheLayerTableHoldsItsRowsInOrder)
 {
+    AddRoom({});
     ASSERT_TRUE(LoadWorld()) << m_loadError;
     int32_t index = -1;
     ASSERT_TRUE(Function_Find("layer_get_id", &index));
@@ -240,6 +241,7 @@ TEST_F(LayerElementsTest, SpriteElementsFollowTheFamilyForms)
 TEST_F(LayerElementsTest, BackgroundTileAndTextMembers)
 {
     m_writer.AddSprite({.name = "four", .frames = {-1, -1, -1, -1}});
+    m_writer.AddFont({.name = "font", .typeface = ""});
     CRoom* room = TwoRooms();
     (void)room;
     EXPECT_EQ(Num(CallByName("layer_background_get_visible", {R(9999)})), 1.0);
@@ -283,7 +285,7 @@ TEST_F(LayerElementsTest, BackgroundTileAndTextMembers)
     }
 
     // Texts.
-    const double t = Num(CallByName("layer_text_create", {S("Main"), R(0), R(0), R(-1), S("hello")}));
+    const double t = Num(CallByName("layer_text_create", {S("Main"), R(0), R(0), R(0), S("hello")}));
     ASSERT_GE(t, 0);
     CallByName("layer_text_halign", {R(t), R(1)});
     CallByName("layer_text_valign", {R(t), R(2)});
@@ -301,7 +303,7 @@ TEST_F(LayerElementsTest, BackgroundTileAndTextMembers)
     Value text = CallByName("layer_text_get_text", {R(t)});
     EXPECT_STREQ(RValue_TextOrNull(text.get()), "again");
     EXPECT_EQ(RaisedByName("layer_text_create", {S("Main")}), "layer_textitem_create() - wrong number of arguments");
-    EXPECT_EQ(RaisedByName("layer_text_create", {S("Nope"), R(0), R(0), R(-1), S("x")}),
+    EXPECT_EQ(RaisedByName("layer_text_create", {S("Nope"), R(0), R(0), R(0), S("x")}),
               "layer_textitem_create() - could not find specified layer in current room\n");
 }
 
@@ -327,7 +329,9 @@ TEST_F(TilemapTest, WritesAreCheckedAgainstTheTileSet)
     EXPECT_EQ(RaisedByName("tilemap_set", {R(tm), R(4), R(0), R(0)}), "tilemap_set() - tile index outside tile set size\n");
     EXPECT_EQ(Num(CallByName("tilemap_set", {R(tm), R(3), R(0), R(0)})), 1.0);
     EXPECT_EQ(Num(CallByName("tilemap_set", {R(tm), R(3), R(5), R(0)})), 0.0) << "outside the map: silent";
-    EXPECT_EQ(Num(CallByName("tilemap_set", {R(tm), R(0x80000 | 9), R(1), R(0)})), 0.0 + 0) << "index 9 is beyond 4";
+    EXPECT_EQ(RaisedByName("tilemap_set", {R(tm), R(0x80000 | 9), R(1), R(0)}),
+              "tilemap_set() - tile index outside tile set size\n")
+        << "bits above the index field do not count; index 9 is beyond 4";
     CallByName("tilemap_set_mask", {R(tm), R(0xFFF80000u + 1)});
     EXPECT_EQ(Num(CallByName("tilemap_set", {R(tm), R(6), R(1), R(0)})), 1.0) << "the index is masked to 0";
     CallByName("tilemap_tileset", {R(tm), R(1)});
@@ -427,6 +431,7 @@ TEST_F(LayerElementsTest, LayerTilemapGetIdPrefersTheDataTilemap)
 
 TEST_F(LayerElementsTest, TileWordsComposeAndDecode)
 {
+    AddRoom({});
     ASSERT_TRUE(LoadWorld()) << m_loadError;
     struct Case {
         const char* name;
@@ -466,6 +471,7 @@ TEST_F(LayerElementsTest, TilesetInfoListsOnlyAnimatedTiles)
 {
     m_writer.AddTileSet({.name = "ts", .frameCount = 3, .tileCount = 5,
                          .frames = {0, 0, 0, 1, 2, 0, 0, 7, 7, 3, 3, 0, 3, 4, 5}});
+    AddRoom({});
     ASSERT_TRUE(LoadWorld()) << m_loadError;
     Value info = CallByName("tileset_get_info", {R(0)});
     ASSERT_EQ(info.kind(), VALUE_OBJECT);
