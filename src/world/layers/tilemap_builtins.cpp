@@ -32,7 +32,13 @@ Tilemap* Take(int argc, RValue* args, int count, const char* name, bool warn)
     return t;
 }
 
-bool HasCells(const Tilemap* t) { return !t->cells.empty(); }
+// A map has cells when it holds all of its width x height words (a map of
+// no cells, or one whose words fell short, is "corrupted" to the readers).
+bool HasCells(const Tilemap* t)
+{
+    return !t->cells.empty() && t->width > 0 && t->height > 0 &&
+           t->cells.size() >= static_cast<size_t>(t->width) * static_cast<size_t>(t->height);
+}
 size_t CellIndex(const Tilemap* t, int32_t cx, int32_t cy) { return static_cast<size_t>(cy) * t->width + cx; }
 uint32_t EffectiveIndex(const Tilemap* t, uint32_t word)
 {
