@@ -403,6 +403,23 @@ TEST_F(TilemapTest, ResizeKeepsTheTopLeftAndSizesAreBounded)
     EXPECT_EQ(Num(CallByName("tilemap_get_height", {R(tm)})), 3.0);
 }
 
+TEST_F(TilemapTest, CollisionMaskFallsBackToTheTileSetsSprite)
+{
+    m_writer.AddSprite({.name = "mask", .width = 16, .height = 16, .frames = {-1}});
+    m_writer.AddSprite({.name = "other", .width = 16, .height = 16, .frames = {-1}});
+    m_writer.AddSprite({.name = "wide", .width = 32, .height = 16, .frames = {-1}});
+    m_writer.AddTileSet({.name = "ts", .tileCount = 4, .sprite = 0});
+    TwoRooms();
+    const double tm = RefIndex(CallByName("layer_tilemap_create", {S("Main"), R(0), R(0), R(0), R(2), R(2)}));
+    EXPECT_EQ(RefIndex(CallByName("layer_tilemap_get_colmask", {R(tm)})), 0) << "the tile set's own mask sprite";
+    EXPECT_EQ(Num(CallByName("layer_tilemap_set_colmask", {R(tm), R(1)})), 0.0);
+    EXPECT_EQ(RefIndex(CallByName("layer_tilemap_get_colmask", {R(tm)})), 1);
+    EXPECT_EQ(RaisedByName("layer_tilemap_set_colmask", {R(tm), R(2)}),
+              "layer_tilemap_set_colmask size mismatch, expecting 16 by 16 and received 32 by 16\n");
+    EXPECT_NE(RaisedByName("layer_tilemap_set_colmask", {R(tm), R(7)}), "") << "a sprite outside the table";
+    EXPECT_EQ(RefIndex(CallByName("layer_tilemap_get_colmask", {R(tm)})), 1);
+}
+
 TEST_F(TilemapTest, RemovedTilemapsAreMissingAtOnce)
 {
     const double tm = MakeMap(4);
