@@ -54,17 +54,6 @@ bool LayerHoldsKind(const CLayer* layer, int32_t id, uint32_t kind);
 int32_t FindNamedOfKind(const CLayer* layer, const char* name, uint32_t kind);
 bool SameNameAnyCase(const std::string& a, const char* b);
 
-// The setter and getter template of an element family: count check with
-// `countText`, a silent miss of room or element. The result is preset by
-// the caller.
-template <class T, class F>
-void WithElement(int argc, RValue* args, int count, const char* countText, uint32_t kind, F f)
-{
-    if (!Count(argc, count, countText)) return;
-    CRoom* room = TargetRoom();
-    if (T* e = FindKind<T>(room, KVGI32(args, 0), kind)) f(e);
-}
-
 }  // namespace LayerBuiltin
 
 // The registration blocks of the families, called by Function_Layer_Init in
