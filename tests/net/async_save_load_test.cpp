@@ -17,6 +17,7 @@
 #include "data/containers/ds_tables.h"
 #include "data/sandbox_test_support.h"
 #include "net/async/async_events.h"
+#include "support/save_load_events.h"
 
 namespace {
 
@@ -26,12 +27,7 @@ using sandboxtest::S;
 namespace fs = std::filesystem;
 using Value = brennik::test::Value;
 
-struct SaveLoadEvent {
-    int32_t eventNumber;
-    double id;
-    double status;
-    double error;
-};
+using brennik::test::SaveLoadEvent;
 
 class AsyncSaveLoadTest : public sandboxtest::SandboxTest {
 protected:
@@ -52,26 +48,7 @@ protected:
         SandboxTest::TearDown();
     }
 
-    static void Record(int32_t eventNumber, int32_t map, void* user)
-    {
-        auto* events = static_cast<std::vector<SaveLoadEvent>*>(user);
-        CDS_Map* m = DsMap_GetFromIndex(map);
-        ASSERT_NE(m, nullptr);
-        auto real = [m](const char* key) {
-            RValue k;
-            RValue_InitString(&k, key);
-            const DsMapEntry* entry = m->Find(&k);
-            RValue_Release(&k);
-            return entry != nullptr ? RValue_ToReal(&entry->value) : -99.0;
-        };
-        events->push_back({eventNumber, real("id"), real("status"), real("error")});
-    }
-    static std::vector<SaveLoadEvent> Step()
-    {
-        std::vector<SaveLoadEvent> events;
-        Async_ProcessQueue(&Record, &events);
-        return events;
-    }
+    static std::vector<SaveLoadEvent> Step() { return brennik::test::StepSaveLoadEvents(); }
 
     // A grow buffer holding the bytes; its reference.
     static Value BufferWith(const std::string& bytes)

@@ -18,6 +18,7 @@
 #include "data/zip_archive_maker.h"
 #include "net/async/async_events.h"
 #include "net/async/async_save_load.h"
+#include "support/save_load_events.h"
 
 namespace {
 
@@ -47,11 +48,7 @@ bool QueueMain(void (*job)(void*), void* data)
     return true;
 }
 
-struct UnzipEvent {
-    int32_t eventNumber;
-    double id;
-    double status;
-};
+using UnzipEvent = brennik::test::SaveLoadEvent;
 
 class ZipUnzipAsyncTest : public sandboxtest::SandboxTest {
 protected:
@@ -79,27 +76,13 @@ protected:
         SandboxTest::TearDown();
     }
 
-    static void Record(int32_t eventNumber, int32_t map, void* user)
-    {
-        CDS_Map* m = DsMap_GetFromIndex(map);
-        ASSERT_NE(m, nullptr);
-        auto real = [m](const char* key) {
-            RValue k;
-            RValue_InitString(&k, key);
-            const DsMapEntry* entry = m->Find(&k);
-            RValue_Release(&k);
-            return entry != nullptr ? RValue_ToReal(&entry->value) : -99.0;
-        };
-        static_cast<std::vector<UnzipEvent>*>(user)->push_back({eventNumber, real("id"), real("status")});
-    }
-
     // Frames until nothing is left to do: each runs the asynchronous step,
     // then the queued worker jobs, then the main-thread jobs.
     static std::vector<UnzipEvent> RunToEnd()
     {
         std::vector<UnzipEvent> events;
         for (int frame = 0; frame < 20; ++frame) {
-            Async_ProcessQueue(&Record, &events);
+            Async_ProcessQueue(&brennik::test::RecordSaveLoadEvent, &events);
             while (!g_workerJobs.empty()) {
                 QueuedJob job = g_workerJobs.front();
                 g_workerJobs.pop_front();
@@ -193,7 +176,7 @@ TEST_F(ZipUnzipAsyncTest, AGameThatEndsMidwayDropsTheUnzipAndItsLateJobsDoNothin
     MakeArchive(save / "pack.zip", {{"a.txt", "alpha"}, {"b.txt", "beta"}});
     Call("zip_unzip_async", {S("pack.zip"), S("out")});
     std::vector<UnzipEvent> events;
-    Async_ProcessQueue(&Record, &events);  // the archive is loaded
+    Async_ProcessQueue(&brennik::test::RecordSaveLoadEvent, &events);  // the archive is loaded
     ASSERT_EQ(g_workerJobs.size(), 1u);
     QueuedJob extract = g_workerJobs.front();
     g_workerJobs.clear();

@@ -177,76 +177,73 @@ ASYNC_SAVE_LOAD_REQ_CONTEXT::~ASYNC_SAVE_LOAD_REQ_CONTEXT()
 
 // --- Queueing ---
 
+namespace {
+
+// The checks both queues make: a grouped request may not join a group that
+// collects the other kind, and the buffer must exist.
+IBuffer* QueueTarget(int32_t buffer, bool grouped, const AsyncSaveLoadEntry* otherKind)
+{
+    if (grouped && otherKind != nullptr) {
+        Error_Raise("mixing async save and loads in the same group");
+        return nullptr;
+    }
+    IBuffer* target = Buffer_GetFromIndex(buffer);
+    if (target == nullptr) Error_Raise("Illegal Buffer Index %d", buffer);
+    return target;
+}
+
+AsyncSaveLoadEntry* NewEntry(int32_t buffer, const char* name, int32_t offset, int32_t size, void* user)
+{
+    auto* entry = new AsyncSaveLoadEntry;
+    entry->buffer = buffer;
+    entry->name = CopyText(name != nullptr ? name : "");
+    entry->size = size;
+    entry->offset = offset;
+    entry->user = user;
+    return entry;
+}
+
+// A grouped entry waits in the open group (-1); otherwise it makes its own
+// request at once, a grouped one emptying both pending lists first.
+int32_t QueueEntry(bool isSave, AsyncSaveLoadEntry* entry, AsyncEventRoutine eventRoutine, void* sandbox,
+                   bool grouped, const char* groupName)
+{
+    if (grouped && s_group.open) {
+        AsyncSaveLoadEntry*& list = isSave ? s_group.saves : s_group.loads;
+        entry->next = list;
+        list = entry;
+        return -1;
+    }
+    return AsyncSaveLoad_Start(isSave, entry, groupName, false, eventRoutine, sandbox, grouped);
+}
+
+}  // namespace
+
 int32_t AsyncSave_Queue(int32_t buffer, const char* name, int32_t offset, int32_t size, AsyncEventRoutine eventRoutine,
                         void* user, void* sandbox, bool grouped, const char* groupName)
 {
-    if (grouped && s_group.loads != nullptr) {
-        Error_Raise("mixing async save and loads in the same group");
-        return -1;
-    }
-    IBuffer* source = Buffer_GetFromIndex(buffer);
-    if (source == nullptr) {
-        Error_Raise("Illegal Buffer Index %d", buffer);
-        return -1;
-    }
+    IBuffer* source = QueueTarget(buffer, grouped, s_group.loads);
+    if (source == nullptr) return -1;
     // The range is the used part as it is now: later writes to the buffer do
     // not reach the file.
     const int32_t used = source->UsedSize();
     if (offset < 0) offset = 0;
     if (offset > used) offset = used;
     if (size < 0 || static_cast<int64_t>(offset) + size > used) size = used - offset;
-
-    auto* entry = new AsyncSaveLoadEntry;
-    entry->buffer = buffer;
-    entry->name = CopyText(name != nullptr ? name : "");
-    entry->size = size;
-    entry->offset = offset;
-    entry->user = user;
+    AsyncSaveLoadEntry* entry = NewEntry(buffer, name, offset, size, user);
     entry->bytes = new uint8_t[static_cast<size_t>(size) + 1];
     if (size > 0) std::memcpy(entry->bytes, source->Data() + offset, static_cast<size_t>(size));
-
-    if (grouped) {
-        if (s_group.open) {
-            entry->next = s_group.saves;
-            s_group.saves = entry;
-            return -1;
-        }
-        ClearLists();
-        return AsyncSaveLoad_Start(true, entry, groupName, false, eventRoutine, sandbox, false);
-    }
-    return AsyncSaveLoad_Start(true, entry, groupName, false, eventRoutine, sandbox, false);
+    return QueueEntry(true, entry, eventRoutine, sandbox, grouped, groupName);
 }
 
 int32_t AsyncLoad_Queue(int32_t buffer, const char* name, int32_t offset, int32_t size, AsyncEventRoutine eventRoutine,
                         void* user, void* sandbox, bool grouped, const char* groupName)
 {
-    if (grouped && s_group.saves != nullptr) {
-        Error_Raise("mixing async save and loads in the same group");
-        return -1;
-    }
-    IBuffer* target = Buffer_GetFromIndex(buffer);
-    if (target == nullptr) {
-        Error_Raise("Illegal Buffer Index %d", buffer);
-        return -1;
-    }
+    IBuffer* target = QueueTarget(buffer, grouped, s_group.saves);
+    if (target == nullptr) return -1;
     // The buffer cannot be deleted until the load has completed.
     target->AddRef();
-    auto* entry = new AsyncSaveLoadEntry;
-    entry->buffer = buffer;
-    entry->name = CopyText(name != nullptr ? name : "");
-    entry->size = size;
-    entry->offset = offset;
-    entry->user = user;
-
-    if (grouped) {
-        if (s_group.open) {
-            entry->next = s_group.loads;
-            s_group.loads = entry;
-            return -1;
-        }
-        return AsyncSaveLoad_Start(false, entry, "default", false, eventRoutine, sandbox, true);
-    }
-    return AsyncSaveLoad_Start(false, entry, groupName, false, eventRoutine, sandbox, false);
+    return QueueEntry(false, NewEntry(buffer, name, offset, size, user), eventRoutine, sandbox, grouped, groupName);
 }
 
 int32_t AsyncSaveLoad_Start(bool isSave, AsyncSaveLoadEntry* entries, const char* groupName, bool groupFlag,
