@@ -19,6 +19,7 @@
 #include "world/layers/layer_sequences.h"
 #include "world/layers/layers.h"
 #include "world/layers/tile_data.h"
+#include "layer_world_fixture.h"
 #include "world_fixture.h"
 
 namespace {
@@ -47,27 +48,8 @@ struct WarningsRaise {
     ~WarningsRaise() { Error_SetErrorOnWarning(false); }
 };
 
-class LayerElementsTest : public brennik::test::WorldTest {
+class LayerElementsTest : public brennik::test::LayerWorldTest {
 protected:
-    void SetUp() override
-    {
-        WorldTest::SetUp();
-        Runner_InstallGlobalVariables();
-        Variable_BuiltIn_SetModuleRoutine(BUILTIN_VARIABLES_INSTANCE, &Variable_BuiltIn_RegisterInstance);
-        Variable_BuiltIn_Init();
-        Run_InitState();
-        m_writer.AddObject({.name = "A", .depth = 0});
-        m_writer.header.roomOrder = {0};
-        m_writer.header.lastInstanceId = 100010;
-    }
-    void TearDown() override
-    {
-        Error_SetErrorOnWarning(false);
-        Variable_BuiltIn_SetModuleRoutine(BUILTIN_VARIABLES_GLOBAL, nullptr);
-        Variable_BuiltIn_SetModuleRoutine(BUILTIN_VARIABLES_INSTANCE, nullptr);
-        WorldTest::TearDown();
-    }
-
     void AddRoom(std::vector<LayerEntry> layers)
     {
         m_writer.AddRoom({.name = "r" + std::to_string(m_rooms++), .entryVersion = 2, .layers = std::move(layers)});

@@ -21,6 +21,7 @@
 #include "world/layers/layer_builtins.h"
 #include "world/layers/layers.h"
 #include "world/pending_changes.h"
+#include "layer_world_fixture.h"
 #include "world_fixture.h"
 
 namespace {
@@ -53,26 +54,8 @@ LayerAssetRecord Sprite(const std::string& name)
 double Num(const Value& v) { return RValue_ToReal(v.get()); }
 int32_t RefIndex(const Value& v) { return static_cast<int32_t>(v->i64 & 0xFFFFFFFF); }
 
-class LayersTest : public brennik::test::WorldTest {
+class LayersTest : public brennik::test::LayerWorldTest {
 protected:
-    void SetUp() override
-    {
-        WorldTest::SetUp();
-        Runner_InstallGlobalVariables();
-        Variable_BuiltIn_SetModuleRoutine(BUILTIN_VARIABLES_INSTANCE, &Variable_BuiltIn_RegisterInstance);
-        Variable_BuiltIn_Init();
-        Run_InitState();
-        m_writer.AddObject({.name = "A", .depth = 0});
-        m_writer.header.roomOrder = {0};
-        m_writer.header.lastInstanceId = 100010;
-    }
-    void TearDown() override
-    {
-        Variable_BuiltIn_SetModuleRoutine(BUILTIN_VARIABLES_GLOBAL, nullptr);
-        Variable_BuiltIn_SetModuleRoutine(BUILTIN_VARIABLES_INSTANCE, nullptr);
-        WorldTest::TearDown();
-    }
-
     // A room of entry version 2 holding the layers.
     void AddRoom(std::vector<LayerEntry> layers, std::vector<PlacedInstanceEntry> instances = {}, int16_t version = 2)
     {
