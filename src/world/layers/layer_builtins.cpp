@@ -14,6 +14,7 @@
 #include "runtime/function_registry.h"
 #include "runtime/instance.h"
 #include "world/cameras.h"
+#include "world/draw/tile_builtins.h"
 #include "world/instance_lists.h"
 #include "world/layers/layers.h"
 #include "world/object_def.h"
@@ -613,4 +614,6 @@ void Function_Layer_Init()
     Function_Add("instance_activate_layer", F_InstanceActivateLayer, 1, true);
     Function_Add("instance_deactivate_layer", F_InstanceDeactivateLayer, 1, true);
     Function_Add("layer_instance_get_instance", F_LayerInstanceGetInstance, 1, true);
+    Function_Add("draw_tile", F_DrawTile, 5, true);
+    Function_Add("draw_tilemap", F_DrawTilemap, 3, true);
 }
