@@ -139,12 +139,12 @@ TEST_F(GpuRoomDraw, TwoViewsEachDrawTheirOwnPartOfTheRoomIntoTheApplicationSurfa
     EXPECT_EQ(AppPixel(36, 4), kBlue);
     EXPECT_EQ(AppPixel(60, 28), kBlue);
 
+    ASSERT_TRUE(GR_D3D_EndFrame(true));
     int32_t width = 0, height = 0;
     const std::vector<uint8_t> back = ReadBackBuffer(&width, &height);
     ASSERT_EQ(width, 64);
     EXPECT_EQ(PixelAt(back, width, 12, 12), kRed) << "copied to the back buffer";
     EXPECT_EQ(PixelAt(back, width, 52, 20), kBlue);
-    ASSERT_TRUE(GR_D3D_EndFrame(false));
 }
 
 }  // namespace
