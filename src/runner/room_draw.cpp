@@ -23,6 +23,7 @@
 #include "runtime/error.h"
 #include "world/cameras.h"
 #include "world/draw/layer_draw.h"
+#include "world/draw/text_draw.h"
 #include "world/draw/view_setup.h"
 #include "world/instance_lists.h"
 #include "world/object_def.h"
@@ -355,6 +356,7 @@ void AppSurface_SetKeepAspect(bool keep) { s_keepAspect = keep; }
 void RoomDraw_Install()
 {
     LayerDraw_Hooks().clearColour = &Window_GetColour;
+    TextDraw_Install();
     ViewSetup_InstallSurfaceHooks(&GR_SetGUIView);
 }
 

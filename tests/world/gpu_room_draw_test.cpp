@@ -17,7 +17,9 @@
 #include "runner/display_gui.h"
 #include "runner/room_draw.h"
 #include "runner/window/view_mapping.h"
+#include "runner/input/input_state.h"
 #include "support/gpu_fixture.h"
+#include "support/runtime_fixture.h"
 #include "world/cameras.h"
 #include "world/draw/layer_draw.h"
 #include "world/instance_lists.h"
@@ -145,6 +147,116 @@ TEST_F(GpuRoomDraw, TwoViewsEachDrawTheirOwnPartOfTheRoomIntoTheApplicationSurfa
     ASSERT_EQ(width, 64);
     EXPECT_EQ(PixelAt(back, width, 12, 12), kRed) << "copied to the back buffer";
     EXPECT_EQ(PixelAt(back, width, 52, 20), kBlue);
+}
+
+// The viewport of every layer drawn, in the order drawn.
+std::vector<ViewportRect> s_viewports;
+int32_t s_leaveTargetSet = -1;
+void RecordViewport(CLayer*, const char* method, int32_t, int32_t)
+{
+    if (std::string(method) != "layer_begin") return;
+    s_viewports.push_back(FrameSetup_State().viewport);
+    if (s_leaveTargetSet >= 0 && RoomDraw_State().inGuiPass) GR_Surface_SetTarget(0, s_leaveTargetSet, -1);
+}
+
+TEST_F(GpuRoomDraw, ViewPortsScaleOntoAResizedApplicationSurfaceFromTheNextFrame)
+{
+    GPU_START_OR_SKIP(640, 480);
+    m_room = new CRoom();
+    Room_SetCurrent(m_room);
+    CLayer* layer = Layer_Create(m_room, 0, "Probe", LAYER_KIND_WORLD);
+    RValue_SetReal(&layer->effect, 1);
+    LayerDraw_Hooks().callEffect = &RecordViewport;
+    m_room->m_enableViews = true;
+    for (int32_t i = 0; i < 2; ++i) {
+        RoomView& v = m_room->m_views[i];
+        v.visible = true;
+        v.xport = 320 * i, v.yport = 0, v.wport = 320, v.hport = 480;
+        v.cameraID = Camera(0, 0, 320, 480)->id;
+    }
+
+    s_viewports.clear();
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    DrawRoom();
+    ASSERT_TRUE(GR_D3D_EndFrame(false));
+    const int32_t app = AppSurface_Settings().surfaceId;
+    EXPECT_EQ(GR_Surface_GetWidth(app), 640) << "the default size is the window's";
+    ASSERT_EQ(s_viewports.size(), 2u);
+    EXPECT_EQ(s_viewports[1].x, 320);
+    EXPECT_EQ(s_viewports[1].width, 320);
+
+    GR_Surface_RequestApplicationResize(1280, 960);
+    EXPECT_EQ(GR_Surface_GetWidth(app), 640) << "not before the next frame";
+    s_viewports.clear();
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    DrawRoom();
+    ASSERT_TRUE(GR_D3D_EndFrame(false));
+    EXPECT_EQ(GR_Surface_GetWidth(AppSurface_Settings().surfaceId), 1280);
+    EXPECT_EQ(GR_Surface_GetHeight(AppSurface_Settings().surfaceId), 960);
+    ASSERT_EQ(s_viewports.size(), 2u);
+    const int32_t expected[2][4] = {{0, 0, 640, 960}, {640, 0, 640, 960}};
+    for (int32_t i = 0; i < 2; ++i) {
+        EXPECT_EQ(s_viewports[i].x, expected[i][0]) << i;
+        EXPECT_EQ(s_viewports[i].y, expected[i][1]) << i;
+        EXPECT_EQ(s_viewports[i].width, expected[i][2]) << i;
+        EXPECT_EQ(s_viewports[i].height, expected[i][3]) << i;
+    }
+
+    // Switched off, the surface goes at the next frame; back on, it takes
+    // the size it had when switched off.
+    AppSurface_SetEnabled(false);
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    DrawRoom();
+    ASSERT_TRUE(GR_D3D_EndFrame(false));
+    EXPECT_LT(AppSurface_Settings().surfaceId, 0);
+    EXPECT_EQ(GR_Surface_Count(), 0);
+    AppSurface_SetEnabled(true);
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    DrawRoom();
+    ASSERT_TRUE(GR_D3D_EndFrame(false));
+    ASSERT_GE(AppSurface_Settings().surfaceId, 0);
+    EXPECT_EQ(GR_Surface_GetWidth(AppSurface_Settings().surfaceId), 1280);
+}
+
+TEST_F(GpuRoomDraw, ATargetLeftSetInTheGuiPassIsReportedWithTheStackDepth)
+{
+    GPU_START_OR_SKIP(64, 64);
+    m_room = new CRoom();
+    Room_SetCurrent(m_room);
+    CLayer* layer = Layer_Create(m_room, 0, "Display", LAYER_KIND_GUI_DISPLAY);
+    RValue_SetReal(&layer->effect, 1);
+    LayerDraw_Hooks().callEffect = &RecordViewport;
+    const int32_t target = GR_Surface_Create(8, 8, -1, 6);
+    ASSERT_GE(target, 0);
+    s_leaveTargetSet = target;
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    const std::string raised = brennik::test::RaisedMessage([] { DrawRoom(); });
+    s_leaveTargetSet = -1;
+    EXPECT_NE(raised.find("Unbalanced surface stack. You MUST use surface_reset_target() for each set. {1}\n"),
+              std::string::npos)
+        << raised;
+    while (GR_Surface_StackCount() > 0) GR_Surface_ResetTarget();
+    ASSERT_TRUE(GR_D3D_EndFrame(false));
+}
+
+TEST_F(GpuRoomDraw, TheGuiSizeScalesTheGuiPassAndWindowPointsMapBack)
+{
+    // No device needed: a 640 x 480 back buffer without letterboxing.
+    Display_SetGuiSize(320, 240);
+    float view[16], inverse[16], sx, sy, ox, oy;
+    const CullRect r = GUI_BuildViewMatrices(view, inverse, &sx, &sy, &ox, &oy);
+    EXPECT_FLOAT_EQ(sx, 2.0f);
+    EXPECT_FLOAT_EQ(sy, 2.0f);
+    EXPECT_FLOAT_EQ(r.left, 0.0f);
+    EXPECT_FLOAT_EQ(r.right, 320.0f);
+    EXPECT_FLOAT_EQ(r.bottom, 240.0f);
+    GR_SetGUIView();
+    float gx = 0, gy = 0;
+    Gui_FromWindow(100, 50, &gx, &gy);
+    EXPECT_FLOAT_EQ(gx, 50.0f);
+    EXPECT_FLOAT_EQ(gy, 25.0f);
+    DisplayGui_Reset();
+    for (int32_t k = 0; k < 16; ++k) GR_ScreenToRoomMatrix()[k] = k % 5 == 0 ? 1.0f : 0.0f;
 }
 
 }  // namespace

@@ -14,9 +14,11 @@
 #include "graphics/vertex_builder.h"
 #include "runner/runner_test_support.h"
 #include "runtime/error.h"
+#include "runtime/runner_hooks.h"
 #include "world/draw/layer_draw.h"
 #include "world/draw/tile_builtins.h"
 #include "world/draw/tile_draw.h"
+#include "world/instance_lists.h"
 #include "world/layers/layers.h"
 
 namespace {
@@ -279,6 +281,52 @@ TEST_F(TileDrawTest, DrawTileChecksItsArgumentsAndUsesTheDrawColour)
                     Value::Real(0), Value::Real(0)})
                   .size(),
               1u);
+}
+
+TEST_F(TileDrawTest, DrawTilemapIgnoresTheElementsPlaceAndTheDrawColour)
+{
+    Tileset();
+    auto* room = new CRoom();
+    Room_SetCurrent(room);
+    CLayer* layer = Layer_Create(room, 0, "Tiles", LAYER_KIND_WORLD);
+    layer->x = 10;
+    auto* map = static_cast<CLayerTilemapElement*>(Layer_AllocElement(LAYER_ELEMENT_TILEMAP));
+    map->tileset = m_tileset;
+    map->x = 64, map->y = 64;
+    map->width = 2, map->height = 1;
+    map->cells = {1, 2};
+    const int32_t mapId = Layer_AddElement(room, layer, map, false);
+    auto* sprite = static_cast<CLayerSpriteElement*>(Layer_AllocElement(LAYER_ELEMENT_SPRITE));
+    const int32_t spriteId = Layer_AddElement(room, layer, sprite, false);
+    GR_Draw_SetColour(0x0000FF);
+    RoomDraw_State().visible = kScreen;  // as in a Draw event of a 640 x 480 pass
+    ConsoleCapture console;
+    auto call = [&](std::vector<Value> values) {
+        std::vector<RValue> args(values.size());
+        for (size_t k = 0; k < values.size(); ++k) args[k] = *values[k].get();
+        RValue result;
+        RValue_InitUndefined(&result);
+        F_DrawTilemap(&result, nullptr, nullptr, static_cast<int>(args.size()), args.data());
+        EXPECT_EQ(RValue_ToReal(&result), -1.0);
+        return Drawn();
+    };
+
+    std::vector<VertexRequest> drawn = call({Value::Real(mapId), Value::Real(0), Value::Real(0)});
+    ASSERT_EQ(Quads(drawn), 2);
+    EXPECT_FLOAT_EQ(Vertex(drawn[0], 0).x, 0.0f);
+    EXPECT_FLOAT_EQ(Vertex(drawn[0], 0).y, 0.0f);
+    EXPECT_EQ(Vertex(drawn[0], 0).colour, 0xFFFFFFFFu);
+
+    EXPECT_TRUE(call({Value::Real(spriteId), Value::Real(0), Value::Real(0)}).empty());
+    EXPECT_TRUE(console.Contains("draw_tilemap() - couldn't find specified tilemap\n"));
+    Runtime_SetStarted(true);  // a running game: the error is thrown
+    EXPECT_EQ(brennik::test::RaisedMessage([&] { call({Value::Real(mapId)}); }),
+              "draw_tilemap() - wrong number of arguments");
+    Runtime_SetStarted(false);
+
+    Room_SetCurrent(nullptr);
+    delete room;
+    RoomDraw_ResetState();
 }
 
 }  // namespace
