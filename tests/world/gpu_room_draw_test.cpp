@@ -239,6 +239,27 @@ TEST_F(GpuRoomDraw, ATargetLeftSetInTheGuiPassIsReportedWithTheStackDepth)
     ASSERT_TRUE(GR_D3D_EndFrame(false));
 }
 
+TEST_F(GpuRoomDraw, ABackgroundWithoutASpriteFillsTheTargetWithItsColourAndAlpha)
+{
+    GPU_START_OR_SKIP(32, 32);
+    m_room = new CRoom();
+    m_room->m_width = 32, m_room->m_height = 32;
+    Room_SetCurrent(m_room);
+    CLayer* layer = Layer_Create(m_room, 0, "Background", LAYER_KIND_WORLD);
+    auto* background = static_cast<CLayerBackgroundElement*>(Layer_AllocElement(LAYER_ELEMENT_BACKGROUND));
+    background->data = new LayerBackgroundData();
+    background->data->alpha = 0.5f;
+    background->data->blend = 0x0000FF;
+    Layer_AddElement(m_room, layer, background, false);
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    DrawRoom();
+    VertexBuilder_Flush();
+    const uint32_t pixel = AppPixel(16, 16);
+    EXPECT_EQ(pixel >> 8, 0xFF0000u) << std::hex << pixel;
+    EXPECT_NEAR(static_cast<int>(pixel & 0xFF), 127, 1) << std::hex << pixel;
+    ASSERT_TRUE(GR_D3D_EndFrame(false));
+}
+
 TEST_F(GpuRoomDraw, TheGuiSizeScalesTheGuiPassAndWindowPointsMapBack)
 {
     // No device needed: a 640 x 480 back buffer without letterboxing.

@@ -290,6 +290,8 @@ void Layer_DrawBackgroundElement(const CullRect& visible, const CLayer* layer, c
     RenderStateManager::PushStates();
     RenderStateManager::SetRenderState(RS_CULLMODE, 0);
     RenderStateManager::SetRenderState(RS_FOGENABLE, 0);
+    // The fill replaces what the target holds, its alpha included.
+    RenderStateManager::SetRenderState(RS_BLENDENABLE, 0);
     static constexpr float kCorners[4][2] = {{-1, -1}, {-1, 1}, {1, -1}, {1, 1}};
     D3DTexture* white = FrameSetup_State().whiteTexture >= 0 ? GR_Texture_GetD3D(FrameSetup_State().whiteTexture)
                                                                : nullptr;
