@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "runner/display_gui.h"
+#include "runner/room_draw.h"
 #include "runtime/instance.h"
 #include "world/draw/layer_draw.h"
 #include "world/instance_events.h"
@@ -131,6 +133,41 @@ TEST_F(LayerDrawTest, ASingleHandlerWalksOnlyItsLayerUntilALayerScriptExists)
                                                  "layer_begin Front 8/64", "GUI B#100003", "layer_end Front 8/64",
                                                  "layer_begin UI 8/64", "layer_end UI 8/64"}));
     Layer_DropScriptInstance();
+}
+
+void CEvent(KVObjectBase* self, KVObjectBase*)
+{
+    Trace().push_back(std::to_string(Event_Current().number) + " " + Tag(Self(self)));
+}
+
+TEST_F(LayerDrawTest, WithViewsOnAndNoneVisibleTheRoomIsNotDrawnButPreDrawPostDrawAndTheGuiPassRun)
+{
+    m_writer.AddObject({.name = "C",
+                        .events = {{EVENT_DRAW, 0, AddEvent("bsl_Object_C_Draw_0", &CEvent)},
+                                   {EVENT_DRAW, 76, AddEvent("bsl_Object_C_Draw_76", &CEvent)},
+                                   {EVENT_DRAW, 77, AddEvent("bsl_Object_C_Draw_77", &CEvent)},
+                                   {EVENT_DRAW, 64, AddEvent("bsl_Object_C_Draw_64", &CEvent)}}});
+    m_writer.AddRoom({.name = "r",
+                      .entryVersion = 2,
+                      .instances = {{.object = 0, .id = 100001}},
+                      .layers = {{.name = "Only", .id = 1, .type = 2, .depth = 0, .instances = {100001}}}});
+    m_writer.header.lastInstanceId = 100010;
+    ASSERT_TRUE(LoadWorld()) << m_loadError;
+    CRoom* room = EnterRoom(0);
+    room->m_enableViews = true;
+    for (RoomView& v : room->m_views) v.visible = false;
+    AppSurface_Settings().enabled = false;  // no device here: straight to the back buffer
+    Trace().clear();
+    DrawRoom();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"76 C#100001", "77 C#100001", "64 C#100001"}));
+
+    // A visible view draws the room between Pre Draw and Post Draw.
+    room->m_views[0].visible = true;
+    Trace().clear();
+    DrawRoom();
+    EXPECT_EQ(Trace(), (std::vector<std::string>{"76 C#100001", "0 C#100001", "77 C#100001", "64 C#100001"}));
+    AppSurface_Settings() = ApplicationSurfaceSettings{};
+    RoomDraw_ResetFrameState();
 }
 
 }  // namespace
