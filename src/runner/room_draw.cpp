@@ -4,6 +4,7 @@
 #include <cstring>
 
 #include "assets/surface_draw_builtins.h"
+#include "assets/sprite.h"
 #include "graphics/display_device.h"
 #include "graphics/draw_state.h"
 #include "graphics/frame_setup.h"
@@ -17,6 +18,7 @@
 #include "runner/display_gui.h"
 #include "runner/input/input_state.h"
 #include "runner/run_main.h"
+#include "runner/startup.h"
 #include "runner/view_update.h"
 #include "runner/window/main_window.h"
 #include "runner/window/view_mapping.h"
@@ -34,6 +36,8 @@ constexpr int32_t kPreDraw = 76, kPostDraw = 77, kDrawBegin = 72, kDrawEnd = 73;
 constexpr int32_t kDrawGui = 64, kDrawGuiBegin = 74, kDrawGuiEnd = 75;
 
 bool s_enabledLastFrame = true;
+// The cursor sprite's image, one further each frame.
+int32_t s_cursorImage = 0;
 bool s_keepAspect = false;
 
 int32_t WindowWidth() { return Display_Device().backBufferWidth; }
@@ -196,6 +200,25 @@ void GuiPass()
     state.inGuiPass = false;
 }
 
+// The cursor sprite at the mouse, in window pixels, never culled.
+void DrawCursor()
+{
+    const int32_t image = s_cursorImage++;
+    const CSprite* sprite = Sprite_Lookup(Run_Variables().cursorSprite);
+    if (sprite == nullptr) return;
+    float view[16];
+    Matrix_Identity(view);
+    view[12] = -static_cast<float>(WindowWidth()) * 0.5f;
+    view[13] = -static_cast<float>(WindowHeight()) * 0.5f;
+    view[14] = 16000.0f;
+    GR_Matrix_Set(0, view);
+    const bool cullOff = Draw_SpriteCullOff();
+    Draw_SetSpriteCullOff(true);
+    sprite->DrawGeneral(static_cast<float>(image), static_cast<float>(Window_GetMouseX()),
+                        static_cast<float>(Window_GetMouseY()), 1, 1, 0, 0xFFFFFF, 1);
+    Draw_SetSpriteCullOff(cullOff);
+}
+
 }  // namespace
 
 void DrawTheRoom(const CullRect& visible, float /*width*/, float /*height*/)
@@ -264,7 +287,7 @@ void DrawRoom()
                     GR_Surface_StackCount());
         return;
     }
-    // The cursor sprite is drawn by the window module once it keeps one.
+    DrawCursor();
     state.viewIndex = 0;
 }
 
@@ -363,5 +386,6 @@ void RoomDraw_Install()
 void RoomDraw_ResetFrameState()
 {
     s_enabledLastFrame = true;
+    s_cursorImage = 0;
     RoomDraw_ResetState();
 }

@@ -8,7 +8,9 @@
 #include <vector>
 
 #include "assets/background_table.h"
+#include "assets/sprite.h"
 #include "assets/texture_pages.h"
+#include "runner/startup.h"
 #include "graphics/draw_state.h"
 #include "graphics/frame_setup.h"
 #include "graphics/surfaces/surfaces.h"
@@ -149,6 +151,21 @@ TEST_F(GpuRoomDraw, TwoViewsEachDrawTheirOwnPartOfTheRoomIntoTheApplicationSurfa
     EXPECT_EQ(PixelAt(back, width, 52, 20), kBlue);
 }
 
+// Counts the quads drawn with one texture.
+class CursorRecorder : public IVertexRecorder {
+public:
+    explicit CursorRecorder(D3DTexture* texture) : m_texture(texture) {}
+    void OnRequest(const VertexRequest& r) override
+    {
+        if (r.texture == m_texture) cursorQuads += r.count / 6;
+    }
+    void OnSubmit(const VertexSubmission&) override {}
+    int32_t cursorQuads = 0;
+
+private:
+    D3DTexture* m_texture;
+};
+
 // The viewport of every layer drawn, in the order drawn.
 std::vector<ViewportRect> s_viewports;
 int32_t s_leaveTargetSet = -1;
@@ -228,6 +245,28 @@ TEST_F(GpuRoomDraw, ATargetLeftSetInTheGuiPassIsReportedWithTheStackDepth)
     LayerDraw_Hooks().callEffect = &RecordViewport;
     const int32_t target = GR_Surface_Create(8, 8, -1, 6);
     ASSERT_GE(target, 0);
+
+    // A cursor sprite on its own page, so its quad can be told apart.
+    std::vector<uint8_t> pixels(16 * 16 * 4, 0xFF);
+    const int32_t page = GR_Texture_Create(16, 16, pixels.data(), static_cast<uint32_t>(pixels.size()), 6, 0);
+    TexturePageEntry entry{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, static_cast<int16_t>(page)};
+    TexturePageEntry_Register(&entry);
+    auto* cursor = new CSprite();
+    cursor->m_width = cursor->m_height = 16;
+    cursor->m_frameCount = 1;
+    cursor->m_frames.push_back(&entry);
+    cursor->ComputeMaxRadius();
+    Run_Variables().cursorSprite = Sprite_Append(cursor, "spr_cursor");
+    CursorRecorder recorder(GR_Texture_GetD3D(page));
+    VertexBuilder_SetRecorder(&recorder);
+
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    DrawRoom();
+    VertexBuilder_Flush();
+    EXPECT_EQ(recorder.cursorQuads, 1) << "a balanced frame draws the cursor";
+    ASSERT_TRUE(GR_D3D_EndFrame(false));
+
+    recorder.cursorQuads = 0;
     s_leaveTargetSet = target;
     ASSERT_TRUE(GR_D3D_StartFrame());
     const std::string raised = brennik::test::RaisedMessage([] { DrawRoom(); });
@@ -236,7 +275,14 @@ TEST_F(GpuRoomDraw, ATargetLeftSetInTheGuiPassIsReportedWithTheStackDepth)
               std::string::npos)
         << raised;
     while (GR_Surface_StackCount() > 0) GR_Surface_ResetTarget();
+    VertexBuilder_Flush();
+    EXPECT_EQ(recorder.cursorQuads, 0) << "no cursor after the error";
     ASSERT_TRUE(GR_D3D_EndFrame(false));
+
+    VertexBuilder_SetRecorder(nullptr);
+    Run_Variables().cursorSprite = -1;
+    Sprite_FreeAll();
+    TexturePageEntry_Forget(&entry);
 }
 
 TEST_F(GpuRoomDraw, ABackgroundWithoutASpriteFillsTheTargetWithItsColourAndAlpha)
