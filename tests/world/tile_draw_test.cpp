@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "assets/background_table.h"
+#include "assets/sprite.h"
 #include "assets/texture_pages.h"
 #include "graphics/draw_state.h"
 #include "graphics/vertex_builder.h"
@@ -281,6 +282,43 @@ TEST_F(TileDrawTest, DrawTileChecksItsArgumentsAndUsesTheDrawColour)
                     Value::Real(0), Value::Real(0)})
                   .size(),
               1u);
+}
+
+TEST_F(TileDrawTest, ATileElementIsCulledWhereItsLayerHasMovedIt)
+{
+    Tileset();
+    TexturePageEntry entry{0, 0, 16, 16, 0, 0, 16, 16, 16, 16, static_cast<int16_t>(m_page)};
+    TexturePageEntry_Register(&entry);
+    auto* sprite = new CSprite();
+    sprite->m_width = sprite->m_height = 16;
+    sprite->m_frameCount = 1;
+    sprite->m_frames.push_back(&entry);
+    CLayerTileElement tile;
+    tile.visible = true;
+    tile.sprite = Sprite_Append(sprite, "spr_tile");
+    tile.x = 100, tile.y = 0;
+    tile.width = 8, tile.height = 8;
+    CLayer* layer = Layer_Alloc();
+    const CullRect view{0, 0, 50, 50};
+
+    Layer_DrawTileElement(view, layer, &tile);
+    EXPECT_TRUE(Drawn().empty()) << "at x 100, outside the view";
+    layer->x = -90;
+    Layer_DrawTileElement(view, layer, &tile);
+    std::vector<VertexRequest> drawn = Drawn();
+    ASSERT_EQ(Quads(drawn), 1) << "moved to x 10";
+    EXPECT_FLOAT_EQ(Vertex(drawn[0], 0).x, 10.0f);
+    // A negative scale turns the box round: it still meets the view.
+    layer->x = -40, tile.xscale = -2;
+    Layer_DrawTileElement(view, layer, &tile);
+    EXPECT_EQ(Quads(Drawn()), 1);
+    tile.visible = false;
+    Layer_DrawTileElement(view, layer, &tile);
+    EXPECT_TRUE(Drawn().empty());
+
+    Layer_Free(layer);
+    Sprite_FreeAll();
+    TexturePageEntry_Forget(&entry);
 }
 
 TEST_F(TileDrawTest, DrawTilemapIgnoresTheElementsPlaceAndTheDrawColour)
