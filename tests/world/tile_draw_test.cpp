@@ -5,6 +5,7 @@
 // CPU pixels only.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <vector>
 
@@ -144,6 +145,35 @@ TEST_F(TileDrawTest, TheWordsBitsMirrorFlipAndTurnTheTileMirrorAndFlipFirst)
             EXPECT_FLOAT_EQ(v.z, 5.0f) << c.name;
         }
     }
+}
+
+TEST_F(TileDrawTest, ATrimmedPageEntryDrawsEachTileInsideItsCellWhateverItsBits)
+{
+    CBackground* t = Tileset();
+    // Cropped by one pixel on the left: not batchable.
+    TexturePageEntry entry{0, 0, 15, 16, 1, 0, 15, 16, 16, 16, static_cast<int16_t>(m_page)};
+    TexturePageEntry_Register(&entry);
+    t->m_pEntry = &entry;
+    TileTexture tex;
+    ASSERT_TRUE(Tileset_ResolveTexture(t, &tex));
+    EXPECT_FALSE(tex.batched);
+    for (uint32_t bits = 0; bits < 8; ++bits) {
+        Tileset_DrawTile(kScreen, t, 3u | (bits << 28), 0, 40, 24, 0);
+        const std::vector<VertexRequest> drawn = Drawn();
+        ASSERT_EQ(drawn.size(), 1u) << bits;
+        float minX = 1e9f, minY = 1e9f, maxX = -1e9f, maxY = -1e9f;
+        for (int32_t i = 0; i < drawn[0].count; ++i) {
+            const VertexTexColourPos v = Vertex(drawn[0], i);
+            minX = std::min(minX, v.x), maxX = std::max(maxX, v.x);
+            minY = std::min(minY, v.y), maxY = std::max(maxY, v.y);
+        }
+        EXPECT_NEAR(minX, 40, 1e-3) << "bits " << bits;
+        EXPECT_NEAR(minY, 24, 1e-3) << "bits " << bits;
+        EXPECT_NEAR(maxX, 48, 1e-3) << "bits " << bits;
+        EXPECT_NEAR(maxY, 32, 1e-3) << "bits " << bits;
+    }
+    t->m_pEntry = nullptr;
+    TexturePageEntry_Forget(&entry);
 }
 
 TEST_F(TileDrawTest, TheFrameTablePicksTheTileAndIsNeverReadOutsideItsEntries)
