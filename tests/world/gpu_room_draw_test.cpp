@@ -235,6 +235,45 @@ TEST_F(GpuRoomDraw, ViewPortsScaleOntoAResizedApplicationSurfaceFromTheNextFrame
     EXPECT_EQ(GR_Surface_GetWidth(AppSurface_Settings().surfaceId), 1280);
 }
 
+// The viewport and the active camera's view corner while a layer begins.
+std::vector<std::vector<float>> s_views;
+void RecordView(CLayer*, const char* method, int32_t, int32_t)
+{
+    if (std::string(method) != "layer_begin") return;
+    const ViewportRect& v = FrameSetup_State().viewport;
+    const CCamera* c = Camera_Manager().GetActiveCamera();
+    s_views.push_back({static_cast<float>(v.x), static_cast<float>(v.y), static_cast<float>(v.width),
+                       c != nullptr ? c->viewX : -1, c != nullptr ? c->viewY : -1});
+}
+
+TEST_F(GpuRoomDraw, AViewSpaceLayerInAViewStartsAtTheTopLeftOfThatViewsPort)
+{
+    GPU_START_OR_SKIP(640, 480);
+    m_room = new CRoom();
+    Room_SetCurrent(m_room);
+    CLayer* ui = Layer_Create(m_room, 0, "UI", LAYER_KIND_GUI);
+    RValue_SetReal(&ui->effect, 1);
+    LayerDraw_Hooks().callEffect = &RecordView;
+    m_room->m_enableViews = true;
+    for (int32_t i = 0; i < 2; ++i) {
+        RoomView& v = m_room->m_views[i];
+        v.visible = true;
+        v.xport = 320 * i, v.yport = 0, v.wport = 320, v.hport = 480;
+        v.cameraID = Camera(500.0f + 100 * i, 40, 320, 480)->id;
+    }
+    s_views.clear();
+    ASSERT_TRUE(GR_D3D_StartFrame());
+    DrawRoom();
+    ASSERT_TRUE(GR_D3D_EndFrame(false));
+    ASSERT_EQ(s_views.size(), 2u);
+    EXPECT_EQ(s_views[1], (std::vector<float>{320, 0, 320, 0, 0})) << "view 1's port, the view at (0, 0)";
+    EXPECT_EQ(s_views[0], (std::vector<float>{0, 0, 320, 0, 0}));
+    // After the layer the view's own camera view is back.
+    const CCamera* second = Camera_Manager().GetCamera(m_room->m_views[1].cameraID);
+    EXPECT_FLOAT_EQ(second->viewX, 600.0f);
+    EXPECT_FLOAT_EQ(second->viewY, 40.0f);
+}
+
 TEST_F(GpuRoomDraw, ATargetLeftSetInTheGuiPassIsReportedWithTheStackDepth)
 {
     GPU_START_OR_SKIP(64, 64);
