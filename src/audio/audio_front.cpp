@@ -9,6 +9,7 @@
 #include <mutex>
 #include <string>
 
+#include "audio/audio_hooks.h"
 #include "audio/kval/hooks.h"
 #include "data/data_file/data_file_layout.h"
 #include "data/files/file_sandbox.h"
@@ -128,8 +129,13 @@ int Audio_CheckResult(int code)
 void Audio_Init()
 {
     if (s_disabled) return;
+    // The hooks in the library's order: allocator, files (the library's own),
+    // log, mutexes, threads.
+    Audio_CheckResult(AudioHooks_InstallAllocator());
     KVAL_LogHook log{LogHook};
     Audio_CheckResult(KVAL_SetLogHook(&log));
+    Audio_CheckResult(AudioHooks_InstallMutexes());
+    Audio_CheckResult(AudioHooks_InstallThreads());
     Audio_CheckResult(KVAL_Init());
     s_state = kRunning;
 }

@@ -27,6 +27,7 @@
 #include "graphics/shaders/shader_builtins.h"
 #include "graphics/vertex/vertex_format_builtins.h"
 #include "net/async/async_events.h"
+#include "net/async/async_save_load.h"
 #include "net/sockets/network_builtins.h"
 #include "net/sockets/network_process.h"
 #include "runner/asset_lookup.h"
@@ -54,6 +55,7 @@
 #include "runner/timing.h"
 #include "runner/window/main_window.h"
 #include "runner/window/window_procedure.h"
+#include "runner/zip_unzip_async.h"
 #include "runtime/builtin_variables.h"
 #include "runtime/console.h"
 #include "runtime/crc32.h"
@@ -118,11 +120,13 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_MATH, &Function_Math_Init);
     // The file module registers the JSON rows at their place among its own.
     Function_AddModuleRoutine(BUILTIN_MODULE_FILE, &Function_File_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_FILE, &Function_ZipAsync_Init);
     // The collector's rows (gc_* and weak_ref_create) register together.
     Function_AddModuleRoutine(BUILTIN_MODULE_MISC, &GC_RegisterBuiltins);
     Function_AddModuleRoutine(BUILTIN_MODULE_MISC, &Variable_RegisterStructBuiltins);
     Function_AddModuleRoutine(BUILTIN_MODULE_DS, &Function_DS_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_BUFFERS, &Buffer_InitLocks);
+    Function_AddModuleRoutine(BUILTIN_MODULE_BUFFERS, &Function_BufferAsync_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_BUFFERS, &Function_VertexBuffer_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_SHADERS, &Function_Shader_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_SHADERS, &Function_VertexFormat_Init);

@@ -41,6 +41,7 @@
 #include "runner/startup.h"
 #include "runner/step_phases.h"
 #include "runner/timing.h"
+#include "runner/zip_unzip_async.h"
 #include "runner/window/window_procedure.h"
 #include "runtime/gc.h"
 #include "runtime/runner_hooks.h"
@@ -169,6 +170,8 @@ SubsystemTable Runner_Subsystems()
         // modules keep the accessors of included.
         {.name = "built-in global variables", .install = &Runner_InstallGlobalVariables},
         {.name = "job manager", .install = &InstallJobManager},
+        // Unzips still running end with the game (after their extractions).
+        {.name = "zip unzips", .free = &ZipAsync_FreeAll},
         {.name = "message box", .install = &InstallMessageBox},
         {.name = "pause event", .install = &InstallPauseEvent, .reset = &PauseEvent_Reset},
         {.name = "texture flush", .install = &InstallTextureFlush},

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <cstring>
+#include <thread>
 
 #include "audio/kval/buffer_queue.h"
 #include "audio/kval/compressed_stream.h"
@@ -196,6 +197,29 @@ TEST_F(KvalStreams, DecodingTaskFeedsAVoiceThroughTheMixer)
     DecoderPool_Post(pool, voice.id, stop);
     EXPECT_EQ(LogCapture::Count("Error: Could not find decoding task for sound with id 400001\n"), 1);
     std::remove(path.c_str());
+}
+
+TEST_F(KvalStreams, TheSubTickWakesSleepingDecoderWorkersAtOnce)
+{
+    // Threaded workers under the fixture's clock, which stands still: their
+    // 16 ms sleep never ends by itself, so every step after the first is a
+    // wake's doing.
+    DecoderPool_SetManualMode(false);
+    DecoderPool* pool = DecoderPool_Create();
+    const auto workers = static_cast<uint64_t>(4);
+    auto waitForSteps = [pool](uint64_t count) {
+        for (int spin = 0; spin < 50000000 && DecoderPool_ThreadStepCount(pool) < count; ++spin)
+            std::this_thread::yield();
+        return DecoderPool_ThreadStepCount(pool);
+    };
+    ASSERT_EQ(waitForSteps(workers), workers);  // each worker's first step
+    for (int spin = 0; spin < 10000; ++spin) std::this_thread::yield();
+    EXPECT_EQ(DecoderPool_ThreadStepCount(pool), workers);  // asleep, clock stopped
+
+    DecoderPool_Wake(pool);
+    EXPECT_GE(waitForSteps(2 * workers), 2 * workers);
+    DecoderPool_Destroy(pool);
+    DecoderPool_SetManualMode(true);
 }
 
 }  // namespace

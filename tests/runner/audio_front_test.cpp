@@ -1,9 +1,14 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "audio/audio_front.h"
+#include "audio/audio_hooks.h"
+#include "audio/kval/hooks.h"
+#include "runtime/memory_manager.h"
 #include "runner/room_state.h"
 #include "runtime/object_base.h"
 #include "runner/runner_test_support.h"
@@ -200,3 +205,45 @@ TEST_F(AudioFrontTest, OptionBit33TurnsRaisingOff)
 }
 
 }  // namespace
+
+namespace {
+
+int RunUntilStopped(void* argument)
+{
+    auto* state = static_cast<std::pair<AudioThread*, std::atomic<int>*>*>(argument);
+    // The thread's handle is stored after it starts: wait for it, then for the stop.
+    while (!state->first->ShouldStop()) AudioThread::Sleep(1);
+    state->second->store(1);
+    return 0;
+}
+
+}  // namespace
+
+TEST_F(AudioFrontTest, TheLibraryRunsOnTheEnginesMemoryLocksAndThreads)
+{
+    Audio_Init();
+    ASSERT_TRUE(Audio_IsRunning());
+    // Installed once per process, before the library made anything.
+    ASSERT_TRUE(AudioHooks_Installed());
+
+    void* block = KVAL_Alloc(100);
+    ASSERT_NE(block, nullptr);
+    EXPECT_TRUE(MemoryManager_IsOwnBlock(block) || MemoryManager_FindPool(block) != nullptr);
+    EXPECT_EQ(static_cast<uint8_t*>(block)[99], 0);
+    KVAL_Free(block);
+
+    AudioMutex lock;
+    lock.lock();
+    lock.lock();  // recursive by contract
+    lock.unlock();
+    lock.unlock();
+
+    std::atomic<int> stopped{0};
+    AudioThread thread;
+    std::pair<AudioThread*, std::atomic<int>*> state{&thread, &stopped};
+    thread.Start(RunUntilStopped, &state);
+    EXPECT_TRUE(thread.Running());
+    thread.Join();  // sets the engine thread's stop flag and waits for it
+    EXPECT_EQ(stopped.load(), 1);
+    EXPECT_FALSE(thread.Running());
+}

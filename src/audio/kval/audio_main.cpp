@@ -459,7 +459,13 @@ int KVAL_Tick()
 
 // Streams take their commands on the decoding workers' own step; nothing is
 // applied on the main thread.
-int KVAL_SubTick() { return 0; }
+// The decoding workers apply queued stream messages on their own step; the
+// sub-tick only wakes them, so that nothing runs on the main thread.
+int KVAL_SubTick()
+{
+    DecoderPool_Wake(AudioState_GetDecoderPool());
+    return 0;
+}
 
 int KVAL_Quit()
 {

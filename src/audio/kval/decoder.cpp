@@ -1,7 +1,6 @@
 #include "audio/kval/decoder.h"
 
 #include <atomic>
-#include <condition_variable>
 #include <mutex>
 
 #include "audio/kval/al_context.h"
@@ -28,8 +27,11 @@ struct DecoderWorker {
 class DecoderPool {
 public:
     std::vector<DecoderWorker*> workers;
-    std::mutex sleepLock;
-    std::condition_variable wake;
+    // Raised to cut the workers' sleep short (the frame's sub-tick), so that
+    // seeks and stops reach the streams within the frame.
+    std::atomic<uint64_t> wakeGeneration{0};
+    // Steps the worker threads have made (what the sub-tick's effect shows).
+    std::atomic<uint64_t> threadSteps{0};
 };
 
 DecodingTask::~DecodingTask() { delete stream; }
@@ -192,10 +194,15 @@ int WorkerMain(void* argument)
     auto* worker = static_cast<DecoderWorker*>(argument);
     while (!worker->thread.ShouldStop()) {
         int64_t deadline = KVAL_Now() + 16000000;
+        // Taken before the step: a wake that comes during the step starts the
+        // next one at once.
+        const uint64_t seen = worker->pool->wakeGeneration.load();
         Step(worker);
+        worker->pool->threadSteps.fetch_add(1);
         // Paced sleep through the library's sleep hook, 1 ms at a time, so
-        // that a stop request is seen within a millisecond.
-        while (KVAL_Now() < deadline && !worker->thread.ShouldStop()) AudioThread::Sleep(1);
+        // that a stop request or a wake is seen within a millisecond.
+        while (KVAL_Now() < deadline && !worker->thread.ShouldStop() && worker->pool->wakeGeneration.load() == seen)
+            AudioThread::Sleep(1);
     }
     return 0;
 }
@@ -211,6 +218,13 @@ DecoderWorker* MakeWorker(DecoderPool* pool)
 }  // namespace
 
 void DecoderPool_SetManualMode(bool manual) { g_manual.store(manual); }
+
+void DecoderPool_Wake(DecoderPool* pool)
+{
+    if (pool) pool->wakeGeneration.fetch_add(1);
+}
+
+uint64_t DecoderPool_ThreadStepCount(DecoderPool* pool) { return pool ? pool->threadSteps.load() : 0; }
 
 DecoderPool* DecoderPool_Create()
 {

@@ -51,4 +51,8 @@ void DecoderPool_StopWorkers(DecoderPool* pool);
 void DecoderPool_StartWorkers(DecoderPool* pool);
 // One step of every worker, in order (manual mode).
 void DecoderPool_StepAll(DecoderPool* pool);
+// Cuts the workers' current sleep short: each steps again within a millisecond.
+void DecoderPool_Wake(DecoderPool* pool);
+// Steps made by the worker threads so far.
+uint64_t DecoderPool_ThreadStepCount(DecoderPool* pool);
 int DecoderPool_WorkerLoad(DecoderPool* pool, int worker);

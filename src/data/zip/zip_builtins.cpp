@@ -6,18 +6,14 @@
 #include "runtime/function_registry.h"
 #include "runtime/rvalue.h"
 
-namespace {
-
 // The archive is read from the save area when it is there, else from the
 // bundle, else named in the save area (where opening it then fails).
-void ArchivePath(const char* name, char* out, size_t capacity)
+void Zip_ResolveArchivePath(const char* name, char* out, size_t capacity)
 {
     if (File_ExistsInSaveArea(name)) File_SaveAreaPath(out, capacity, name);
     else if (File_ExistsInBundle(name)) File_BundlePath(out, capacity, name);
     else File_SaveAreaPath(out, capacity, name);
 }
-
-}  // namespace
 
 BUILTIN(F_ZipUnzip)
 {
@@ -25,7 +21,7 @@ BUILTIN(F_ZipUnzip)
     const char* folder = KVGS(args, 1);
     char archive[FILE_PATH_BUFFER];
     char destination[FILE_PATH_BUFFER];
-    ArchivePath(name, archive, sizeof archive);
+    Zip_ResolveArchivePath(name, archive, sizeof archive);
     File_SaveAreaPath(destination, sizeof destination, folder);
     // A destination the sandbox refuses extracts nothing.
     const int32_t count = destination[0] != '\0' ? Zip_Unzip(archive, destination) : 0;

@@ -55,7 +55,12 @@ bool ReadEntry(zip_t* archive, zip_uint64_t index, uint64_t size, std::vector<ui
     return true;
 }
 
-int32_t ExtractAll(zip_t* archive, const char* destination, int32_t slots, int32_t slotWidth, char* nameTable)
+// Walks the archive's entries in index order: unsafe entries are reported
+// and skipped, a name table receives the joined paths, and every accepted
+// entry with bytes goes to the sink (read whole, or null when it could not
+// be read). Answers the number of entries.
+int32_t ExtractAll(zip_t* archive, const char* destination, int32_t slots, int32_t slotWidth, char* nameTable,
+                   ZipEntrySink sink, void* user)
 {
     const zip_int64_t count = zip_get_num_entries(archive, 0);
     std::vector<uint8_t> bytes;
@@ -77,12 +82,17 @@ int32_t ExtractAll(zip_t* archive, const char* destination, int32_t slots, int32
         if (zip_stat_index(archive, index, 0, &stat) != 0 || (stat.valid & ZIP_STAT_SIZE) == 0) continue;
         // Folders and empty files produce no file.
         if (stat.size == 0) continue;
-        if (!ReadEntry(archive, index, stat.size, &bytes) ||
-            !File_WriteToSaveArea(joined.c_str(), bytes.data(), bytes.size()))
-            g_pErrorConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
+        const bool read = ReadEntry(archive, index, stat.size, &bytes);
+        sink(joined.c_str(), name, read ? &bytes : nullptr, user);
         bytes = {};
     }
     return static_cast<int32_t>(count);
+}
+
+void WriteEntryToSaveArea(const char* joinedPath, const char*, std::vector<uint8_t>* bytes, void*)
+{
+    if (bytes == nullptr || !File_WriteToSaveArea(joinedPath, bytes->data(), bytes->size()))
+        g_pErrorConsole->Output("UNZIP: Failed to write compressed file entry :o\n");
 }
 
 }  // namespace
@@ -116,12 +126,13 @@ int32_t Zip_Unzip(const char* archivePath, const char* destination, int32_t slot
         g_pErrorConsole->Output("Unable to open %s for decompression\n", archivePath != nullptr ? archivePath : "");
         return 0;
     }
-    const int32_t count = ExtractAll(archive, destination, slots, slotWidth, nameTable);
+    const int32_t count = ExtractAll(archive, destination, slots, slotWidth, nameTable, WriteEntryToSaveArea, nullptr);
     zip_discard(archive);
     return count;
 }
 
-int32_t Zip_UnzipFromMemory(const void* bytes, size_t length, const char* archiveName, const char* destination)
+int32_t Zip_ForEachEntryInMemory(const void* bytes, size_t length, const char* archiveName, const char* destination,
+                                 ZipEntrySink sink, void* user)
 {
     zip_error_t error;
     zip_error_init(&error);
@@ -133,7 +144,12 @@ int32_t Zip_UnzipFromMemory(const void* bytes, size_t length, const char* archiv
         g_pErrorConsole->Output("Unable to open %s for decompression\n", archiveName != nullptr ? archiveName : "");
         return -1;
     }
-    const int32_t count = ExtractAll(archive, destination, 0, 0, nullptr);
+    const int32_t count = ExtractAll(archive, destination, 0, 0, nullptr, sink, user);
     zip_discard(archive);
     return count;
+}
+
+int32_t Zip_UnzipFromMemory(const void* bytes, size_t length, const char* archiveName, const char* destination)
+{
+    return Zip_ForEachEntryInMemory(bytes, length, archiveName, destination, WriteEntryToSaveArea, nullptr);
 }

@@ -7,6 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 // The largest entry extracted; a larger stated size is skipped, so a hostile
 // archive cannot make the engine ask for gigabytes.
@@ -27,3 +28,12 @@ int32_t Zip_Unzip(const char* archivePath, const char* destination, int32_t slot
 // The same over an archive held in memory; `archiveName` names it in the
 // messages.
 int32_t Zip_UnzipFromMemory(const void* bytes, size_t length, const char* archiveName, const char* destination);
+
+// Receives each accepted entry that has bytes: its joined path, its name as
+// stored, and its bytes (null when they could not be read).
+using ZipEntrySink = void (*)(const char* joinedPath, const char* entryName, std::vector<uint8_t>* bytes, void* user);
+// Walks an archive held in memory as the extraction does, handing the
+// entries to the sink instead of writing them; the number of entries, -1
+// (after "Unable to open %s for decompression") when it is not an archive.
+int32_t Zip_ForEachEntryInMemory(const void* bytes, size_t length, const char* archiveName, const char* destination,
+                                 ZipEntrySink sink, void* user);

@@ -55,7 +55,7 @@ BUILTIN(F_DrawTile)
         return;
     }
     const uint32_t data = static_cast<uint32_t>(KVGI32(args, 1));
-    if ((data & kTileIndexMask) >= static_cast<uint32_t>(tileset->m_tileCount)) {
+    if (TileData::Index(data) >= static_cast<uint32_t>(tileset->m_tileCount)) {
         Error_Warn("draw_tile() - tile index outside tile set count\n");
         return;
     }

@@ -10,6 +10,7 @@
 #include <cstdint>
 
 #include "graphics/view_culling.h"
+#include "world/layers/tile_data.h"
 
 class CBackground;
 struct CLayer;
@@ -27,10 +28,9 @@ struct TileWord {
     bool flip;       // flipped vertically
     bool rotate;     // turned 90 degrees clockwise, after mirror and flip
 };
-constexpr uint32_t kTileIndexMask = 0x7FFFF;
 constexpr TileWord Tile_Decode(uint32_t word)
 {
-    return {word & kTileIndexMask, ((word >> 28) & 1) != 0, ((word >> 29) & 1) != 0, ((word >> 30) & 1) != 0};
+    return {TileData::Index(word), TileData::Mirror(word), TileData::Flip(word), TileData::Rotate(word)};
 }
 
 // The tile a tileset shows for tile index `index` in animation frame

@@ -1,6 +1,8 @@
 #include "world/layers/layer_builtins.h"
 
 #include <algorithm>
+#include <cctype>
+#include <cstring>
 #include <cmath>
 #include <cstdio>
 #include <vector>
@@ -16,49 +18,19 @@
 #include "world/cameras.h"
 #include "world/draw/tile_builtins.h"
 #include "world/instance_lists.h"
+#include "world/layers/layer_builtin_common.h"
 #include "world/layers/layers.h"
 #include "world/object_def.h"
 #include "world/pending_changes.h"
 
 namespace {
 
+using namespace LayerBuiltin;
+
 int32_t s_targetRoom = -1;
 bool s_forceDepth = false;
 float s_forcedDepth = 0.0f;
 KeptRoomLookup s_keptRoom = nullptr;
-
-CRoom* TargetRoom()
-{
-    if (s_targetRoom < 0) return Room_Current();
-    if (s_keptRoom != nullptr)
-        if (CRoom* kept = s_keptRoom(s_targetRoom); kept != nullptr && kept->m_persistent) return kept;
-    if (CRoom* stored = Room_Get(s_targetRoom)) return stored;
-    return Room_Current();
-}
-
-bool TargetIsCurrent(const CRoom* room) { return room != nullptr && room == Room_Current(); }
-
-// A layer by name (any letter case) or by id or layer reference.
-CLayer* LayerArg(CRoom* room, RValue* args, int n)
-{
-    if (RValue_Kind(&args[n]) == VALUE_STRING) return Layer_FindByName(room, KVGS(args, n));
-    const int32_t id = Arg_GetRefIndex(args, n, REFTYPE_LAYER, 0, nullptr, true, false);
-    return Layer_FindById(room, id);
-}
-
-bool Count(int argc, int count, const char* text)
-{
-    if (argc == count) return true;
-    Error_Raise("%s", text);
-    return false;
-}
-
-bool CountNamed(int argc, int count, const char* name)
-{
-    if (argc == count) return true;
-    Error_Raise("%s() - wrong number of arguments", name);
-    return false;
-}
 
 void LayerRef(RValue* result, int32_t id) { RValue_SetRefValue(result, REFTYPE_LAYER, id); }
 
@@ -245,11 +217,30 @@ void LayerSetter(RValue* result, int argc, RValue* args, const char* name, Set s
     if (CLayer* layer = LayerArg(TargetRoom(), args, 0)) set(layer);
 }
 
-BUILTIN(F_LayerX) { LayerSetter(result, argc, args, "layer_x", [&](CLayer* l) { l->x = KVGF(args, 1); }); }
-BUILTIN(F_LayerY) { LayerSetter(result, argc, args, "layer_y", [&](CLayer* l) { l->y = KVGF(args, 1); }); }
+// A layer of another kind gives its offsets to the UI layer that presents
+// it; there are none yet, so such a layer keeps its own.
+BUILTIN(F_LayerX)
+{
+    LayerSetter(result, argc, args, "layer_x", [&](CLayer* l) {
+        if (l->kind == LAYER_KIND_WORLD) l->x = KVGF(args, 1);
+    });
+}
+BUILTIN(F_LayerY)
+{
+    LayerSetter(result, argc, args, "layer_y", [&](CLayer* l) {
+        if (l->kind == LAYER_KIND_WORLD) l->y = KVGF(args, 1);
+    });
+}
 BUILTIN(F_LayerHSpeed) { LayerSetter(result, argc, args, "layer_hspeed", [&](CLayer* l) { l->hspeed = KVGF(args, 1); }); }
 BUILTIN(F_LayerVSpeed) { LayerSetter(result, argc, args, "layer_vspeed", [&](CLayer* l) { l->vspeed = KVGF(args, 1); }); }
 BUILTIN(F_LayerShader) { LayerSetter(result, argc, args, "layer_shader", [&](CLayer* l) { l->shader = KVGI32(args, 1); }); }
+
+// A UI layer of that name presents a flex panel; there are no UI layers yet,
+// so no name has one and the result stays undefined.
+BUILTIN(F_LayerGetFlexpanelNode)
+{
+    if (argc >= 1) (void)KVGS(args, 0);
+}
 
 // --- Elements ---
 
@@ -482,7 +473,7 @@ BUILTIN(F_LayerAddInstance)
         return;
     }
     const int32_t id = KVGI32(args, 1);
-    if (TargetIsCurrent(room)) {
+    if (IsCurrent(room)) {
         CInstance* instance = InstanceIdMap_Find(id);
         if (instance == nullptr) {
             Error_Raise("layer_add_instance() - could not find specified instance");
@@ -557,6 +548,85 @@ BUILTIN(F_LayerScriptEnd) { SetScript(result, argc, args, "layer_script_end", fa
 
 }  // namespace
 
+namespace LayerBuiltin {
+
+CRoom* TargetRoom()
+{
+    if (s_targetRoom < 0) return Room_Current();
+    if (s_keptRoom != nullptr)
+        if (CRoom* kept = s_keptRoom(s_targetRoom); kept != nullptr && kept->m_persistent) return kept;
+    if (CRoom* stored = Room_Get(s_targetRoom)) return stored;
+    return Room_Current();
+}
+
+bool IsCurrent(const CRoom* room) { return room != nullptr && room == Room_Current(); }
+
+CLayer* LayerArg(CRoom* room, RValue* args, int n)
+{
+    if (RValue_Kind(&args[n]) == VALUE_STRING) return Layer_FindByName(room, KVGS(args, n));
+    const int32_t id = Arg_GetRefIndex(args, n, REFTYPE_LAYER, 0, nullptr, true, false);
+    return Layer_FindById(room, id);
+}
+
+bool Count(int argc, int count, const char* text)
+{
+    if (argc == count) return true;
+    Error_Raise("%s", text);
+    return false;
+}
+
+bool CountNamed(int argc, int count, const char* name)
+{
+    if (argc == count) return true;
+    Error_Raise("%s() - wrong number of arguments", name);
+    return false;
+}
+
+int32_t AddElement(CRoom* room, CLayer* layer, CLayerElement* element)
+{
+    element->id = Layer_TakeElementId();
+    Layer_InsertElement(room, layer, element, false);
+    if (IsCurrent(room)) Layer_CreateSequenceInstance(room, layer, element);
+    return element->id;
+}
+
+void DestroyElement(CRoom* room, int32_t id)
+{
+    if (room == nullptr) return;
+    if (!IsCurrent(room)) {
+        Layer_RemoveElementById(room, id, true, false, true);
+        return;
+    }
+    Layer_MarkForRemoval(Layer_FindElement(room, id));
+}
+
+bool LayerHoldsKind(const CLayer* layer, int32_t id, uint32_t kind)
+{
+    for (const CLayerElement* e = layer->first; e != nullptr; e = e->next)
+        if (e->id == id) return e->kind == kind;
+    return false;
+}
+
+bool SameNameAnyCase(const std::string& a, const char* b)
+{
+    const size_t n = std::strlen(b);
+    if (a.size() != n) return false;
+    for (size_t k = 0; k < n; ++k)
+        if (std::tolower(static_cast<unsigned char>(a[k])) != std::tolower(static_cast<unsigned char>(b[k]))) return false;
+    return true;
+}
+
+int32_t FindNamedOfKind(const CLayer* layer, const char* name, uint32_t kind)
+{
+    for (const CLayerElement* e = layer->first; e != nullptr; e = e->next) {
+        if (e->name.empty() || !SameNameAnyCase(e->name, name)) continue;
+        return e->kind == kind ? e->id : -1;
+    }
+    return -1;
+}
+
+}  // namespace LayerBuiltin
+
 void Layer_SetKeptRoomLookup(KeptRoomLookup lookup) { s_keptRoom = lookup; }
 CRoom* Layer_GetTargetRoom() { return TargetRoom(); }
 int32_t Layer_TargetRoomIndex() { return s_targetRoom; }
@@ -591,6 +661,7 @@ void Function_Layer_Init()
     Function_Add("layer_vspeed", F_LayerVSpeed, 2, true);
     Function_Add("layer_get_hspeed", F_LayerGetHSpeed, 1, true);
     Function_Add("layer_get_vspeed", F_LayerGetVSpeed, 1, true);
+    Function_Add("layer_get_flexpanel_node", F_LayerGetFlexpanelNode, 1, true);
     Function_Add("layer_script_begin", F_LayerScriptBegin, 2, true);
     Function_Add("layer_script_end", F_LayerScriptEnd, 2, true);
     Function_Add("layer_shader", F_LayerShader, 2, true);
@@ -611,9 +682,19 @@ void Function_Layer_Init()
     Function_Add("layer_is_draw_depth_forced", F_LayerIsDrawDepthForced, 0, true);
     Function_Add("layer_get_forced_depth", F_LayerGetForcedDepth, 0, true);
     Function_Add("layer_get_type", F_LayerGetType, 1, true);
+    LayerBackground_Register();
+    LayerSprite_Register();
     Function_Add("instance_activate_layer", F_InstanceActivateLayer, 1, true);
     Function_Add("instance_deactivate_layer", F_InstanceDeactivateLayer, 1, true);
-    Function_Add("layer_instance_get_instance", F_LayerInstanceGetInstance, 1, true);
-    Function_Add("draw_tile", F_DrawTile, 5, true);
+    LayerTilemap_RegisterCreateAndWrite();
+    Tileset_RegisterBuiltins();
+    LayerTilemap_RegisterReaders();
     Function_Add("draw_tilemap", F_DrawTilemap, 3, true);
+    Function_Add("draw_tile", F_DrawTile, 5, true);
+    LayerTilemap_RegisterMasksAndWords();
+    LayerTile_Register();
+    Function_Add("layer_instance_get_instance", F_LayerInstanceGetInstance, 1, true);
+    LayerSequence_Register();
+    LayerParticle_Register();
+    LayerText_Register();
 }

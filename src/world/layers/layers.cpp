@@ -14,6 +14,8 @@
 #include "world/instance_lists.h"
 #include "world/instance_operations.h"
 #include "world/object_def.h"
+#include "world/layers/layer_sequences.h"
+#include "world/layers/tile_data.h"
 
 namespace {
 
@@ -92,7 +94,7 @@ Pools* s_pools = nullptr;
 int32_t s_layerCounter = 0;
 int32_t s_idFloor = 0;
 int32_t s_elementCounter = 0;
-uint32_t s_globalTileMask = 0x7FFFFFFFu;
+uint32_t s_globalTileMask = TileData::kDefaultMask;
 std::vector<CLayer*> s_parked;
 std::unordered_set<CLayerElement*> s_pendingRemoval;
 CInstance* s_scriptInstance = nullptr;
@@ -750,12 +752,20 @@ void Layer_Destroy(CRoom* room, int32_t layerId)
     ReleaseLayerRecord(layer);
 }
 
-void Layer_ResizeTilemap(CLayerTilemapElement* tilemap, int32_t width, int32_t height)
+int64_t Layer_TilemapCellCount(int32_t width, int32_t height)
 {
-    if (tilemap == nullptr || (tilemap->width == width && tilemap->height == height)) return;
+    const int64_t cells = int64_t{std::max(width, 0)} * int64_t{std::max(height, 0)};
+    return cells > LAYER_MAX_TILEMAP_CELLS ? -1 : cells;
+}
+
+bool Layer_ResizeTilemap(CLayerTilemapElement* tilemap, int32_t width, int32_t height)
+{
+    if (tilemap == nullptr || (tilemap->width == width && tilemap->height == height)) return true;
     width = std::max(width, 1);
     height = std::max(height, 1);
-    std::vector<uint32_t> cells(static_cast<size_t>(width) * static_cast<size_t>(height), 0u);
+    const int64_t count = Layer_TilemapCellCount(width, height);
+    if (count < 0) return false;
+    std::vector<uint32_t> cells(static_cast<size_t>(count), 0u);
     const int32_t rows = std::min(height, tilemap->height);
     const int32_t columns = std::min(width, tilemap->width);
     for (int32_t y = 0; y < rows; ++y)
@@ -765,6 +775,7 @@ void Layer_ResizeTilemap(CLayerTilemapElement* tilemap, int32_t width, int32_t h
     tilemap->cells.swap(cells);
     tilemap->width = width;
     tilemap->height = height;
+    return true;
 }
 
 void Layer_RepositionInstanceElement(CRoom* room, CInstance* instance)
@@ -823,8 +834,13 @@ void Layer_CreateSequenceInstance(CRoom* room, CLayer* layer, CLayerElement* ele
         e->instance = instance;
         SetInstanceLayer(instance, layer);
     }
-    // Particle systems and sequence instances are made by their own systems
-    // once those exist; until then the element is marked as set up.
+    if (element->kind == LAYER_ELEMENT_SEQUENCE) {
+        auto* e = static_cast<CLayerSequenceElement*>(element);
+        e->instanceId = SequenceInstance_Create(e->sequence, e->headPosition, e->speedScale)->id;
+        Of(room).sequenceElementIds.push_back(e->id);
+    }
+    // Particle systems are made by their own system once it exists; until
+    // then the element is only marked as set up.
     element->runtimeMade = true;
 }
 
@@ -835,8 +851,11 @@ void Layer_ReleaseElementRuntime(CRoom* room, CLayerElement* element)
         auto* e = static_cast<CLayerInstanceElement*>(element);
         if (CInstance* instance = HeldInstance(e)) LeaveLayer(instance, e->layer);
         e->instance = nullptr;
-    } else if (element->kind == LAYER_ELEMENT_SEQUENCE && room != nullptr) {
-        std::erase(Of(room).sequenceElementIds, element->id);
+    } else if ((element->kind & ~LAYER_ELEMENT_PENDING_REMOVAL) == LAYER_ELEMENT_SEQUENCE) {
+        auto* e = static_cast<CLayerSequenceElement*>(element);
+        SequenceInstance_Free(e->instanceId);
+        e->instanceId = -1;
+        if (room != nullptr) std::erase(Of(room).sequenceElementIds, element->id);
     }
     element->runtimeMade = false;
 }
@@ -1192,6 +1211,7 @@ void Layer_ResetAll()
     Layer_RestoreParkedLayers(nullptr);
     s_pendingRemoval.clear();
     Layer_DropScriptInstance();
+    Sequence_ResetAll();
 }
 
 void Layer_FreePools()

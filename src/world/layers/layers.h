@@ -282,7 +282,14 @@ void Layer_RemoveElementDeferred(CRoom* room, CLayerElement* element, bool destr
 void Layer_RemoveInstanceElement(CRoom* room, CLayer* layer, CInstance* instance);
 void Layer_RemoveInstanceFromLayer(CRoom* room, CInstance* instance);
 void Layer_Destroy(CRoom* room, int32_t layerId);
-void Layer_ResizeTilemap(CLayerTilemapElement* tilemap, int32_t width, int32_t height);
+// The cells a tilemap of that size holds: a negative size counts as 0, the
+// product is taken without overflow; -1 when it is above the largest map
+// (LAYER_MAX_TILEMAP_CELLS).
+constexpr int64_t LAYER_MAX_TILEMAP_CELLS = int64_t{1} << 27;
+int64_t Layer_TilemapCellCount(int32_t width, int32_t height);
+// A size below 1 becomes 1; the overlapping top-left cells are kept. False
+// (and no change) when the new size is above the largest map.
+bool Layer_ResizeTilemap(CLayerTilemapElement* tilemap, int32_t width, int32_t height);
 void Layer_RepositionInstanceElement(CRoom* room, CInstance* instance);
 // Unlinks an element from its layer's list (count − 1), tables untouched.
 void Layer_UnlinkElement(CLayer* layer, CLayerElement* element);
