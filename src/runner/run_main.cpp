@@ -12,6 +12,7 @@
 #include "audio/audio_front.h"
 #include "data/buffers/buffer_table.h"
 #include "graphics/graphics_device.h"
+#include "graphics/graphics_seams.h"
 #include "graphics/render_state_manager.h"
 #include "net/sockets/network_process.h"
 #include "runner/deferred_delete.h"
@@ -24,6 +25,7 @@
 #include "runner/input/input_state.h"
 #include "runner/job_manager.h"
 #include "runner/pause_event.h"
+#include "runner/room_draw.h"
 #include "runner/runner_state.h"
 #include "runner/shared_runner_block.h"
 #include "runner/startup.h"
@@ -267,13 +269,11 @@ void Run_GameFrame()
     if (RoomChangePending()) return;
 
     if (CRoom* room = Room_Current()) room->RemoveDestroyedInstances(false);
-    // The lists are settled once more after the step's last stage. Drawing
-    // the room (whose draw events would need their own settling, before the
-    // video update) and the video update are not built, so nothing runs in
-    // between that a second settling could catch.
+    // The room is drawn (its views placed on the way); without a device, or
+    // with drawing switched off, only the views are placed.
+    if (Run_Variables().drawingEnabled && Graphics_DeviceExists()) DrawRoom();
+    else View_UpdateAll();
     UpdateActiveLists();
-    // Where the views go this frame; the room draw itself is not built yet.
-    View_UpdateAll();
     ++Run_Variables().drawnFrames;
 
     if (!RoomChangePending()) GC_Collect(-1);

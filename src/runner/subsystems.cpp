@@ -34,6 +34,7 @@
 #include "runner/job_manager.h"
 #include "runner/window/main_window.h"
 #include "runner/pause_event.h"
+#include "runner/room_draw.h"
 #include "runner/room_state.h"
 #include "runner/run_main.h"
 #include "runner/runner_state.h"
@@ -177,6 +178,7 @@ SubsystemTable Runner_Subsystems()
         {.name = "font frame counter", .install = &InstallFontFrameCounter},
         {.name = "built-in modules", .install = &Runner_RegisterModules},
         {.name = "asset look-up", .install = &AssetLookup_Install},
+        {.name = "room drawing", .install = &RoomDraw_Install, .reset = &RoomDraw_ResetFrameState},
         {.name = "option switches", .reset = &Option_ResetSwitches},
         {.name = "window messages", .init = &Window_ProcessMessages},
     };

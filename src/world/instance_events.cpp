@@ -105,6 +105,13 @@ void Instance_PerformEventAll(int32_t type, int32_t number)
 }
 
 const CurrentEvent& Event_Current() { return s_current; }
+
+CurrentEvent Event_Exchange(const CurrentEvent& event)
+{
+    const CurrentEvent previous = s_current;
+    s_current = event;
+    return previous;
+}
 int32_t Event_Depth() { return s_depth; }
 
 void Event_Inherited(CInstance* self, CInstance* other)

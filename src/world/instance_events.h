@@ -33,6 +33,10 @@ bool Instance_PerformEvent(CInstance* self, CInstance* other, int32_t type, int3
 void Instance_PerformEventAll(int32_t type, int32_t number);
 
 const CurrentEvent& Event_Current();
+// Makes `event` the running event (what event_type and event_number read
+// while code runs outside an object's handler, such as a layer script) and
+// returns the one it replaced, for the caller to put back.
+CurrentEvent Event_Exchange(const CurrentEvent& event);
 // How many PerformEvent calls are running, nested.
 int32_t Event_Depth();
 

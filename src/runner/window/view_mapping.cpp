@@ -133,6 +133,12 @@ void ViewPort_SetScale(float scaleX, float scaleY)
     s_scaleY = scaleY != 0.0f ? scaleY : 1.0f;
 }
 
+void ViewPort_GetScale(float* scaleX, float* scaleY)
+{
+    *scaleX = s_scaleX;
+    *scaleY = s_scaleY;
+}
+
 void ViewPort_SetAppSurfaceInUse(bool inUse) { s_appSurfaceInUse = inUse; }
 
 void Window_GetAppSurfaceRect(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2)

@@ -32,6 +32,7 @@ int32_t ViewPort_InUseCount();
 // The port scale factors of the view update (application-surface size over
 // the bounding box of the visible ports); 1 after a room draw or load.
 void ViewPort_SetScale(float scaleX, float scaleY);
+void ViewPort_GetScale(float* scaleX, float* scaleY);
 // Whether the frame was drawn through the application surface (letterboxing
 // applies only then).
 void ViewPort_SetAppSurfaceInUse(bool inUse);

@@ -16,6 +16,7 @@
 #include "runtime/function_registry.h"
 #include "runtime/instance.h"
 #include "world/cameras.h"
+#include "world/draw/tile_builtins.h"
 #include "world/instance_lists.h"
 #include "world/layers/layer_builtin_common.h"
 #include "world/layers/layers.h"
@@ -688,8 +689,8 @@ void Function_Layer_Init()
     LayerTilemap_RegisterCreateAndWrite();
     Tileset_RegisterBuiltins();
     LayerTilemap_RegisterReaders();
-    // The rows of draw_tilemap (3) and draw_tile (5) belong here; the room
-    // drawing adds them in this place.
+    Function_Add("draw_tilemap", F_DrawTilemap, 3, true);
+    Function_Add("draw_tile", F_DrawTile, 5, true);
     LayerTilemap_RegisterMasksAndWords();
     LayerTile_Register();
     Function_Add("layer_instance_get_instance", F_LayerInstanceGetInstance, 1, true);

@@ -903,7 +903,8 @@ void Layer_ReleaseRoomRuntime(CRoom* room)
         if (l->kind != LAYER_KIND_WORLD) continue;
         for (CLayerElement* e = l->first; e != nullptr; e = e->next) Layer_ReleaseElementRuntime(room, e);
     }
-    Layer_DropScriptInstance();
+    // The layer-script instance stays until the game ends: once a layer
+    // script has existed, draw events always walk every layer.
 }
 
 void Layer_ParkNonWorldLayers(CRoom* room)
