@@ -95,15 +95,17 @@ bool NineSliceAxis(double v, double size, double g, int32_t low, int32_t high, i
         return true;
     }
     const double inner = size - high - low;
+    // A middle of no width is empty, whatever its mode.
+    if (inner <= 0.0) return false;
     if (mode < 1 || mode > 3) {
         *out = (middle > 0.0 ? (v - hLow) / middle : 0.0) * inner + low;
         return true;
     }
-    // A middle of no width repeats nothing: it is empty.
-    if (inner <= 0.0) return false;
     double x = (v - hLow) * g;
     if (g > 1.0) {
-        const auto n = static_cast<int64_t>(x / inner);
+        const double repeats = x / inner;
+        if (!std::isfinite(repeats) || std::fabs(repeats) > 1.0e15) return false;
+        const auto n = static_cast<int64_t>(repeats);
         if (n > 0) {
             if (mode == 3) return false;
             if (mode == 1 || n % 2 == 0) x -= static_cast<double>(n) * inner;

@@ -184,8 +184,8 @@ bool PlaceSelfIsInstance(CInstance* self)
 void ResolveSelfOther(CInstance* self, CInstance* other, RValue* target)
 {
     if (RValue_Kind(target) != VALUE_REAL) return;
-    if (target->real == INSTANCE_ID_SELF && self != nullptr) RValue_InitReal(target, self->m_id);
-    else if (target->real == INSTANCE_ID_OTHER && other != nullptr) RValue_InitReal(target, other->m_id);
+    if (target->real == INSTANCE_ID_SELF && IsInstance(self)) RValue_InitReal(target, self->m_id);
+    else if (target->real == INSTANCE_ID_OTHER && IsInstance(other)) RValue_InitReal(target, other->m_id);
 }
 
 CInstance* PlaceHit(CInstance* self, float x, float y, int32_t id, CollisionHitList* list)

@@ -13,8 +13,8 @@
 
 // Whether self moved to (x, y) meets the target value (an id, object,
 // tilemap reference or an array of them): the hit as a reference value
-// (type code in the upper half), or -1. `handleMessage` is raised for a
-// reference of another type.
+// (type code in the upper half), or -1. A reference of another type raises
+// the collision test's handle message and is then used as an id.
 int64_t Instance_PlaceMeetingValue(CInstance* self, float x, float y, RValue* target);
 // Moves the hits into a script's list (instances as instance references,
 // tilemaps as they are), ordered by squared distance from (x, y) when asked.

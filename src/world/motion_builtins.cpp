@@ -59,7 +59,7 @@ BUILTIN(F_MoveAndCollide)
     RValue* target = &args[2];
     if (RValue_Kind(target) == VALUE_REAL) {
         if (target->real == INSTANCE_ID_SELF) RValue_InitReal(target, self->m_id);
-        else if (target->real == INSTANCE_ID_OTHER && other != nullptr) RValue_InitReal(target, other->m_id);
+        else if (target->real == INSTANCE_ID_OTHER && IsInstance(other)) RValue_InitReal(target, other->m_id);
         else if (target->real == INSTANCE_ID_NOONE) return;
     }
     std::vector<int64_t> hits;

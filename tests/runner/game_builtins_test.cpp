@@ -98,8 +98,8 @@ protected:
     {
         for (const char* name : {"r0", "r1", "r2"}) m_writer.AddRoom({.name = name});
         m_writer.header.roomOrder = {2, 0, 1};
+        // Loading registers the built-in table.
         ASSERT_TRUE(LoadWorld()) << m_loadError;
-        Function_Game_Init();
     }
     static void RecordWait(int64_t microseconds) { s_waits.push_back(microseconds); }
     static int32_t Launch(const char*, const char*)
@@ -136,11 +136,10 @@ TEST_F(GameBuiltinsTest, SleepWaitsOnTheEngineClockAtMostThreeSeconds)
     CallByName("sleep", {Value::Real(-5)});
     EXPECT_TRUE(s_waits.empty());
     CallByName("sleep", {Value::Real(5000)});
-    ASSERT_FALSE(s_waits.empty());
-    int64_t total = 0;
-    for (int64_t w : s_waits) total += w;
-    EXPECT_LE(total, 3000000);
-    EXPECT_GE(total, 2900000);
+    EXPECT_EQ(s_waits, (std::vector<int64_t>{3000000})) << "one wait, capped at 3 seconds";
+    s_waits.clear();
+    CallByName("sleep", {Value::Real(2.5)});
+    EXPECT_EQ(s_waits, (std::vector<int64_t>{2500}));
 }
 
 TEST_F(GameBuiltinsTest, BufferFormsLeaveTheResultUndefinedAndGameChangeRespectsLiveWallpapers)

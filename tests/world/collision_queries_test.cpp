@@ -505,3 +505,33 @@ TEST_F(CollisionQueryTest, MoveAndCollideStopsSlidesAndReportsEachHitOnce)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CollisionQueryTest, PlaceSnappedAndMoveRandomKeepToTheGridAndTheRoom)
+{
+    Build();
+    mover->SetPosition(32, 48.0005f);
+    EXPECT_TRUE(Number(F_PlaceSnapped, mover, {Real(16), Real(16)}));
+    EXPECT_TRUE(Number(F_PlaceSnapped, mover, {Real(0), Real(0)}));
+    mover->SetPosition(32, 48.002f);
+    EXPECT_FALSE(Number(F_PlaceSnapped, mover, {Real(16), Real(16)}));
+    EXPECT_TRUE(Number(F_PlaceSnapped, mover, {Real(16), Real(0)})) << "a snap of 0 is not checked";
+
+    for (int round = 0; round < 20; ++round) {
+        Call(F_MoveRandom, mover, {Real(16), Real(8)});
+        EXPECT_EQ(std::fmod(mover->m_x, 16.0f), 0.0f);
+        EXPECT_EQ(std::fmod(mover->m_y, 8.0f), 0.0f);
+        EXPECT_GE(mover->m_x, 0.0f);
+        EXPECT_LE(mover->m_x + 16, 400.0f) << "the whole box stays in the room";
+        EXPECT_TRUE(Instance_PlaceFree(mover, mover->m_x, mover->m_y));
+    }
+    // A box as wide as the room leaves no span: the instance stays.
+    mover->SetImageXScale(25);
+    mover->SetPosition(3, 3);
+    Call(F_MoveRandom, mover, {Real(0), Real(0)});
+    EXPECT_EQ(mover->m_x, 3.0f);
+    EXPECT_EQ(mover->m_y, 3.0f);
+}
+
+}  // namespace
