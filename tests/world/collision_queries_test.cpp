@@ -352,6 +352,25 @@ TEST_F(CollisionQueryTest, TreeAndBruteForceWalksFindTheSameInstances)
     EXPECT_EQ(CollisionTree_Prepare(42, &thing), COLLISION_WALK_NONE);
     EXPECT_EQ(CollisionTree_Prepare(1, &thing), COLLISION_WALK_TREE);
     EXPECT_TRUE(Object_FindByIndex(3)->m_flags & OBJECT_DEF_FILLED) << "descendants are filled with their parent";
+
+    // A tree two levels high: the one mover is walked directly, and found
+    // as through the tree.
+    for (int i = 0; i < 60; ++i) {
+        CInstance* extra = Room_Current()->CreateInstance(static_cast<float>(i * 20), 380, 1);
+        extra->SetSprite(mover->m_spriteIndex);
+        CInstance_InitCollision(extra);
+    }
+    ASSERT_EQ(CollisionTree_Prepare(INSTANCE_ID_ALL, nullptr), COLLISION_WALK_TREE);
+    ASSERT_GE(CollisionTree_Get(0)->Root()->level, 2);
+    EXPECT_EQ(CollisionTree_Prepare(2, nullptr), COLLISION_WALK_BRUTE);
+    const int32_t list = NewList();
+    EXPECT_EQ(Number(F_CollisionRectangleList, Id(100003),
+                     {Real(0), Real(0), Real(20), Real(20), Real(2), Real(0), Real(1), Real(list), Real(0)}),
+              1);
+    EXPECT_EQ(ListIds(list), (std::vector<int32_t>{100006}));
+    CollisionHitList row;
+    Instance_CollisionRectangle(mover, 0, 370, 400, 400, 0, 1, false, false, &row);
+    EXPECT_EQ(row.size(), 20u) << "the extra things up to x = 400, through the tree";
 }
 
 TEST_F(CollisionQueryTest, PlacementNeverMeetsSelfAndSeesMovesOfTheSameStep)
