@@ -554,3 +554,32 @@ TEST_F(CollisionQueryTest, PlaceSnappedAndMoveRandomKeepToTheGridAndTheRoom)
 }
 
 }  // namespace
+
+namespace {
+
+TEST_F(CollisionQueryTest, FlippedAndRotatedTilesCollideByTheirTransformedMasks)
+{
+    Build();
+    const int32_t map = AddTilemap();
+    auto* tilemap = static_cast<CLayerTilemapElement*>(Layer_FindElement(Room_Current(), map));
+    ASSERT_NE(tilemap, nullptr);
+    // Tile 1's mask is solid in its left half. Rotated, that half is the
+    // cell's top half; flipped, it stays on the left.
+    tilemap->cells[0] = 1 | TILE_ROTATE;
+    EXPECT_TRUE(Tilemap_PointPlace(8, 204, map, nullptr));
+    EXPECT_FALSE(Tilemap_PointPlace(8, 212, map, nullptr));
+    EXPECT_TRUE(Tilemap_CollisionRect(2, 201, 14, 205, map, nullptr, true));
+    EXPECT_FALSE(Tilemap_CollisionRect(2, 210, 14, 215, map, nullptr, true));
+    tilemap->cells[0] = 1 | TILE_FLIP;
+    EXPECT_TRUE(Tilemap_PointPlace(4, 212, map, nullptr));
+    EXPECT_FALSE(Tilemap_PointPlace(12, 204, map, nullptr));
+
+    CBackground* tileset = Background_Lookup(tilemap->tileset);
+    TileQuad quad;
+    ASSERT_TRUE(Tile_GetSourceQuad(1, TILE_ROTATE, tileset, 64, &quad));
+    EXPECT_EQ(std::vector<float>(quad.x, quad.x + 4), (std::vector<float>{16, 16, 32, 32}));
+    EXPECT_EQ(std::vector<float>(quad.y, quad.y + 4), (std::vector<float>{16, 0, 0, 16}));
+    EXPECT_FALSE(Tile_GetSourceQuad(1, 0, tileset, 8, &quad)) << "a sheet narrower than one tile";
+}
+
+}  // namespace
