@@ -153,12 +153,14 @@ CDS_List* ScriptList(RValue* args, int n) { return DsList_GetFromIndex(Arg_GetRe
 
 // Runs a list form: every hit of every target element, moved into the
 // script's list; the number of hits is the result.
-void RunList(RValue* result, const Query& q, RValue* target, RValue* args, int listArg, int orderedArg, float cx,
-             float cy)
+// The ordered flag may lie past the registered count (instance_position_list
+// registers four arguments): without it the hits keep their order.
+void RunList(RValue* result, const Query& q, RValue* target, int argc, RValue* args, int listArg, int orderedArg,
+             float cx, float cy)
 {
     CDS_List* list = ScriptList(args, listArg);
     if (list == nullptr) return;
-    const bool ordered = KVGB(args, orderedArg);
+    const bool ordered = argc > orderedArg && KVGB(args, orderedArg);
     CollisionHitList hits;
     Dispatch(q, target, &hits);
     CollisionList_CopySorted(hits, list, cx, cy, ordered);
@@ -317,7 +319,7 @@ BUILTIN(F_CollisionPointList)
     const float x = KVGF(args, 0), y = KVGF(args, 1);
     const Query q = ShapeQuery(Shape::Point, self, x, y, 0, 0, KVGB(args, 3), NotMe(self, args, 4),
                                "collision_point_list being called with handle that isn't a tilemap, instance or object %d\n");
-    RunList(result, q, &args[2], args, 5, 6, x, y);
+    RunList(result, q, &args[2], argc, args, 5, 6, x, y);
 }
 
 BUILTIN(F_CollisionRectangle)
@@ -333,7 +335,7 @@ BUILTIN(F_CollisionRectangleList)
     const Query q = ShapeQuery(Shape::Rectangle, self, KVGF(args, 0), KVGF(args, 1), KVGF(args, 2), KVGF(args, 3),
                                KVGB(args, 5), NotMe(self, args, 6),
                                "collision_rectangle_list being called with handle that isn't a tilemap, instance or object %d\n");
-    RunList(result, q, &args[4], args, 7, 8, (q.x1 + q.x2) / 2, (q.y1 + q.y2) / 2);
+    RunList(result, q, &args[4], argc, args, 7, 8, (q.x1 + q.x2) / 2, (q.y1 + q.y2) / 2);
 }
 
 BUILTIN(F_CollisionCircle)
@@ -349,7 +351,7 @@ BUILTIN(F_CollisionCircleList)
     const float x = KVGF(args, 0), y = KVGF(args, 1), r = KVGF(args, 2);
     const Query q =
         ShapeQuery(Shape::Ellipse, self, x - r, y - r, x + r, y + r, KVGB(args, 4), NotMe(self, args, 5), kCollisionTestHandle);
-    RunList(result, q, &args[3], args, 6, 7, x, y);
+    RunList(result, q, &args[3], argc, args, 6, 7, x, y);
 }
 
 BUILTIN(F_CollisionEllipse)
@@ -363,7 +365,7 @@ BUILTIN(F_CollisionEllipseList)
 {
     const Query q = ShapeQuery(Shape::Ellipse, self, KVGF(args, 0), KVGF(args, 1), KVGF(args, 2), KVGF(args, 3),
                                KVGB(args, 5), NotMe(self, args, 6), kCollisionTestHandle);
-    RunList(result, q, &args[4], args, 7, 8, (q.x1 + q.x2) / 2, (q.y1 + q.y2) / 2);
+    RunList(result, q, &args[4], argc, args, 7, 8, (q.x1 + q.x2) / 2, (q.y1 + q.y2) / 2);
 }
 
 BUILTIN(F_CollisionLine)
@@ -379,7 +381,7 @@ BUILTIN(F_CollisionLineList)
     const Query q = ShapeQuery(Shape::Line, self, KVGF(args, 0), KVGF(args, 1), KVGF(args, 2), KVGF(args, 3),
                                KVGB(args, 5), NotMe(self, args, 6),
                                "collision_line_list being called with handle that isn't a tilemap, instance or object %d\n");
-    RunList(result, q, &args[4], args, 7, 8, q.x1, q.y1);
+    RunList(result, q, &args[4], argc, args, 7, 8, q.x1, q.y1);
 }
 
 BUILTIN(F_InstancePosition)
@@ -394,7 +396,7 @@ BUILTIN(F_InstancePositionList)
     const float x = KVGF(args, 0), y = KVGF(args, 1);
     const Query q = ShapeQuery(Shape::Position, self, x, y, 0, 0, true, false,
                                "instance_position_list being called with handle that isn't a tilemap, instance or object %d\n");
-    RunList(result, q, &args[2], args, 3, 4, x, y);
+    RunList(result, q, &args[2], argc, args, 3, 4, x, y);
 }
 
 BUILTIN(F_InstancePlace)

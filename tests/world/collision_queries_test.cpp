@@ -320,6 +320,12 @@ TEST_F(CollisionQueryTest, ListFormsOrderByDistanceFromTheShapesCentreOrFirstPoi
     EXPECT_EQ(HitId(reversed), HitId(forward));
     EXPECT_TRUE(HitId(forward) == 100003 || HitId(forward) == 100004) << HitId(forward);
 
+    // instance_position_list registers four arguments: without the ordered
+    // flag the hits keep their order.
+    const int32_t at = NewList();
+    EXPECT_EQ(Number(F_InstancePositionList, mover, {Real(105), Real(20), Real(-3), Real(at)}), 1);
+    EXPECT_EQ(ListIds(at), (std::vector<int32_t>{100002}));
+
     // A list that does not exist: the look-up's error, no result.
     Error_SetSuppressed(true);
     RValue none = Call(F_CollisionRectangleList, mover,
