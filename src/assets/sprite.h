@@ -31,6 +31,28 @@ constexpr int32_t SPRITE_BBOX_MANUAL = 2;
 class CBitmap32;
 struct TexturePageEntry;
 
+// Four corners: top-left, top-right, bottom-right, bottom-left.
+struct TileQuad {
+    float x[4];
+    float y[4];
+};
+
+// Mask-free cell tests of the tilemap queries: whether a whole-pixel point
+// of the cell lies in the ellipse inscribed in (x1, y1)-(x2, y2), and
+// whether the segment stepped in whole units along its longer axis meets
+// the cell (x1 <= x2 expected).
+bool Tilemap_CellHitEllipse(const TileQuad& q, float x1, float y1, float x2, float y2);
+bool Tilemap_CellHitLine(const TileQuad& q, float x1, float y1, float x2, float y2);
+// The other names the tilemap code knows them by.
+inline bool CSprite_EllipseInRect(const TileQuad& q, float x1, float y1, float x2, float y2)
+{
+    return Tilemap_CellHitEllipse(q, x1, y1, x2, y2);
+}
+inline bool CSprite_LineInRect(const TileQuad& q, float x1, float y1, float x2, float y2)
+{
+    return Tilemap_CellHitLine(q, x1, y1, x2, y2);
+}
+
 // A sprite's nine-slice settings: the four margins in pixels, whether they
 // are in use, and how each of the five stretchable areas fills (left, top,
 // right, bottom, centre; 0 stretch, 1 repeat, 2 mirror, 3 blank-repeat,
@@ -146,6 +168,26 @@ public:
     int32_t m_fileMaskTop = 0;
     int32_t m_fileMaskRight = -1;
     int32_t m_fileMaskBottom = -1;
+
+    // --- Precise tests by the masks (sprite_masks.cpp) ---
+    // Whether the frame's mask is set at the local point (frame pixels, or
+    // the drawn size of a nine-slice sprite at scales sx, sy): inside the
+    // mask box and set; a sprite without masks is solid in its box. With
+    // roundDown the point is floored first, else truncated toward zero.
+    bool PointInMask(float lx, float ly, int32_t frame, float sx, float sy, bool roundDown) const;
+    // Tile-mask tests, called on the tileset's collision sprite (mask of
+    // frame 0): a cell's room quad Q and its source quad S (corners
+    // top-left, top-right, bottom-right, bottom-left, after the tile's
+    // mirror, flip and rotation). x1 <= x2 and y1 <= y2 for the rectangle
+    // and ellipse; x1 <= x2 for the line.
+    bool RectInMask(const TileQuad& q, const TileQuad& s, float x1, float y1, float x2, float y2) const;
+    bool EllipseInMask(const TileQuad& q, const TileQuad& s, float x1, float y1, float x2, float y2) const;
+    bool LineInMask(const TileQuad& q, const TileQuad& s, float x1, float y1, float x2, float y2) const;
+    // Called on an instance's collision sprite: whether a set pixel of its
+    // mask, placed by the pose, falls on a set pixel of the tile's mask in
+    // the tileset sprite within the overlap of the instance box and the cell.
+    bool InstanceInTileMask(int32_t frame, const BoundingBox& box, float x, float y, float sx, float sy, float angle,
+                            const TileQuad& q, const TileQuad& s, const CSprite* tileset) const;
 
     // Whether the mask of the frame is solid at pixel (px, py) of the image.
     // A sprite whose collision kind is not precise, or that has no masks, is

@@ -139,13 +139,15 @@ void Runner_RegisterModules()
     // state through the runner's room array.
     Layer_SetKeptRoomLookup(&Run_GetRoom);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &Function_Layer_Init);
-    Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Instance_Init);
-    Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Event_Init);
+    // The event, alarm and extension rows belong to the misc family.
+    Function_AddModuleRoutine(BUILTIN_MODULE_MISC, &Function_Event_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Interaction_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAMEPAD, &Function_Gamepad_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_Graphics_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_SurfaceDraw_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GPU, &Function_GPU_Init);
+    // The game family's one table: instance, collision, motion, path,
+    // room and game rows.
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Game_Init);
     // The window rows are the graphics module's second block (the display
     // block before them is not built yet).

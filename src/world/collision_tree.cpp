@@ -475,6 +475,8 @@ void CollisionTree_FlushPending()
 
 void CollisionTree_Reset()
 {
+    // Emptied trees hold no object filled by a query of all instances.
+    s_keepAll = false;
     RemakeTrees();
     EmptyList(&s_dirty);
     EmptyList(&s_events);
@@ -493,6 +495,7 @@ void CollisionTree_FreeAll()
             i->m_instFlags &= ~INSTANCE_FLAG_IN_COLLISION_TREE;
     }
     for (auto& tree : s_trees) tree.reset();
+    s_keepAll = false;
     EmptyList(&s_dirty);
     EmptyList(&s_events);
 }
@@ -503,6 +506,7 @@ void CollisionTree_Rebuild(bool clearParticipation)
     RemakeTrees();
     CRoom* room = Room_Current();
     if (room == nullptr) return;
+    if (clearParticipation) s_keepAll = false;
     if (clearParticipation)
         for (int32_t index = 0; index < Object_Count(); ++index)
             if (CObjectDef* object = Object_FindByIndex(index)) object->m_flags &= ~OBJECT_DEF_FILLED;

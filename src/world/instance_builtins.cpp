@@ -235,26 +235,3 @@ BUILTIN(F_InstanceActivateRegion)
     const InstanceRegion region = ReadRegion(args);
     Instance_ActivateRegion(region, SpaceArg(self, argc, args, 5));
 }
-
-void Function_Instance_Init()
-{
-    Function_Add("instance_create_layer", F_InstanceCreateLayer, -1, true);
-    Function_Add("instance_nearest", F_InstanceNearest, 3, true);
-    Function_Add("instance_furthest", F_InstanceFurthest, 3, true);
-    Function_Add("instance_copy", F_InstanceCopy, 1, true);
-    Function_Add("instance_change", F_InstanceChange, 2, true);
-    Function_Add("instance_deactivate_all", F_InstanceDeactivateAll, -1, true);
-    Function_Add("instance_deactivate_object", F_InstanceDeactivateObject, -1, true);
-    Function_Add("instance_deactivate_region", F_InstanceDeactivateRegion, -1, true);
-    Function_Add("instance_activate_all", F_InstanceActivateAll, -1, true);
-    Function_Add("instance_activate_object", F_InstanceActivateObject, -1, true);
-    Function_Add("instance_activate_region", F_InstanceActivateRegion, -1, true);
-    Function_Add("instance_create_depth", F_InstanceCreateDepth, -1, true);
-    Function_Add("instance_destroy", F_InstanceDestroy, -1, true);
-    Function_Add("instance_exists", F_InstanceExists, 1, true);
-    Function_Add("instance_number", F_InstanceNumber, 1, true);
-    Function_Add("instance_find", F_InstanceFind, 2, true);
-    Function_Add("instance_id_get", F_InstanceIdGet, 1, true);
-    Function_Add("position_change", F_PositionChange, 4, true);
-    Function_Add("position_destroy", F_PositionDestroy, 2, true);
-}

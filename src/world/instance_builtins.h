@@ -26,5 +26,4 @@ void F_InstanceActivateAll(RValue* result, CInstance* self, CInstance* other, in
 void F_InstanceActivateObject(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_InstanceActivateRegion(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 
-// Registers the built-ins above.
-void Function_Instance_Init();
+// The game family's table (runner/game_flow_builtins.cpp) registers them.
