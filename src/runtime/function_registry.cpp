@@ -84,7 +84,7 @@ private:
     const BuiltinFunctionRow* m_saved;
 };
 
-RValue* CallRow(const BuiltinFunctionRow& row, CInstance* self, CInstance* other, RValue* result, int32_t argc,
+[[gnu::always_inline]] inline RValue* CallRow(const BuiltinFunctionRow& row, CInstance* self, CInstance* other, RValue* result, int32_t argc,
                 RValue** args)
 {
     if (argc < 0) argc = 0;
