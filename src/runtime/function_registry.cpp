@@ -84,8 +84,10 @@ private:
     const BuiltinFunctionRow* m_saved;
 };
 
-RValue* CallRow(const BuiltinFunctionRow& row, CInstance* self, CInstance* other, RValue* result, int32_t argc,
-                RValue** args)
+// Inlined into both callers: game code's built-in calls go through it once
+// per call, and a call level costs as much as what it does.
+[[gnu::always_inline]] inline RValue* CallRow(const BuiltinFunctionRow& row, CInstance* self, CInstance* other,
+                                              RValue* result, int32_t argc, RValue** args)
 {
     if (argc < 0) argc = 0;
     // Plain copies: the built-in does not own its arguments.

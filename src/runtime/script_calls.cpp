@@ -326,15 +326,19 @@ int32_t Method_Invoke(KVObjectBase* self, KVObjectBase* other, RValue* result, C
                     record->m_name ? record->m_name : "<unnamed>");
         return 0;
     }
+    // Self is not pushed on the root stack for the call: what the called code
+    // makes lives in its locals, its stack and its result, none of which is
+    // stored into self, and its stores into objects push their own container.
+    // With self on top, each struct or array it made was recorded as held by
+    // self (the global struct, an old instance) and stayed in the young
+    // generation's remembered set, alive until a full collection.
     if (method->m_builtinFunction != nullptr) {
-        GCRootScope root(self);
         // Self is any object here; built-ins that need an instance check its kind.
         Function_CallPadded(method->m_builtinFunction, method->m_builtinArgumentCount,
                             reinterpret_cast<CInstance*>(self), reinterpret_cast<CInstance*>(other), result, count,
                             values);
     } else if (method->m_compiledFunction != nullptr) {
         std::vector<RValue*> pointers = Pointers(count, values);
-        GCRootScope root(self);
         method->m_compiledFunction(self, other, result, count, pointers.data());
     } else if (method->m_extensionIndex >= 0) {
         Extension_CallFunction(self, other, method->m_extensionIndex, count, values, result);

@@ -235,6 +235,36 @@ TEST_F(ArrayBuiltinsTest, PushPopShiftEditTheSharedRecord)
     EXPECT_EQ(RaisedByBuiltin(F_ArrayPush, {a, R(1)}), "Unknown Function :: argument 0 cannot be an immutable array");
 }
 
+// One value pushed takes the short path when it is plain and the general one
+// otherwise; either way the element is the value, the shared record grows
+// (also under copy-on-write, where array_push writes as the array's owner),
+// a counted value gains its count, and a first argument that is not an array
+// raises.
+TEST_F(ArrayBuiltinsTest, PushOfOneValueAppendsItWhateverItsKind)
+{
+    const Value kept = Value::String("kept");
+    const Value values[] = {R(2.5), Value::Int32(7), Value::Int64(1), Value::Bool(true), kept,
+                            Value::Undefined(), Reals({4}), Value::Object(NewStruct())};
+    for (bool copyOnWrite : {false, true}) {
+        const bool saved = g_ArrayCopyOnWrite;
+        g_ArrayCopyOnWrite = copyOnWrite;
+        Value a = Reals({1});
+        Value alias = a;
+        for (const Value& v : values) {
+            const int32_t length = LengthOf(a);
+            CallBuiltin(F_ArrayPush, {a, v});
+            ASSERT_EQ(LengthOf(alias), length + 1) << "copy-on-write " << copyOnWrite;
+            const RValue* last = &alias->arr->items[length];
+            EXPECT_EQ(RValue_Kind(last), RValue_Kind(v.get())) << length;
+            EXPECT_EQ(last->i64, v->i64) << length;
+        }
+        EXPECT_NE(a->arr->flags & ARRAY_FLAG_GROW_BY_HALF, 0);
+        g_ArrayCopyOnWrite = saved;
+    }
+    EXPECT_EQ(kept->str->count, 4u) << "the two held here and one element per array";
+    EXPECT_EQ(RaisedByBuiltin(F_ArrayPush, {R(1), R(2)}), "Unknown Function :: argument 0 is not an array");
+}
+
 TEST_F(ArrayBuiltinsTest, InsertCountsNegativeIndexesFromTheEnd)
 {
     struct Case {

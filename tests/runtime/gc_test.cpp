@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <set>
 #include <vector>
 
@@ -9,6 +10,8 @@
 #include "runtime/builtin_variables.h"
 #include "runtime/gc_builtins.h"
 #include "runtime/gc_object_container.h"
+#include "runtime/object_runtime.h"
+#include "runtime/struct_object.h"
 #include "runtime/script_api.h"
 #include "runtime/script_ref.h"
 #include "runtime/variable_names.h"
@@ -598,4 +601,74 @@ TEST_F(GcTest, TheObjectContainerOutlivesAGameVariableTakingItsName)
     EXPECT_FALSE(Collected(containerWatch));
     EXPECT_FALSE(Collected(keptWatch));
     EXPECT_EQ(GCObjectContainer_Root(), container);
+}
+
+namespace {
+
+// A built-in that answers a new struct, as struct-making built-ins do.
+void NewStructBuiltin(RValue* result, CInstance*, CInstance*, int, RValue*) { Struct_CreatePlain(result); }
+
+// Game code run as a method: each call makes structs in its locals and takes
+// others as a built-in's results on its stack, drops them all but one, which
+// it pushes to the array it was given.
+RValue* MakeAndDropStructs(KVObjectBase* self, KVObjectBase* other, RValue* result, int32_t argc, RValue** args)
+{
+    bsl::Script s("make_and_drop_structs", self, other, result, argc, args);
+    bsl::Value maker = s.Arg(1);
+    for (int i = 0; i < 1000; ++i) {
+        bsl::Value made = i % 2 == 0 ? bsl::Value::NewStruct() : s.CallValue(maker);
+        bsl::Value pair = bsl::Value::NewArray({made, made});
+        if (i == 0) s.Arg(0).Push(made);
+    }
+    return s.Return();
+}
+
+}  // namespace
+
+// Game code runs with self an old object (the global struct, an instance):
+// its locals and the results it is handed are not stored into self, so they
+// must neither be remembered as old-to-young stores nor outlive the next
+// automatic collections.
+TEST_F(GcScriptValueTest, StructsMadeByAMethodRunningOnAnOldSelfAreFreedByAutomaticCollections)
+{
+    bsl::Value kept = bsl::Value::NewArray();
+    Keep(kept.Raw()->arr->holder);
+    auto* builtin = new CScriptRef(0, VALUE_UNSET);
+    builtin->m_builtinFunction = &NewStructBuiltin;
+    bsl::Value maker = bsl::Value::Object(builtin);
+    Keep(builtin);
+    bsl::Value method;
+    Method_Create(method.Raw(), &MakeAndDropStructs, nullptr);
+    Keep(method.Obj());
+    GC_Collect(2);  // what the test keeps is old now
+    const int32_t live = ObjectTable_Global().LiveCount();
+
+    // A frame: the game code runs, then the automatic collection in progress
+    // (or a new one) runs to its end. What one frame drops must not pile up.
+    int32_t mostLive = 0;
+    for (int frame = 0; frame < 100; ++frame) {
+        RValue args[2];
+        RValue_InitUndefined(&args[0]);
+        RValue_InitUndefined(&args[1]);
+        RValue_Assign(&args[0], kept.Raw());
+        RValue_Assign(&args[1], maker.Raw());
+        bsl::Value ignored;
+        Method_CallSelfOther(GC_GlobalObject(), GC_GlobalObject(), ignored.Raw(), method.Raw(), 2, args);
+        RValue_Release(&args[0]);
+        RValue_Release(&args[1]);
+        // Only real old-to-young stores are remembered: the structs pushed to
+        // the kept array.
+        EXPECT_LE(GC_Generation(0)->m_remembered->count, static_cast<uint32_t>(frame) + 1) << "frame " << frame;
+        StepsToFinish();
+        mostLive = std::max(mostLive, ObjectTable_Global().LiveCount() - live);
+    }
+    EXPECT_LE(mostLive, 100 + 2 * 2000) << "dropped structs and arrays piled up across frames";
+
+    for (int collection = 0; collection < 4; ++collection) StepsToFinish();
+    EXPECT_EQ(ObjectTable_Global().LiveCount(), live + 100);
+    ASSERT_EQ(kept.Length(), 100);
+    for (int i = 0; i < kept.Length(); ++i) ASSERT_TRUE(kept[i].IsStruct()) << i;
+    Release(method.Obj());
+    Release(builtin);
+    Release(kept.Raw()->arr->holder);
 }

@@ -438,6 +438,18 @@ BUILTIN(F_ArrayResize)
 BUILTIN(F_ArrayPush)
 {
     RValue_SetUndefined(result);
+    // The common case, one value that holds nothing the collector or a count
+    // must hear of pushed onto a writable array, is appended in place: the
+    // general path below comes to the same plain element store, and what it
+    // adds (the argument errors, restarting a partial scan of the elements)
+    // does not apply to a plain value.
+    if (argc == 2 && RValue_Kind(&args[0]) == VALUE_ARRAY && args[0].arr != nullptr &&
+        (args[0].arr->flags & ARRAY_FLAG_IMMUTABLE) == 0) {
+        RValueArray* pushed = args[0].arr;
+        pushed->flags |= ARRAY_FLAG_GROW_BY_HALF;
+        OwnerTokenScope token(pushed->owner);
+        if (Array_WritePlainElement(&args[0], &args[1], pushed->length)) return;
+    }
     RValueArray* array = nullptr;
     if (!Array_ReadArgument(args, 0, true, &array) || array == nullptr) return;
     array->flags |= ARRAY_FLAG_GROW_BY_HALF;

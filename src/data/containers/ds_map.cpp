@@ -1,6 +1,7 @@
 #include "data/containers/ds_map.h"
 
 #include <cstring>
+#include <vector>
 
 #include "data/containers/ds_gc_proxy.h"
 #include "data/containers/ds_tables.h"
@@ -44,10 +45,43 @@ void MarkOccupied(DsHashTable* table, int32_t bucket, bool occupied)
     else table->occupied[bucket >> 6] &= ~bit;
 }
 
+// Tables of the default size that freed maps left, emptied, for the next
+// maps made on the same thread. Every nested object of a decoded JSON text is
+// a map of its own, and a 4 KB block for each, from the heap and back, cost
+// more than the decode's own work (the heap consolidates its small free
+// blocks before each block of that size). A freed map's table is all zero
+// once its entries are gone, so a kept one is ready as it is.
+constexpr size_t kSpareTableLimit = 256;
+
+struct SpareTables {
+    std::vector<DsHashTable*> tables;
+    ~SpareTables() { FreeAll(); }
+    void FreeAll()
+    {
+        for (DsHashTable* table : tables) {
+            MemoryManager_Free(table->buckets);
+            MemoryManager_Free(table->occupied);
+            MemoryManager_Free(table);
+        }
+        tables.clear();
+    }
+};
+
+SpareTables& Spares()
+{
+    thread_local SpareTables spares;
+    return spares;
+}
+
 DsHashTable* NewTable(int32_t bucketCount)
 {
     if (bucketCount < 1) bucketCount = CDS_Map::kDefaultBuckets;
     if (bucketCount > kMaxBuckets) bucketCount = kMaxBuckets;
+    if (bucketCount == CDS_Map::kDefaultBuckets && !Spares().tables.empty()) {
+        DsHashTable* table = Spares().tables.back();
+        Spares().tables.pop_back();
+        return table;
+    }
     auto* table = static_cast<DsHashTable*>(MemoryManager_Alloc(sizeof(DsHashTable), kMapFile, __LINE__, true));
     table->buckets = static_cast<DsHashBucket*>(
         MemoryManager_Alloc(sizeof(DsHashBucket) * static_cast<size_t>(bucketCount), kMapFile, __LINE__, true));
@@ -81,6 +115,8 @@ void FreeNode(DsHashNode* node)
 }
 }  // namespace
 
+void DsMap_FreeSpareTables() { Spares().FreeAll(); }
+
 CDS_Map::CDS_Map() : m_table(NewTable(kDefaultBuckets)) {}
 
 CDS_Map::CDS_Map(int32_t bucketCount) : m_table(NewTable(bucketCount)) {}
@@ -88,9 +124,13 @@ CDS_Map::CDS_Map(int32_t bucketCount) : m_table(NewTable(bucketCount)) {}
 CDS_Map::~CDS_Map()
 {
     Clear();
-    MemoryManager_Free(m_table->buckets);
-    MemoryManager_Free(m_table->occupied);
-    MemoryManager_Free(m_table);
+    if (BucketCount() == kDefaultBuckets && Spares().tables.size() < kSpareTableLimit) {
+        Spares().tables.push_back(m_table);
+    } else {
+        MemoryManager_Free(m_table->buckets);
+        MemoryManager_Free(m_table->occupied);
+        MemoryManager_Free(m_table);
+    }
     m_table = nullptr;
     DsProxy_Release(&m_proxy);
 }

@@ -143,3 +143,6 @@ private:
     void FreeEntries();
     void Unlink(int32_t bucket, DsHashNode* node);
 };
+
+// Frees the emptied tables that this thread's freed maps left for reuse.
+void DsMap_FreeSpareTables();

@@ -293,6 +293,7 @@ void Ds_FreeAll()
     }
     for (int32_t i = 0; i < s_grids.used; ++i) DsGrid_Destroy(i);
     for (int32_t i = 0; i < s_priorities.used; ++i) DsPriority_Destroy(i);
+    DsMap_FreeSpareTables();
 }
 
 // --- Statistics ---
