@@ -2,6 +2,7 @@
 
 #include "runner/game_flow.h"
 #include "runner/game_state.h"
+#include "runner/motion_planning_builtins.h"
 #include "runner/room_state.h"
 #include "runner/runner_state.h"
 #include "runner/startup.h"
@@ -72,4 +73,5 @@ void Function_Game_Init()
     Function_Add("game_load", F_GameLoad, 1, true);
     Function_Add("game_save_buffer", F_GameSaveBuffer, 1, true);
     Function_Add("game_load_buffer", F_GameLoadBuffer, 1, true);
+    Function_MotionPlanning_AddRows();
 }
