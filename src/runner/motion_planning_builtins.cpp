@@ -29,6 +29,9 @@ int32_t IdOf(RValue* args, int n)
     return KVGI32(args, n);
 }
 
+// The planners' answers are reals 1 or 0.
+void SetTruth(RValue* result, bool truth) { RValue_SetReal(result, truth ? 1 : 0); }
+
 // The planners move the calling instance.
 bool RequireSelf(CInstance* self)
 {
@@ -70,29 +73,27 @@ BUILTIN(F_PathEnd)
 BUILTIN(F_MpLinearStep)
 {
     if (!RequireSelf(self)) return;
-    RValue_SetBool(result, MpLinearStep(self, KVGF(args, 0), KVGF(args, 1), KVGF(args, 2), kAll, KVGB(args, 3)));
+    SetTruth(result, MpLinearStep(self, KVGF(args, 0), KVGF(args, 1), KVGF(args, 2), kAll, KVGB(args, 3)));
 }
 
 BUILTIN(F_MpLinearStepObject)
 {
     if (!RequireSelf(self)) return;
-    RValue_SetBool(result, MpLinearStep(self, KVGF(args, 0), KVGF(args, 1), KVGF(args, 2), IdOf(args, 3), true));
+    SetTruth(result, MpLinearStep(self, KVGF(args, 0), KVGF(args, 1), KVGF(args, 2), IdOf(args, 3), true));
 }
 
 BUILTIN(F_MpLinearPath)
 {
     CPath* path = PathArgument(args, 0);
     if (path == nullptr || !RequireSelf(self)) return;
-    RValue_SetBool(result,
-                   MpLinearPath(self, path, KVGF(args, 1), KVGF(args, 2), KVGF(args, 3), kAll, KVGB(args, 4)));
+    SetTruth(result, MpLinearPath(self, path, KVGF(args, 1), KVGF(args, 2), KVGF(args, 3), kAll, KVGB(args, 4)));
 }
 
 BUILTIN(F_MpLinearPathObject)
 {
     CPath* path = PathArgument(args, 0);
     if (path == nullptr || !RequireSelf(self)) return;
-    RValue_SetBool(result,
-                   MpLinearPath(self, path, KVGF(args, 1), KVGF(args, 2), KVGF(args, 3), IdOf(args, 4), true));
+    SetTruth(result, MpLinearPath(self, path, KVGF(args, 1), KVGF(args, 2), KVGF(args, 3), IdOf(args, 4), true));
 }
 
 BUILTIN(F_MpPotentialSettings)
@@ -103,29 +104,29 @@ BUILTIN(F_MpPotentialSettings)
 BUILTIN(F_MpPotentialStep)
 {
     if (!RequireSelf(self)) return;
-    RValue_SetBool(result, MpPotentialStep(self, KVGF(args, 0), KVGF(args, 1), KVGF(args, 2), kAll, KVGB(args, 3)));
+    SetTruth(result, MpPotentialStep(self, KVGF(args, 0), KVGF(args, 1), KVGF(args, 2), kAll, KVGB(args, 3)));
 }
 
 BUILTIN(F_MpPotentialStepObject)
 {
     if (!RequireSelf(self)) return;
-    RValue_SetBool(result, MpPotentialStep(self, KVGF(args, 0), KVGF(args, 1), KVGF(args, 2), IdOf(args, 3), true));
+    SetTruth(result, MpPotentialStep(self, KVGF(args, 0), KVGF(args, 1), KVGF(args, 2), IdOf(args, 3), true));
 }
 
 BUILTIN(F_MpPotentialPath)
 {
     CPath* path = PathArgument(args, 0);
     if (path == nullptr || !RequireSelf(self)) return;
-    RValue_SetBool(result, MpPotentialPath(self, path, KVGF(args, 1), KVGF(args, 2), KVGF(args, 3), KVGF(args, 4),
-                                           kAll, KVGB(args, 5)));
+    SetTruth(result, MpPotentialPath(self, path, KVGF(args, 1), KVGF(args, 2), KVGF(args, 3), KVGF(args, 4),
+                                     kAll, KVGB(args, 5)));
 }
 
 BUILTIN(F_MpPotentialPathObject)
 {
     CPath* path = PathArgument(args, 0);
     if (path == nullptr || !RequireSelf(self)) return;
-    RValue_SetBool(result, MpPotentialPath(self, path, KVGF(args, 1), KVGF(args, 2), KVGF(args, 3), KVGF(args, 4),
-                                           IdOf(args, 5), true));
+    SetTruth(result, MpPotentialPath(self, path, KVGF(args, 1), KVGF(args, 2), KVGF(args, 3), KVGF(args, 4),
+                                     IdOf(args, 5), true));
 }
 
 BUILTIN(F_MpGridCreate)
@@ -169,8 +170,8 @@ BUILTIN(F_MpGridPath)
     const int32_t grid = KVGI32(args, 0);
     CPath* path = PathArgument(args, 1);
     if (path == nullptr) return;
-    RValue_SetBool(result, MpGrid_Path(grid, path, KVGI32(args, 2), KVGI32(args, 3), KVGI32(args, 4),
-                                       KVGI32(args, 5), KVGB(args, 6)));
+    SetTruth(result, MpGrid_Path(grid, path, KVGI32(args, 2), KVGI32(args, 3), KVGI32(args, 4),
+                                 KVGI32(args, 5), KVGB(args, 6)));
 }
 
 BUILTIN(F_MpGridDraw) { MpGrid_Draw(KVGI32(args, 0)); }

@@ -475,6 +475,7 @@ TEST_F(MotionPlanningTest, PathFormsNeedAnExistingPath)
     const int32_t p = PathAsset_AddNew();
     const Value found = CallByName("mp_grid_path", {grid, Value::Ref(REFTYPE_PATH, p), Value::Real(1), Value::Real(1),
                                                     Value::Real(20), Value::Real(20), Value::Bool(true)});
+    EXPECT_EQ(found.kind(), VALUE_REAL) << "true as a real";
     EXPECT_EQ(found->real, 1.0);
     EXPECT_EQ(PathAsset_Get(p)->GetPoint(PathAsset_Get(p)->GetPointCount() - 1).x, 20.0f);
     EXPECT_EQ(CallByName("mp_grid_get_cell", {grid, Value::Real(9), Value::Real(0)})->real, -1.0);
