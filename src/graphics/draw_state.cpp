@@ -120,8 +120,16 @@ std::atomic<int32_t> s_textureScale{1};
 void Texture_SetGlobalScale(int32_t scale) { s_textureScale.store(scale < 1 ? 1 : scale); }
 int32_t Texture_GetGlobalScale() { return s_textureScale.load(); }
 
+namespace {
+int64_t s_resetColour = -1;
+}  // namespace
+
+void DrawState_SetResetColour(int64_t colour) { s_resetColour = colour < 0 ? -1 : (colour & 0xFFFFFF); }
+int64_t DrawState_ResetColour() { return s_resetColour; }
+
 void DrawState_Reset()
 {
     State() = DrawState{};
+    if (s_resetColour >= 0) State().packedColour = 0xFF000000u | static_cast<uint32_t>(s_resetColour);
     s_textureScale.store(1);
 }

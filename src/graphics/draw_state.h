@@ -10,6 +10,10 @@
 // The packed draw colour: the draw alpha byte in bits 24..31 over the
 // colour's 0xBBGGRR. Opaque black at start.
 void GR_Draw_SetColour(uint32_t colour);
+// The colour (0xBBGGRR) a reset of the drawing state returns to, opaque;
+// -1 for the start colour. The game's options set it.
+void DrawState_SetResetColour(int64_t colour);
+int64_t DrawState_ResetColour();
 // Alpha clamped to 0..1; the byte is alpha x 255 truncated.
 void GR_Draw_SetAlpha(double alpha);
 uint32_t GR_Draw_GetColour();

@@ -7,6 +7,7 @@
 #include "assets/background_table.h"
 #include "assets/texture_pages.h"
 #include "graphics/draw_state.h"
+#include "runner/display_gui.h"
 #include "graphics/shaders/shader_assets.h"
 #include "data/data_file/data_file_layout.h"
 #include "audio/audio_front.h"
@@ -336,6 +337,8 @@ void ChunkLoaders_Reset()
     Audio_FreeSounds();
     s_scriptsLoaded = false;
     World_FreeLoaded();
+    // A new file starts with the GUI size and maximise settings of none.
+    Gui_Settings() = GuiSettings();
     Language_Free();
     Tags_Free();
 }
@@ -381,6 +384,7 @@ bool Option_Load(const ChunkSpan& c)
             // "0x" hexadecimal, a leading 0 octal, else decimal.
             const auto colour = static_cast<uint32_t>(std::strtoll(value, nullptr, 0)) & 0xFFFFFF;
             s_drawColour = colour;
+            DrawState_SetResetColour(colour);
             GR_Draw_SetColour(Colour_CombineAlpha(colour, GR_Draw_GetAlphaByte()));
         }
     }
@@ -410,6 +414,7 @@ void Option_ResetSwitches()
     s_windowColour = 0xFFFFFF;
     s_optionConstants.clear();
     s_drawColour = -1;
+    DrawState_SetResetColour(-1);
     s_gameVersion = {};
     ApplySwitches(kDefaultSwitches);
 }

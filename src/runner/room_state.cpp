@@ -206,6 +206,8 @@ int32_t Run_RoomArrayLength() { return static_cast<int32_t>(s_rooms.size()); }
 
 void Run_SetRoomArrayLength(int32_t length)
 {
+    // Freeing the stored rooms frees these too.
+    World_Seams().freeRunningRooms = &DeleteAllRooms;
     if (length < 0) length = 0;
     for (size_t k = static_cast<size_t>(length); k < s_rooms.size(); ++k) {
         if (s_rooms[k] == Room_Current()) Room_SetCurrent(nullptr);

@@ -495,6 +495,7 @@ int32_t Room_Count() { return static_cast<int32_t>(s_rooms.size()); }
 
 void Room_FreeAll()
 {
+    if (World_Seams().freeRunningRooms != nullptr) World_Seams().freeRunningRooms();
     for (auto& room : s_rooms)
         if (room.get() == s_currentRoom) s_currentRoom = nullptr;
     for (auto& room : s_replacedRooms)

@@ -5,6 +5,9 @@
 #include <memory>
 
 #include "data/data_file/data_file_layout.h"
+#include "graphics/draw_state.h"
+#include "graphics/textures/d3d_texture.h"
+#include "graphics/vertex_builder.h"
 #include "runtime/error.h"
 
 namespace {
@@ -342,6 +345,25 @@ std::vector<PathPoint> CPath::DrawPoints(float x, float y, bool absolute) const
         points.push_back({px + ox, py + oy, speed});
     }
     return points;
+}
+
+void CPath::Draw(float x, float y, bool absolute) const
+{
+    const std::vector<PathPoint> points = DrawPoints(x, y, absolute);
+    if (points.empty()) return;
+    const uint32_t colour = GR_Draw_GetColour();
+    const float depth = Draw_GetCurrentDepth();
+    const size_t most = static_cast<size_t>(std::max(2, VertexBuilder_GetMaxVerts()));
+    size_t first = 0;
+    while (true) {
+        const size_t count = std::min(most, points.size() - first);
+        auto* v = static_cast<VertexPosColour*>(VertexBuilder_AllocVerts(PR_LINESTRIP, WhiteTexture(),
+                                                                        VERTEX_FORMAT_POS_COLOUR,
+                                                                        static_cast<int32_t>(count)));
+        for (size_t k = 0; k < count; ++k) v[k] = {points[first + k].x, points[first + k].y, depth, colour};
+        if (first + count >= points.size()) break;
+        first += count - 1;
+    }
 }
 
 // --- The table ---

@@ -79,6 +79,10 @@ public:
     // The line strip of draw_path: the vertex count and the positions at
     // t = k / N (offset applied). Not absolute: the strip starts at (x, y).
     std::vector<PathPoint> DrawPoints(float x, float y, bool absolute) const;
+    // draw_path: the line strip of DrawPoints in the draw colour at the
+    // current depth. A strip longer than one batch holds goes out in pieces
+    // that share their end vertices.
+    void Draw(float x, float y, bool absolute) const;
 
 private:
     void Compute();

@@ -16,6 +16,9 @@ struct WorldSeams {
     // Whether a room change is pending (timeline moments wait it out); the
     // room-state machine installs it.
     bool (*roomChangePending)() = nullptr;
+    // Deletes the rooms that room start made and kept per room index (the
+    // room-state machine installs it); Room_FreeAll runs it first.
+    void (*freeRunningRooms)() = nullptr;
 };
 
 WorldSeams& World_Seams();

@@ -11,6 +11,7 @@
 #include "graphics/draw_state.h"
 #include "runner/asset_lookup.h"
 #include "runner/chunk_loaders.h"
+#include "runner/display_gui.h"
 #include "runner/room_state.h"
 #include "runtime/runner_hooks.h"
 #include "world/instance_lists.h"
@@ -80,6 +81,35 @@ TEST_F(RoomAssetsTest, OptionConstantsSetTheDrawColourAndVersionAndKeepTheRest)
     EXPECT_EQ(Option_GameVersion().major, 3);
     EXPECT_EQ(Option_GameVersion().build, 12);
     EXPECT_EQ(Option_Constants(), (std::vector<std::pair<std::string, std::string>>{{"greeting", "hi"}}));
+}
+
+TEST_F(RoomAssetsTest, TheDrawColourResetsToTheOptionAndANewFileStartsWithoutGuiSettings)
+{
+    m_writer.SetOptions(0, 0xFFFFFF, {{"@@DrawColour", "0xFF"}});
+    ASSERT_TRUE(LoadWorld()) << m_loadError;
+    GR_Draw_SetColour(0x8000FF00u);
+    GR_Draw_SetAlpha(0.5);
+    DrawState_Reset();
+    EXPECT_EQ(GR_Draw_GetColour(), 0xFF0000FFu) << "the option's colour, opaque";
+
+    Gui_Settings().width = 320;
+    Gui_Settings().maximise = true;
+    ChunkLoaders_Reset();
+    EXPECT_EQ(Gui_Settings().width, -1);
+    EXPECT_FALSE(Gui_Settings().maximise);
+    DrawState_Reset();
+    EXPECT_EQ(GR_Draw_GetColour(), 0xFF000000u) << "no file, no option colour";
+}
+
+TEST_F(RoomAssetsTest, FreeingTheStoredRoomsFreesTheRunningOnes)
+{
+    m_writer.AddRoom(RoomEntry{.name = "r"});
+    ASSERT_TRUE(LoadWorld()) << m_loadError;
+    Run_ReplaceRoom(2, new CRoom());
+    ASSERT_EQ(Run_RoomArrayLength(), 3);
+    Room_FreeAll();
+    EXPECT_EQ(Run_RoomArrayLength(), 0);
+    EXPECT_EQ(Run_GetRoom(2), nullptr);
 }
 
 TEST_F(RoomAssetsTest, TilesetsLoadWithEmptySlotsAndOldEntriesHaveNoTileFields)
