@@ -280,4 +280,25 @@ TEST_F(GameServerTest, ChunkedRepliesComeInTheOrderAsked)
     EXPECT_EQ(indexes, (std::vector<std::string>{"2", "0", "0", "1"})) << "out of order, one twice, one missing";
 }
 
+TEST_F(GameServerTest, DatagramsFromAnotherPortAndRefusedConnectionsOnDemand)
+{
+    const int32_t udp = Udp();
+    SendUdp(udp, "{\"type\":\"check_ping\"}");
+    ASSERT_EQ(Exchange(udp).size(), 1u);
+    m_server->SendUdpRaw("{\"type\":\"check_pong\"}", true);
+    ASSERT_TRUE(brennik::test::WaitReadable(HandleOf(udp)));
+    std::vector<FiredEvent> fired = Step();
+    ASSERT_EQ(fired.size(), 1u);
+    EXPECT_EQ(fired[0].ip, "127.0.0.1");
+    EXPECT_NE(fired[0].port, m_server->UdpPort()) << "a datagram the client must not take for the server's";
+
+    m_server->RefuseTcp(true);
+    const int32_t refused = CreateSocket(eSocketType_tcp);
+    EXPECT_LT(CallReal("network_connect_raw", {Real(refused), Text("127.0.0.1"), Real(m_server->TcpPort())}), 0);
+    m_server->RefuseTcp(false);
+    const int32_t tcp = Tcp();
+    (void)tcp;
+    EXPECT_EQ(m_server->OpenConnections(), 1) << "the same port listens again";
+}
+
 }  // namespace
