@@ -14,6 +14,7 @@
 #include "game/assets/object_indexes.h"
 #include "game/assets/room_indexes.h"
 #include "game/game_fixture.h"
+#include "game_server.h"
 #include "runner/data_file.h"
 #include "runner/step_phases.h"
 #include "runtime/code_object.h"
@@ -338,6 +339,28 @@ TEST_F(GameTest, AlarmsCountDownOnlyWhereTheObjectHasTheEvent)
         EXPECT_EQ(gui->m_alarms[3], expected[phase]) << "after " << phase + 1 << " phases";
         EXPECT_EQ(network->m_alarms[3], 2) << "obj_network has no Alarm 3";
     }
+}
+
+TEST_F(GameTest, StepsRunFramesOnTheTestsClockAndPumpTheServer)
+{
+    fake_server::GameServer::Options options;
+    options.clock = &GameTest::ClockMilliseconds;
+    options.tcpPingIntervalMs = 100;
+    fake_server::GameServer server(options);
+    ASSERT_TRUE(server.Start());
+    ASSERT_TRUE(Build());
+    ASSERT_EQ(LoadBuilt().outcome, LoadOutcome::Ok);
+    EnterRoom(game::rm_location_1);
+    CInstance* gui = InstancesOf(game::obj_gui).front();
+    gui->m_alarms[4] = 30;
+
+    const int64_t start = ClockMicroseconds();
+    Step(30, &server);
+    EXPECT_EQ(ClockMicroseconds() - start, 30 * (1000000 / 60)) << "60 frames a second of the test's clock";
+    EXPECT_EQ(gui->m_alarms[4], 0) << "30 alarm phases ran";
+    Step(1, &server);
+    EXPECT_EQ(gui->m_alarms[4], -1);
+    EXPECT_EQ(server.Received("check_ping").size(), 0u) << "nothing of the game speaks to the server yet";
 }
 
 TEST(GameExecutable, RunsHeadlessOnTheGamesDataFile)

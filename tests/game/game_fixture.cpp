@@ -2,7 +2,10 @@
 
 #include <algorithm>
 
+#include "game_server.h"
 #include "net/async/async_events.h"
+#include "net/sockets/network_process.h"
+#include "platform/system/clock.h"
 #include "runner/instance_variable_sources.h"
 #include "runner/step_phases.h"
 #include "runtime/builtin_variables.h"
@@ -24,11 +27,37 @@ namespace brennik::test {
 namespace {
 StackTraceFrame* s_frame = nullptr;
 NameSlot* const kNoSlots[] = {nullptr};
+int64_t s_clock = 0;
+// One frame at 60 frames per second.
+constexpr int64_t kFrameMicroseconds = 1000000 / 60;
 }  // namespace
+
+int64_t GameTest::ClockMicroseconds() { return s_clock; }
+
+void GameTest::Step(int frames, fake_server::GameServer* server)
+{
+    for (int frame = 0; frame < frames; ++frame) {
+        s_clock += kFrameMicroseconds;
+        if (server != nullptr) server->Pump();
+        Network_Process();
+        Run_StepEvents(EVENT_STEP_BEGIN);
+        Run_EndStage();
+        Run_AlarmEvents();
+        Run_EndStage();
+        Run_StepEvents(EVENT_STEP_NORMAL);
+        Run_EndStage();
+        Run_StepEvents(EVENT_STEP_END);
+        Run_EndStage();
+        Run_ProcessAsyncQueue();
+        Run_EndStage();
+    }
+}
 
 void GameTest::SetUp()
 {
     RunnerTest::SetUp();
+    s_clock = 1000000;
+    Timing_SetClockSource(&GameTest::ClockMicroseconds);
     // The game's code reads and writes the instances' built-in variables.
     Runner_InstallInstanceVariables();
     Variable_BuiltIn_Init();
@@ -37,6 +66,7 @@ void GameTest::SetUp()
 void GameTest::TearDown()
 {
     Runner_RemoveInstanceVariables();
+    Timing_SetClockSource(nullptr);
     Async_FreeAll();
     if (m_running != nullptr) {
         Room_SetCurrent(nullptr);

@@ -15,6 +15,10 @@
 class CInstance;
 class CRoom;
 
+namespace fake_server {
+class GameServer;
+}
+
 namespace brennik::test {
 
 class GameTest : public RunnerTest {
@@ -33,6 +37,14 @@ protected:
     CRoom* EnterRoom(int32_t index);
     // The room's instances of an object, in list order.
     std::vector<CInstance*> InstancesOf(int32_t object) const;
+    // Runs frames at 60 per second of the test's clock: the server (when
+    // given) is pumped first, then the sockets are read and the step's
+    // stages run, ending with the asynchronous events.
+    void Step(int frames, fake_server::GameServer* server = nullptr);
+    // The test's clock, in microseconds; the engine reads it and the server
+    // can (ClockMilliseconds).
+    static int64_t ClockMicroseconds();
+    static int64_t ClockMilliseconds() { return ClockMicroseconds() / 1000; }
 
     datafile::DataFileWriter m_writer;
     game::BuildReport m_report;
