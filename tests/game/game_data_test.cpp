@@ -290,6 +290,35 @@ TEST_F(GameTest, ListChecksFailTheBuildNamingTheFault)
     }
 }
 
+TEST(GameLists, AnIndexOrANameTwiceInAKindFailsTheBuild)
+{
+    using game::ObjectAsset;
+    using game::RoomAsset;
+    using game::ScriptAsset;
+    struct Case {
+        std::vector<ObjectAsset> objects;
+        std::vector<RoomAsset> rooms;
+        std::vector<ScriptAsset> scripts;
+        const char* error;
+    };
+    const Case cases[] = {
+        {{{.index = 3, .name = "obj_a"}, {.index = 3, .name = "obj_b"}}, {}, {}, "object index 3 is used twice"},
+        {{{.index = 3, .name = "obj_a"}, {.index = 4, .name = "obj_a"}}, {}, {}, "object name obj_a is used twice"},
+        {{}, {{.index = 0, .name = "rm_a"}, {.index = 0, .name = "rm_b"}}, {}, "room index 0 is used twice"},
+        {{}, {{.index = 0, .name = "rm_a"}, {.index = 1, .name = "rm_a"}}, {}, "room name rm_a is used twice"},
+        {{}, {}, {{"scr_a", false}, {"scr_a", true}}, "script asset name scr_a is used twice"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.error);
+        game::BuildReport report;
+        game::GameData_CheckLists(c.objects, c.rooms, c.scripts, &report);
+        EXPECT_EQ(report.errors, std::vector<std::string>{c.error});
+    }
+    game::BuildReport report;
+    game::GameData_CheckLists(game::Objects(), game::Rooms(), game::ScriptAssets(), &report);
+    EXPECT_TRUE(report.errors.empty()) << game::GameData_ReportText(report);
+}
+
 TEST_F(GameTest, AnUnwrittenEventIsReportedAndRunsNothing)
 {
     ASSERT_TRUE(Build());

@@ -166,14 +166,7 @@ void WriteRooms(RowIndex& rows, DataFileWriter* w, BuildReport* report)
 
 bool GameData_Build(const CompiledCodeDescriptor& code, DataFileWriter* w, BuildReport* report)
 {
-    CheckUnique(Objects(), "object", report);
-    CheckUnique(Rooms(), "room", report);
-    {
-        std::set<std::string> names;
-        for (const ScriptAsset& script : ScriptAssets())
-            if (!names.insert(script.name).second)
-                report->errors.push_back(std::string("script asset name ") + script.name + " is used twice");
-    }
+    GameData_CheckLists(Objects(), Rooms(), ScriptAssets(), report);
 
     // CODE entry i is row i; script functions and script assets are SCPT
     // records named as scripts find them.
@@ -210,6 +203,17 @@ bool GameData_Build(const CompiledCodeDescriptor& code, DataFileWriter* w, Build
 
     w->AddEmptyAssetChunks();
     return report->errors.empty();
+}
+
+void GameData_CheckLists(const std::vector<ObjectAsset>& objects, const std::vector<RoomAsset>& rooms,
+                         const std::vector<ScriptAsset>& scripts, BuildReport* report)
+{
+    CheckUnique(objects, "object", report);
+    CheckUnique(rooms, "room", report);
+    std::set<std::string> names;
+    for (const ScriptAsset& script : scripts)
+        if (!names.insert(script.name).second)
+            report->errors.push_back(std::string("script asset name ") + script.name + " is used twice");
 }
 
 std::string GameData_ReportText(const BuildReport& report)

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "datafile_writer.h"
+#include "game/assets/game_assets.h"
 
 struct CompiledCodeDescriptor;
 
@@ -29,6 +30,12 @@ struct BuildReport {
 // which.
 bool GameData_Build(const CompiledCodeDescriptor& code, brennik::datafile::DataFileWriter* writer,
                     BuildReport* report);
+
+// The list checks that need no table: one index and one name per object,
+// room and script asset, and objects, parents, collisions and placements that
+// name objects the list has. Errors go to the report.
+void GameData_CheckLists(const std::vector<ObjectAsset>& objects, const std::vector<RoomAsset>& rooms,
+                         const std::vector<ScriptAsset>& scripts, BuildReport* report);
 
 // The report as text lines: the errors, then the "not yet written" list.
 std::string GameData_ReportText(const BuildReport& report);
