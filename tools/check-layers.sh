@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Checks that every engine library calls only downward:
-#   platform <- runtime <- data <- graphics <- assets <- sequence, physics <- world <- runner
+#   platform <- runtime <- data <- graphics <- assets <- sequence, physics <- world <- runner <- game
 # with net, audio and extension beside graphics (above data, below runner).
 # The audio library (kval, src/audio/kval/) stands on nothing of the engine:
 # it reaches the host only through hooks installed at start-up. A library
@@ -30,6 +30,7 @@ layers=(
   "physics           src/physics/libbrennik_physics.a            assets graphics data runtime platform_display platform"
   "world             src/world/libbrennik_world.a                sequence physics assets graphics net data runtime platform_display platform"
   "runner            src/runner/libbrennik_runner_lib.a          world sequence physics assets graphics net audio kval extension data runtime platform_display platform_audio platform"
+  "game              src/game/libbrennik_game.a                  runner world sequence physics assets graphics net audio kval extension data runtime platform_display platform_audio platform"
 )
 
 work=$(mktemp -d)

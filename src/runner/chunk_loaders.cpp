@@ -10,6 +10,7 @@
 #include "runner/display_gui.h"
 #include "graphics/shaders/shader_assets.h"
 #include "data/data_file/data_file_layout.h"
+#include "runner/compiled_link_check.h"
 #include "audio/audio_front.h"
 #include "runner/audio_chunks.h"
 #include "data/files/file_roots.h"
@@ -262,6 +263,7 @@ bool EMBI_Load(const ChunkSpan& c)
 
 bool WalkCode(const ChunkSpan& c)
 {
+    CompiledLink_CheckCodeNames(c);
     CODE_Walk(c);
     return true;
 }

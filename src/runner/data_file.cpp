@@ -31,6 +31,7 @@
 #include "runtime/memory_manager.h"
 #include "runtime/printable_text.h"
 #include "runtime/runner_hooks.h"
+#include "runner/compiled_link_check.h"
 #include "runtime/script_table.h"
 #include "world/world_seams.h"
 
@@ -459,6 +460,7 @@ LoadResult DataFile_RunSecondPass(uint8_t* data, uint32_t size)
                 view.SetChunk("GEN8");
                 view.Fail("room order");
             }
+            CompiledLink_CheckCodeIndexes(view);
         } catch (const DataFileLoadError& e) {
             loaded.loadingMarker = 0;
             return LoadResult{LoadOutcome::Fatal, LoadErrorText(e)};

@@ -486,8 +486,12 @@ std::vector<uint8_t> DataFileWriter::Build() const
         chunks.push_back(std::move(c));
         Chunk g{"GLOB", {}, {}};
         std::vector<uint32_t> init;
-        for (size_t i = 0; i < m_scripts.size(); ++i)
-            if (m_scripts[i].globalInit) init.push_back(static_cast<uint32_t>(i));
+        if (m_hasGlobalInitOrder) {
+            for (int32_t row : m_globalInitOrder) init.push_back(static_cast<uint32_t>(row));
+        } else {
+            for (size_t i = 0; i < m_scripts.size(); ++i)
+                if (m_scripts[i].globalInit) init.push_back(static_cast<uint32_t>(i));
+        }
         g.U32(static_cast<uint32_t>(init.size()));
         for (uint32_t index : init) g.U32(index);
         chunks.push_back(std::move(g));

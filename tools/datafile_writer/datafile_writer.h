@@ -298,6 +298,9 @@ public:
     const std::vector<ScriptEntry>& Scripts() const { return m_scripts; }
     // The compiled-script table's row names, in row order.
     std::vector<std::string> CompiledRowNames() const;
+    // Writes "GLOB" in this order of rows instead of the list's order of the
+    // entries marked globalInit.
+    void SetGlobalInitOrder(const std::vector<int32_t>& rows) { m_globalInitOrder = rows; m_hasGlobalInitOrder = true; }
 
     // Uses inside a code entry's bytecode, bound by "FUNC" and "VARI".
     // A call of the function (or, asValue, a push of it as a function value).
@@ -402,6 +405,8 @@ private:
         uint32_t kindBits;
     };
     std::vector<ScriptEntry> m_scripts;
+    std::vector<int32_t> m_globalInitOrder;
+    bool m_hasGlobalInitOrder = false;
     std::vector<std::vector<uint32_t>> m_code;
     std::vector<Use> m_functionUses;
     std::vector<Use> m_variableUses;
