@@ -171,8 +171,11 @@ TEST_F(SpriteDrawBuiltinsTest, RowsRefuseTheKindsTheyCannotDraw)
     for (const auto& c : cases) {
         sprite->m_type = c.type;
         EXPECT_EQ(Raised(c.row, nullptr, c.args), c.message) << c.type;
-        if (std::string(c.message) != "") EXPECT_TRUE(DrawnFrames().empty()) << c.type;
-        DrawnFrames();
+        const bool refused = std::string(c.message) != "";
+        const bool drawn = !DrawnFrames().empty();
+        if (refused) {
+            EXPECT_FALSE(drawn) << c.type;
+        }
     }
     sprite->m_type = SPRITE_TYPE_BITMAP;
     EXPECT_EQ(Raised(F_DrawSpritePos, nullptr,
