@@ -8,6 +8,7 @@
 #include "graphics/draw_builtins.h"
 #include "graphics/surfaces/surface_builtins.h"
 #include "runner/window/window_builtins.h"
+#include "world/path_draw_builtins.h"
 
 void Function_Graphics_Init()
 {
@@ -18,7 +19,7 @@ void Function_Graphics_Init()
     Draw_AddPixelRows();
     Draw_AddColourRows();
     Draw_AddClearRows();
-    Draw_AddShapeRows(nullptr);
+    Draw_AddShapeRows(&F_DrawPath);
     Draw_AddPrimitiveRows(&F_DrawPrimitiveBeginTexture);
     // Sprite and font information: the font rows (the sprite rows come later).
     Font_AddInfoRows();
