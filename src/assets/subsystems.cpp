@@ -6,6 +6,7 @@
 #include "assets/images/image_seams.h"
 #include "assets/sprite.h"
 #include "assets/texture_pages.h"
+#include "assets/vector_sprite_cache.h"
 #include "assets/video/video_player.h"
 
 SubsystemTable Assets_Subsystems()
@@ -18,6 +19,8 @@ SubsystemTable Assets_Subsystems()
         // them through the hooks installed here.
         {.name = "sprites", .install = &Assets_InstallRuntimeSeams, .free = &Sprite_Shutdown},
         {.name = "video player", .free = &Video_Free},
+        // Its entries are renderings of sprites: gone before the sprites.
+        {.name = "vector sprite cache", .reset = &VectorSpriteCache_Reset, .free = &VectorSpriteCache_ReleaseAll},
         // Freed before the sprites and pages their fonts draw from.
         Fonts_Subsystem(),
     };

@@ -1,17 +1,23 @@
 #include "assets/surface_draw_builtins.h"
 
+#include <algorithm>
+#include <cstring>
 #include <memory>
+#include <string>
 
+#include "assets/images/bitmap.h"
 #include "assets/images/png_codec.h"
 #include "assets/texture_draw.h"
 #include "data/types/padded_args.h"
 #include "graphics/draw_state.h"
 #include "graphics/graphics_seams.h"
+#include "graphics/surfaces/surface_pixels.h"
 #include "graphics/surfaces/surfaces.h"
 #include "graphics/textures/d3d_texture.h"
 #include "runtime/builtin_args.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
+#include "runtime/value_text.h"
 
 namespace {
 
@@ -61,7 +67,49 @@ void Save(RValue* args, int32_t x, int32_t y, int32_t w, int32_t h, bool whole, 
     if (buffer >= 0) write_png_file(nullptr, pixels.get(), w, h, buffer);
 }
 
+// A rectangle of the window-sized target as a PNG file, every pixel opaque.
+void SaveScreen(const char* file, int32_t x, int32_t y, int32_t width, int32_t height, const char* name)
+{
+    if (width <= 0 || height <= 0) return;
+    int32_t format = 0;
+    std::unique_ptr<uint8_t[]> pixels = Graphics_ReadPixels(x, y, width, height, &format);
+    if (pixels == nullptr) return;
+    if (format != kSurfaceDefaultFormat) {
+        Error_Raise("%s trying to save screen from surface with unsupported format %s", name,
+                    GR_Surface_FormatName(format));
+        return;
+    }
+    const size_t count = static_cast<size_t>(width) * static_cast<size_t>(height);
+    for (size_t i = 0; i < count; ++i) pixels[4 * i + 3] = 255;
+    write_png_file(file, pixels.get(), width, height, -1);
+}
+
 }  // namespace
+
+ScreenSaveHooks& ScreenSave_Hooks()
+{
+    static ScreenSaveHooks hooks;
+    return hooks;
+}
+
+std::unique_ptr<TBitmap> GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height)
+{
+    std::unique_ptr<uint8_t[]> pixels = GR_Surface_ReadPart(id, x, y, width, height);
+    if (pixels == nullptr) return nullptr;
+    std::unique_ptr<TBitmap> bitmap(TBitmap_Create());
+    bitmap->SetFormat(BITMAP_FORMAT_32);
+    bitmap->SetWidth(width);
+    bitmap->SetHeight(height);
+    int32_t stride = 0;
+    uint8_t* first = bitmap->Lock(0, nullptr, &stride);
+    if (first == nullptr) return nullptr;
+    const size_t rowBytes = static_cast<size_t>(width) * 4u;
+    for (int32_t row = 0; row < height; ++row)
+        std::memcpy(first + static_cast<size_t>(row) * static_cast<size_t>(stride),
+                    pixels.get() + static_cast<size_t>(row) * rowBytes, rowBytes);
+    bitmap->Unlock();
+    return bitmap;
+}
 
 bool GR_Surface_Draw(int32_t id, float x, float y)
 {
@@ -188,7 +236,47 @@ BUILTIN(F_SurfaceSavePart)
     Save(a, KVGI32(a, 2), KVGI32(a, 3), KVGI32(a, 4), KVGI32(a, 5), false, "F_SurfaceSavePart");
 }
 
-void Function_SurfaceDraw_Init()
+BUILTIN(F_ScreenSave)
+{
+    const ScreenSaveHooks& hooks = ScreenSave_Hooks();
+    if (hooks.appSurfaceRect == nullptr) return;
+    int32_t x1 = 0, y1 = 0, x2 = 0, y2 = 0;
+    hooks.appSurfaceRect(&x1, &y1, &x2, &y2);
+    const std::string file = RValue_ToDisplayText(&args[0]);
+    SaveScreen(file.c_str(), x1, y1, x2 - x1, y2 - y1, "screen_save()");
+}
+
+BUILTIN(F_ScreenSavePart)
+{
+    const ScreenSaveHooks& hooks = ScreenSave_Hooks();
+    if (hooks.clientSize == nullptr) return;
+    int32_t clientWidth = 0, clientHeight = 0;
+    hooks.clientSize(&clientWidth, &clientHeight);
+    const std::string file = RValue_ToDisplayText(&args[0]);
+    // In 64 bits: the script's numbers may be anything.
+    int64_t x = KVGI32(args, 1), y = KVGI32(args, 2), w = KVGI32(args, 3), h = KVGI32(args, 4);
+    if (x < 0) {
+        w += x;
+        x = 0;
+    }
+    if (y < 0) {
+        h += y;
+        y = 0;
+    }
+    w = std::min<int64_t>(w, clientWidth - x);
+    h = std::min<int64_t>(h, clientHeight - y);
+    if (w <= 0 || h <= 0) return;
+    SaveScreen(file.c_str(), static_cast<int32_t>(x), static_cast<int32_t>(y), static_cast<int32_t>(w),
+               static_cast<int32_t>(h), "screen_save_part()");
+}
+
+void ScreenSave_AddRows()
+{
+    Function_Add("screen_save", F_ScreenSave, 1, true);
+    Function_Add("screen_save_part", F_ScreenSavePart, 5, true);
+}
+
+void SurfaceDraw_AddRows()
 {
     Function_Add("draw_surface", F_DrawSurface, 3, true);
     Function_Add("draw_surface_ext", F_DrawSurfaceExt, 8, true);
@@ -199,6 +287,17 @@ void Function_SurfaceDraw_Init()
     Function_Add("draw_surface_general", F_DrawSurfaceGeneral, 15, true);
     Function_Add("draw_surface_tiled", F_DrawSurfaceTiled, 3, true);
     Function_Add("draw_surface_tiled_ext", F_DrawSurfaceTiledExt, 7, true);
+}
+
+void SurfaceSave_AddRows()
+{
     Function_Add("surface_save", F_SurfaceSave, 2, true);
     Function_Add("surface_save_part", F_SurfaceSavePart, 6, true);
+}
+
+void Function_SurfaceDraw_Init()
+{
+    ScreenSave_AddRows();
+    SurfaceDraw_AddRows();
+    SurfaceSave_AddRows();
 }

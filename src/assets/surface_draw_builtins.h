@@ -1,11 +1,28 @@
 // The surface rows that stand on the texture pages: drawing a surface
-// through the textured-quad routines, and saving one as a PNG. The surface
+// through the textured-quad routines, saving one (or the screen) as a PNG. The surface
 // table itself is the graphics library's.
 #pragma once
 
 #include <cstdint>
+#include <memory>
 
 #include "runtime/builtin_signature.h"
+
+class TBitmap;
+
+// What screen saving asks of the window (the runner installs them): the
+// application surface's rectangle in the back buffer, and the client size.
+// Without them the screen-saving rows save nothing.
+struct ScreenSaveHooks {
+    void (*appSurfaceRect)(int32_t* x1, int32_t* y1, int32_t* x2, int32_t* y2) = nullptr;
+    void (*clientSize)(int32_t* width, int32_t* height) = nullptr;
+};
+ScreenSaveHooks& ScreenSave_Hooks();
+
+// The rectangle of an rgba8unorm surface as a new 32-bit bitmap (transparent
+// black where the surface is not); none for an unknown surface, another
+// format, a side <= 0 or a block above the read-back bound.
+std::unique_ptr<TBitmap> GR_Surface_Screenshot_Part(int32_t id, int32_t x, int32_t y, int32_t width, int32_t height);
 
 // The surface drawn through the texture page routines; false (nothing
 // drawn) for an unknown surface.
@@ -32,4 +49,13 @@ BUILTIN(F_DrawSurfaceTiledExt);
 BUILTIN(F_SurfaceSave);
 BUILTIN(F_SurfaceSavePart);
 
+BUILTIN(F_ScreenSave);
+BUILTIN(F_ScreenSavePart);
+
+// The graphics module's blocks: screen capture, surface drawing, and the two
+// surface-saving rows of the surface-file block.
+void ScreenSave_AddRows();
+void SurfaceDraw_AddRows();
+void SurfaceSave_AddRows();
+// All three (tests).
 void Function_SurfaceDraw_Init();

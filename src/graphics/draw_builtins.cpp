@@ -481,77 +481,119 @@ BUILTIN(F_ShaderEnableCornerId)
 
 namespace {
 
-// Rows whose name holds "colour" are added again with "color". The registry
-// keeps the name pointers it is given, so both spellings are literals.
+// Rows whose name holds "colour" are added with "color" just before. The
+// registry keeps the name pointers it is given, so both spellings are
+// literals.
 void AddBoth(const char* name, const char* american, BuiltinFunction function, int32_t count)
 {
-    Function_Add(name, function, count, true);
     Function_Add(american, function, count, true);
+    Function_Add(name, function, count, true);
 }
 
 }  // namespace
 
-void Function_Draw_Init()
+void Draw_AddDrawEventRow() { Function_Add("draw_enable_drawevent", F_DrawEnableDrawEvent, 1, true); }
+
+void Draw_AddPixelRows()
 {
-    Function_Add("draw_enable_drawevent", F_DrawEnableDrawEvent, 1, true);
+    Function_Add("draw_getpixel", F_DrawGetPixel, 2, true);
+    Function_Add("draw_getpixel_ext", F_DrawGetPixelExt, 2, true);
+}
+
+void Draw_AddColourRows()
+{
     AddBoth("draw_set_colour", "draw_set_color", F_DrawSetColour, 1);
-    AddBoth("draw_get_colour", "draw_get_color", F_DrawGetColour, 0);
     Function_Add("draw_set_alpha", F_DrawSetAlpha, 1, true);
+    AddBoth("draw_get_colour", "draw_get_color", F_DrawGetColour, 0);
     Function_Add("draw_get_alpha", F_DrawGetAlpha, 0, true);
-    Function_Add("draw_set_circle_precision", F_DrawSetCirclePrecision, 1, true);
-    Function_Add("draw_get_circle_precision", F_DrawGetCirclePrecision, 0, true);
     AddBoth("make_colour_rgb", "make_color_rgb", F_MakeColourRGB, 3);
     AddBoth("make_colour_hsv", "make_color_hsv", F_MakeColourHSV, 3);
-    AddBoth("merge_colour", "merge_color", F_MergeColour, 3);
     AddBoth("colour_get_red", "color_get_red", F_ColourGetRed, 1);
     AddBoth("colour_get_green", "color_get_green", F_ColourGetGreen, 1);
     AddBoth("colour_get_blue", "color_get_blue", F_ColourGetBlue, 1);
     AddBoth("colour_get_hue", "color_get_hue", F_ColourGetHue, 1);
     AddBoth("colour_get_saturation", "color_get_saturation", F_ColourGetSaturation, 1);
     AddBoth("colour_get_value", "color_get_value", F_ColourGetValue, 1);
+    AddBoth("merge_colour", "merge_color", F_MergeColour, 3);
+}
+
+void Draw_AddClearRows()
+{
     Function_Add("draw_clear", F_DrawClear, 1, true);
     Function_Add("draw_clear_alpha", F_DrawClearAlpha, 2, true);
     Function_Add("draw_clear_depth", F_DrawClearDepth, 1, true);
     Function_Add("draw_clear_stencil", F_DrawClearStencil, 1, true);
     Function_Add("draw_clear_ext", F_DrawClearExt, -1, true);
+}
+
+void Draw_AddShapeRows(BuiltinFunction drawPath)
+{
     Function_Add("draw_point", F_DrawPoint, 2, true);
-    AddBoth("draw_point_colour", "draw_point_color", F_DrawPointColour, 3);
     Function_Add("draw_line", F_DrawLine, 4, true);
-    AddBoth("draw_line_colour", "draw_line_color", F_DrawLineColour, 6);
     Function_Add("draw_line_width", F_DrawLineWidth, 5, true);
-    AddBoth("draw_line_width_colour", "draw_line_width_color", F_DrawLineWidthColour, 7);
     Function_Add("draw_rectangle", F_DrawRectangle, 5, true);
-    AddBoth("draw_rectangle_colour", "draw_rectangle_color", F_DrawRectangleColour, 9);
     Function_Add("draw_roundrect", F_DrawRoundRect, 5, true);
-    AddBoth("draw_roundrect_colour", "draw_roundrect_color", F_DrawRoundRectColour, 7);
     Function_Add("draw_roundrect_ext", F_DrawRoundRectExt, 5, true);
-    AddBoth("draw_roundrect_colour_ext", "draw_roundrect_color_ext", F_DrawRoundRectColourExt, 7);
     Function_Add("draw_triangle", F_DrawTriangle, 7, true);
-    AddBoth("draw_triangle_colour", "draw_triangle_color", F_DrawTriangleColour, 10);
     Function_Add("draw_circle", F_DrawCircle, 4, true);
-    AddBoth("draw_circle_colour", "draw_circle_color", F_DrawCircleColour, 6);
     Function_Add("draw_ellipse", F_DrawEllipse, 5, true);
-    AddBoth("draw_ellipse_colour", "draw_ellipse_color", F_DrawEllipseColour, 7);
     Function_Add("draw_arrow", F_DrawArrow, 5, true);
     Function_Add("draw_button", F_DrawButton, 5, true);
     Function_Add("draw_healthbar", F_DrawHealthbar, 11, true);
+    if (drawPath != nullptr) Function_Add("draw_path", drawPath, 4, true);
+    AddBoth("draw_point_colour", "draw_point_color", F_DrawPointColour, 3);
+    AddBoth("draw_line_colour", "draw_line_color", F_DrawLineColour, 6);
+    AddBoth("draw_line_width_colour", "draw_line_width_color", F_DrawLineWidthColour, 7);
+    AddBoth("draw_rectangle_colour", "draw_rectangle_color", F_DrawRectangleColour, 9);
+    AddBoth("draw_roundrect_colour", "draw_roundrect_color", F_DrawRoundRectColour, 7);
+    AddBoth("draw_roundrect_colour_ext", "draw_roundrect_color_ext", F_DrawRoundRectColourExt, 7);
+    AddBoth("draw_triangle_colour", "draw_triangle_color", F_DrawTriangleColour, 10);
+    AddBoth("draw_circle_colour", "draw_circle_color", F_DrawCircleColour, 6);
+    AddBoth("draw_ellipse_colour", "draw_ellipse_color", F_DrawEllipseColour, 7);
+    Function_Add("draw_get_circle_precision", F_DrawGetCirclePrecision, 0, true);
+    Function_Add("draw_set_circle_precision", F_DrawSetCirclePrecision, 1, true);
+}
+
+void Draw_AddPrimitiveRows(BuiltinFunction beginTexture)
+{
     Function_Add("draw_primitive_begin", F_DrawPrimitiveBegin, 1, true);
+    if (beginTexture != nullptr) Function_Add("draw_primitive_begin_texture", beginTexture, 2, true);
+    Function_Add("draw_primitive_end", F_DrawPrimitiveEnd, 0, true);
     Function_Add("draw_vertex", F_DrawVertex, 2, true);
     AddBoth("draw_vertex_colour", "draw_vertex_color", F_DrawVertexColour, 4);
     Function_Add("draw_vertex_texture", F_DrawVertexTexture, 4, true);
     AddBoth("draw_vertex_texture_colour", "draw_vertex_texture_color", F_DrawVertexTextureColour, 6);
-    Function_Add("draw_primitive_end", F_DrawPrimitiveEnd, 0, true);
-    Function_Add("draw_getpixel", F_DrawGetPixel, 2, true);
-    Function_Add("draw_getpixel_ext", F_DrawGetPixelExt, 2, true);
-    Function_Add("draw_enable_svg_aa", F_DrawEnableSvgAA, 1, true);
-    Function_Add("draw_set_svg_aa_level", F_DrawSetSvgAALevel, 1, true);
-    Function_Add("draw_get_svg_aa_level", F_DrawGetSvgAALevel, 0, true);
-    Function_Add("draw_enable_swf_aa", F_DrawEnableSwfAA, 1, true);
-    Function_Add("draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1, true);
-    Function_Add("draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0, true);
+}
+
+void Draw_AddCornerIdRow() { Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1, true); }
+
+void Draw_AddSkeletonBlendRows()
+{
     Function_Add("draw_enable_skeleton_blendmodes", F_DrawEnableSkeletonBlendModes, 1, true);
     Function_Add("draw_get_enable_skeleton_blendmodes", F_DrawGetEnableSkeletonBlendModes, 0, true);
     Function_Add("draw_enable_skeleton_blend_override", F_DrawEnableSkeletonBlendOverride, 1, true);
     Function_Add("draw_get_enable_skeleton_blend_override", F_DrawGetEnableSkeletonBlendOverride, 0, true);
-    Function_Add("shader_enable_corner_id", F_ShaderEnableCornerId, 1, true);
+}
+
+void Draw_AddVectorAARows()
+{
+    Function_Add("draw_enable_swf_aa", F_DrawEnableSwfAA, 1, true);
+    Function_Add("draw_set_swf_aa_level", F_DrawSetSwfAALevel, 1, true);
+    Function_Add("draw_get_swf_aa_level", F_DrawGetSwfAALevel, 0, true);
+    Function_Add("draw_enable_svg_aa", F_DrawEnableSvgAA, 1, true);
+    Function_Add("draw_set_svg_aa_level", F_DrawSetSvgAALevel, 1, true);
+    Function_Add("draw_get_svg_aa_level", F_DrawGetSvgAALevel, 0, true);
+}
+
+void Function_Draw_Init()
+{
+    Draw_AddDrawEventRow();
+    Draw_AddPixelRows();
+    Draw_AddColourRows();
+    Draw_AddClearRows();
+    Draw_AddShapeRows(nullptr);
+    Draw_AddPrimitiveRows(nullptr);
+    Draw_AddCornerIdRow();
+    Draw_AddSkeletonBlendRows();
+    Draw_AddVectorAARows();
 }

@@ -92,5 +92,16 @@ BUILTIN(F_DrawEnableSkeletonBlendOverride);
 BUILTIN(F_DrawGetEnableSkeletonBlendOverride);
 BUILTIN(F_ShaderEnableCornerId);
 
-// Adds the rows above to the built-in table.
+// The graphics module's blocks these rows belong to, each in the module's
+// order. Rows built on higher layers are passed in (null: left out).
+void Draw_AddDrawEventRow();
+void Draw_AddPixelRows();
+void Draw_AddColourRows();
+void Draw_AddClearRows();
+void Draw_AddShapeRows(BuiltinFunction drawPath);
+void Draw_AddPrimitiveRows(BuiltinFunction beginTexture);
+void Draw_AddCornerIdRow();
+void Draw_AddSkeletonBlendRows();
+void Draw_AddVectorAARows();
+// Every block above (tests).
 void Function_Draw_Init();

@@ -522,6 +522,14 @@ void GR_Draw_PrimitiveEnd()
 
 int32_t GR_Draw_PrimitiveVertexCount() { return s_builder.count; }
 
+void GR_Draw_LineStrip(const float* xy, int32_t count)
+{
+    if (xy == nullptr || count < 2) return;
+    const uint32_t colour = WithAlpha(GR_Draw_GetColour());
+    VertexPosColour* v = Alloc16(PR_LINESTRIP, count);
+    for (int32_t i = 0; i < count; ++i) Put(v + i, xy[2 * i], xy[2 * i + 1], colour);
+}
+
 void Primitives_Reset()
 {
     s_state.offsetX = 1.0f;

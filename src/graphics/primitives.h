@@ -87,5 +87,9 @@ void GR_Draw_VertexTextureColour(float x, float y, float u, float v, uint32_t co
 void GR_Draw_PrimitiveEnd();
 int32_t GR_Draw_PrimitiveVertexCount();
 
+// A line strip through count points (x, y pairs) in the draw colour and
+// alpha, at the drawing depth, as the shapes draw (paths use it).
+void GR_Draw_LineStrip(const float* xy, int32_t count);
+
 // Start values of the offsets, precision and builder (a game's end).
 void Primitives_Reset();

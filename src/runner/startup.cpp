@@ -20,7 +20,6 @@
 #include "data/maths/function_math.h"
 #include "data/methods/method_values.h"
 #include "graphics/function_gpu.h"
-#include "graphics/function_graphics.h"
 #include "graphics/graphics_device.h"
 #include "graphics/render_state_manager.h"
 #include "graphics/vertex/vertex_buffer_builtins.h"
@@ -31,6 +30,7 @@
 #include "net/sockets/network_builtins.h"
 #include "net/sockets/network_process.h"
 #include "runner/asset_lookup.h"
+#include "runner/function_graphics.h"
 #include "runner/subsystems.h"
 #include "runner/window/window_builtins.h"
 #include "runner/command_line.h"
@@ -144,16 +144,11 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Interaction_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAMEPAD, &Function_Gamepad_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_Graphics_Init);
-    Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_SurfaceDraw_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GPU, &Function_GPU_Init);
     // The game family's one table: instance, collision, motion, path,
     // room and game rows.
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Game_Init);
-    // The window rows are the graphics module's second block (the display
-    // block before them is not built yet).
-    Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_Window_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_Camera_Init);
-    Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Font_RegisterGraphicsBuiltins);
     Function_AddModuleRoutine(BUILTIN_MODULE_RESOURCE, &Function_Resource_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_MISC, &Function_Clipboard_Init);
 }

@@ -4,6 +4,8 @@
 
 #include "assets/fonts/font.h"
 #include "assets/images/image_jobs.h"
+#include "assets/surface_draw_builtins.h"
+#include "assets/vector_sprite_cache.h"
 #include "assets/texture_pages.h"
 #include "graphics/graphics_seams.h"
 #include "data/files/file_sandbox.h"
@@ -33,6 +35,7 @@
 #include "runner/instance_variable_sources.h"
 #include "runner/job_manager.h"
 #include "runner/window/main_window.h"
+#include "runner/window/view_mapping.h"
 #include "runner/pause_event.h"
 #include "runner/room_draw.h"
 #include "runner/room_state.h"
@@ -147,6 +150,21 @@ void InstallTextureFlush() { Graphics_Seams().flushAllTextures = &FlushAllTextur
 uint32_t FontFrame() { return static_cast<uint32_t>(Run_GetFrameCounter()); }
 void InstallFontFrameCounter() { Font_SetFrameCounter(&FontFrame); }
 
+int64_t VectorCacheFrame() { return Run_GetFrameCounter(); }
+void InstallVectorCacheFrameCounter() { VectorSpriteCache_SetFrameCounter(&VectorCacheFrame); }
+
+// Screen saving reads the window through these.
+void ClientSize(int32_t* width, int32_t* height)
+{
+    *width = Window_GetClientWidth();
+    *height = Window_GetClientHeight();
+}
+void InstallScreenSave()
+{
+    ScreenSave_Hooks().appSurfaceRect = &Window_GetAppSurfaceRect;
+    ScreenSave_Hooks().clientSize = &ClientSize;
+}
+
 }  // namespace
 
 SubsystemTable Window_Subsystems() { return {MainWindow_Subsystem()}; }
@@ -176,6 +194,8 @@ SubsystemTable Runner_Subsystems()
         {.name = "pause event", .install = &InstallPauseEvent, .reset = &PauseEvent_Reset},
         {.name = "texture flush", .install = &InstallTextureFlush},
         {.name = "font frame counter", .install = &InstallFontFrameCounter},
+        {.name = "vector sprite cache frame counter", .install = &InstallVectorCacheFrameCounter},
+        {.name = "screen saving", .install = &InstallScreenSave},
         {.name = "built-in modules", .install = &Runner_RegisterModules},
         {.name = "asset look-up", .install = &AssetLookup_Install},
         {.name = "room drawing", .install = &RoomDraw_Install, .reset = &RoomDraw_ResetFrameState},

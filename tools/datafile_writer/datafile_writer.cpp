@@ -248,7 +248,9 @@ out vec4 o_colour;
 void main()
 {
     float d = texture(bk_BaseTexture, v_uv).a;
-    float w = max(fwidth(d), 0.0001);
+    // The field's change across one screen pixel: texture coordinates per
+    // pixel times the field's change per unit of texture coordinate.
+    float w = max(length(fwidth(v_uv) * bk_SDF_Dist_UV), 0.0001);
     o_colour = vec4(v_colour.rgb, v_colour.a * smoothstep(0.5 - w, 0.5 + w, d));
 }
 )";
@@ -270,7 +272,9 @@ out vec4 o_colour;
 void main()
 {
     float d = texture(bk_BaseTexture, v_uv).a;
-    float w = max(fwidth(d), 0.0001);
+    // The field's change across one screen pixel: texture coordinates per
+    // pixel times the field's change per unit of texture coordinate.
+    float w = max(length(fwidth(v_uv) * bk_SDF_Dist_UV), 0.0001);
     vec4 c = vec4(0.0);
     if (bk_SDF_DrawGlow > 0.5) {
         float g = smoothstep(bk_SDF_Glow_MinMax.x, bk_SDF_Glow_MinMax.y, d);
@@ -301,18 +305,21 @@ void main()
 }
 )";
 
+constexpr SdfShaderSource kSdfShaders[kSdfShaderCount] = {{"__kv_sdf_shader", kSdfVertex, kSdfPlain},
+                                                          {"__kv_sdf_effect_shader", kSdfVertex, kSdfEffect},
+                                                          {"__kv_sdf_blur_shader", kSdfVertex, kSdfBlur}};
+
 }  // namespace
+
+const SdfShaderSource* DataFileWriter_SdfShaders() { return kSdfShaders; }
 
 void DataFileWriter::AddSdfShaders()
 {
-    const std::pair<const char*, const char*> shaders[] = {{"__kv_sdf_shader", kSdfPlain},
-                                                           {"__kv_sdf_effect_shader", kSdfEffect},
-                                                           {"__kv_sdf_blur_shader", kSdfBlur}};
-    for (const auto& [name, fragment] : shaders) {
+    for (const SdfShaderSource& source : kSdfShaders) {
         ShaderEntryFields shader;
-        shader.name = name;
-        shader.vertexGlsl = kSdfVertex;
-        shader.fragmentGlsl = fragment;
+        shader.name = source.name;
+        shader.vertexGlsl = source.vertexGlsl;
+        shader.fragmentGlsl = source.fragmentGlsl;
         shader.attributes = {"POSITION", "COLOR", "TEXCOORD0"};
         AddShader(shader);
     }

@@ -457,4 +457,14 @@ std::vector<uint8_t> AudioGroupFile(const std::vector<std::vector<uint8_t>>& sou
 // the empty asset chunks. The client's run command and the tests start on it.
 DataFileWriter DataFile_DefaultGame();
 
+// The sources of the three SDF text shaders AddSdfShaders writes (name,
+// vertex GLSL, fragment GLSL), in the order written: plain, effects, blur.
+struct SdfShaderSource {
+    const char* name;
+    const char* vertexGlsl;
+    const char* fragmentGlsl;
+};
+const SdfShaderSource* DataFileWriter_SdfShaders();
+constexpr int kSdfShaderCount = 3;
+
 }  // namespace brennik::datafile

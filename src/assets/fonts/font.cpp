@@ -242,6 +242,12 @@ int32_t CFontBK::TextureIndex() const
     return m_textureIndex;
 }
 
+intptr_t CFontBK::GetTexturePage() const
+{
+    if (m_pageEntry != nullptr && TexturePageEntry_IsKnown(m_pageEntry)) return TexturePageEntry_Handle(m_pageEntry);
+    return TextureIndex();
+}
+
 int32_t CFontBK::FindGlyphIndex(uint32_t character) const
 {
     int32_t low = 0, high = static_cast<int32_t>(m_glyphs.size()) - 1;

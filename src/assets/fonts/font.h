@@ -113,6 +113,10 @@ public:
     int32_t TextHeight() const { return static_cast<int32_t>(static_cast<float>(m_lineHeight) * m_yScale); }
     // The texture the glyph quads use: the page entry's, else the cache's.
     int32_t TextureIndex() const;
+    // What scripts are handed as the font's texture: the page entry's handle
+    // when the entry is one the texture table knows, else the texture index.
+    intptr_t GetTexturePage() const;
+    const FontEffects& GetEffects() const { return m_effects; }
 
     // SDF mode and spread (file fonts only; others are left as they are).
     void SetSDF(bool on);

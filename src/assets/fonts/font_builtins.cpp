@@ -2,12 +2,21 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <initializer_list>
 #include <string>
 
 #include "assets/fonts/font.h"
 #include "assets/fonts/font_table.h"
 #include "assets/fonts/text_draw.h"
 #include "assets/sprite.h"
+#include "assets/texture_pages.h"
+#include "data/arrays/array_functions.h"
+#include "data/containers/utf8_text.h"
+#include "runtime/console.h"
+#include "runtime/gc.h"
+#include "runtime/object_base.h"
+#include "runtime/struct_object.h"
 #include "runtime/builtin_args.h"
 #include "runtime/builtin_signature.h"
 #include "runtime/error.h"
@@ -229,33 +238,198 @@ BUILTIN(F_StringHeightExt)
 
 // --- Graphics module: fonts ---
 
+// The font of a checked reference, raising the text when the slot is empty.
+CFontBK* ExistingFont(RValue* args, int n, const char* missing)
+{
+    const int32_t index = FontInRange(args, n);
+    CFontBK* font = Font_Exists(index) ? Font_Lookup(index) : nullptr;
+    if (font == nullptr) Error_Raise("%s", missing);
+    return font;
+}
+
+void SetPointer(RValue* result, intptr_t value)
+{
+    RValue_Release(result);
+    result->ptr = reinterpret_cast<void*>(value);
+    result->flags = 0;
+    result->kind = VALUE_PTR;
+}
+
+void SetReals(RValue* result, std::initializer_list<double> values)
+{
+    RValueArray* array = Array_NewValue(result, static_cast<int32_t>(values.size()));
+    int32_t i = 0;
+    for (double v : values) RValue_SetReal(Array_ElementAt(array, i++), v);
+}
+
+// A glyph's struct of font_get_info.
+void GlyphInfo(KVObjectBase* glyphs, const CFontBK& font, const Glyph& glyph, int32_t position)
+{
+    char name[16];
+    const int32_t length = UTF8_EncodeChar(name, glyph.character);
+    name[length > 0 ? length : 0] = '\0';
+    if (name[0] == '\0') std::snprintf(name, sizeof name, "NP%d", position);
+
+    ScopedValue holder;
+    KVObjectBase* info = Struct_CreatePlain(&holder.value);
+    GCRootScope root(info);
+    if (font.m_sprite >= 0) {
+        // A sprite font's record keeps its frame in the width field.
+        Struct_SetInt(info, "char", glyph.w, 0);
+    } else {
+        const TexturePageEntry* entry = font.m_pageEntry;
+        Struct_SetInt(info, "char", glyph.character, 0);
+        Struct_SetReal(info, "x", glyph.x + (entry != nullptr ? entry->sourceX : 0), 0);
+        Struct_SetReal(info, "y", glyph.y + (entry != nullptr ? entry->sourceY : 0), 0);
+        Struct_SetInt(info, "w", glyph.w, 0);
+        Struct_SetInt(info, "h", glyph.h, 0);
+        Struct_SetInt(info, "shift", glyph.shift, 0);
+        Struct_SetInt(info, "offset", glyph.offset, 0);
+        Struct_SetInt(info, "yoffset", glyph.yOffset, 0);
+        if (glyph.kerningCount > 0) {
+            ScopedValue kerning;
+            RValueArray* array = Array_NewValue(&kerning.value, 2 * glyph.kerningCount);
+            for (int32_t i = 0; i < 2 * glyph.kerningCount; ++i)
+                RValue_SetReal(Array_ElementAt(array, i), glyph.Pairs()[i]);
+            Struct_SetValue(info, "kerning", &kerning.value, 0);
+        }
+    }
+    Struct_SetValue(glyphs, name, &holder.value, 0);
+}
+
+BUILTIN(F_FontGetInfo)
+{
+    const CFontBK* font = Font_Lookup(FontInRange(args, 0));
+    if (font == nullptr) return;
+    KVObjectBase* info = Struct_CreatePlain(result);
+    GCRootScope root(info);
+    Struct_SetInt(info, "ascenderOffset", font->m_ascenderOffset, 0);
+    Struct_SetInt(info, "ascender", font->m_ascender, 0);
+    Struct_SetReal(info, "size", font->m_size, 0);
+    {
+        ScopedValue sprite;
+        RValue_SetRefValue(&sprite.value, REFTYPE_SPRITE, font->m_sprite);
+        Struct_SetValue(info, "spriteIndex", &sprite.value, 0);
+    }
+    Struct_SetInt(info, "texture", font->m_pageEntry != nullptr ? font->m_pageEntry->texture : font->m_textureIndex, 0);
+    Struct_SetString(info, "name", font->m_name.c_str(), 0);
+    Struct_SetBool(info, "bold", font->m_bold ? 1 : 0, 0);
+    Struct_SetBool(info, "italic", font->m_italic ? 1 : 0, 0);
+    Struct_SetBool(info, "freetype", font->IsFreeTypeFont() ? 1 : 0, 0);
+    Struct_SetInt(info, "sdfSpread", font->m_sdfSpread, 0);
+    Struct_SetBool(info, "sdfEnabled", font->m_sdfEnabled ? 1 : 0, 0);
+    Struct_SetBool(info, "effectsEnabled", font->GetEffects().enabled ? 1 : 0, 0);
+    {
+        ScopedValue params;
+        Font_GetEffects(font->GetEffects(), Struct_CreatePlain(&params.value));
+        Struct_SetValue(info, "effectParams", &params.value, 0);
+    }
+    ScopedValue glyphs;
+    KVObjectBase* table = Struct_CreatePlain(&glyphs.value);
+    {
+        GCRootScope tableRoot(table);
+        for (size_t i = 0; i < font->m_glyphs.size(); ++i)
+            GlyphInfo(table, *font, *font->m_glyphs[i], static_cast<int32_t>(i));
+    }
+    Struct_SetValue(info, "glyphs", &glyphs.value, 0);
+}
+
+BUILTIN(F_FontGetUvs)
+{
+    const CFontBK* font = ExistingFont(args, 0, "trying to get texture from non-existing font");
+    if (font == nullptr) return;
+    const TexturePageEntry* entry = font->m_pageEntry;
+    const TextureRecord* record =
+        entry != nullptr ? GR_Texture_Get(entry->texture, true, false, false, true) : nullptr;
+    if (record == nullptr || record->deviceWidth <= 0 || record->deviceHeight <= 0) {
+        SetReals(result, {0, 0, 1, 1});
+        return;
+    }
+    const float w = record->deviceWidth, h = record->deviceHeight;
+    SetReals(result, {entry->sourceX / w, entry->sourceY / h, (entry->sourceX + entry->sourceWidth) / w,
+                      (entry->sourceY + entry->sourceHeight) / h});
+}
+
+BUILTIN(F_FontGetTexture)
+{
+    const CFontBK* font = ExistingFont(args, 0, "trying to get texture from non-existing font");
+    if (font != nullptr) SetPointer(result, font->GetTexturePage());
+}
+
+BUILTIN(F_FontCacheGlyph)
+{
+    CFontBK* font = ExistingFont(args, 0, "trying to get texture from non-existing font");
+    if (font == nullptr) return;
+    const Glyph* glyph = font->GetGlyph(static_cast<uint32_t>(KVGI32(args, 1)), true);
+    if (glyph == nullptr) return;
+    const TexturePageEntry* entry = font->m_pageEntry;
+    KVObjectBase* position = Struct_CreatePlain(result);
+    GCRootScope root(position);
+    Struct_SetReal(position, "x", glyph->x + (entry != nullptr ? entry->sourceX : 0), 0);
+    Struct_SetReal(position, "y", glyph->y + (entry != nullptr ? entry->sourceY : 0), 0);
+}
+
 BUILTIN(F_FontEnableSdf)
 {
-    if (CFontBK* font = FontOf(args, 0)) font->SetSDF(KVGB(args, 1));
+    CFontBK* font = ExistingFont(args, 0, "font_enable_sdf() - font not found");
+    if (font == nullptr) return;
+    if (!font->IsFreeTypeFont()) {
+        Error_Raise("font_enable_sdf() - SDF rendering mode can only be dynamically enabled\\disabled for freetype "
+                    "fonts added using font_add()");
+        return;
+    }
+    font->SetSDF(KVGB(args, 1));
 }
 BUILTIN(F_FontGetSdfEnabled)
 {
-    const CFontBK* font = FontOf(args, 0);
-    RValue_SetReal(result, font != nullptr && font->m_sdfEnabled ? 1 : 0);
+    const CFontBK* font = ExistingFont(args, 0, "font_get_sdf_enabled() - font not found");
+    if (font != nullptr) RValue_SetReal(result, font->m_sdfEnabled ? 1 : 0);
 }
 BUILTIN(F_FontSdfSpread)
 {
-    CFontBK* font = FontOf(args, 0);
+    CFontBK* font = ExistingFont(args, 0, "font_sdf_spread() - font not found");
+    if (font == nullptr) return;
+    if (!font->IsFreeTypeFont()) {
+        Error_Raise("font_sdf_spread() - SDF spread value can only be changed for freetype fonts added using "
+                    "font_add()");
+        return;
+    }
+    constexpr int32_t kLowest = 2, kHighest = 32;
     const int32_t spread = KVGI32(args, 1);
-    if (font != nullptr && spread >= 2 && spread <= 32) font->SetSDFSpread(spread);
+    if (spread < kLowest || spread > kHighest) {
+        g_pDebugConsole->Output("font_sdf_spread() - specified spread value %d out of range (must be between %d and "
+                                "%d)\n",
+                                spread, kLowest, kHighest);
+        return;
+    }
+    font->SetSDFSpread(spread);
 }
 BUILTIN(F_FontGetSdfSpread)
 {
-    const CFontBK* font = FontOf(args, 0);
-    RValue_SetReal(result, font != nullptr ? font->m_sdfSpread : 0);
+    const CFontBK* font = ExistingFont(args, 0, "font_get_sdf_spread() - font not found");
+    if (font != nullptr) RValue_SetReal(result, font->m_sdfSpread);
 }
 BUILTIN(F_FontEnableEffects)
 {
-    CFontBK* font = FontOf(args, 0);
-    if (font == nullptr) return;
+    const int32_t index = KVGI32(args, 0);
+    CFontBK* font = Font_Exists(index) ? Font_Lookup(index) : nullptr;
+    if (font == nullptr) {
+        Error_Raise("font_enable_effects() - font not found");
+        return;
+    }
     font->m_effects.enabled = KVGB(args, 1);
     if (argc > 2 && RValue_Kind(&args[2]) == VALUE_OBJECT) Font_SetEffects(&font->m_effects, Arg_GetStruct(args, 2));
 }
+
+// --- Graphics module: text state ---
+
+BUILTIN(F_DrawSetFont) { GR_Text_SetFont(FontAny(args, 0)); }
+// The index as 32 unsigned bits: no font shows as 0xFFFFFFFF.
+BUILTIN(F_DrawGetFont) { SetFontRef(result, GR_Text_GetFont()); }
+BUILTIN(F_DrawSetHAlign) { GR_Text_SetHAlign(KVGI32(args, 0)); }
+BUILTIN(F_DrawGetHAlign) { RValue_SetReal(result, GR_Text_GetHAlign()); }
+BUILTIN(F_DrawSetVAlign) { GR_Text_SetVAlign(KVGI32(args, 0)); }
+BUILTIN(F_DrawGetVAlign) { RValue_SetReal(result, GR_Text_GetVAlign()); }
 
 }  // namespace
 
@@ -280,7 +454,30 @@ void Font_RegisterResourceBuiltins()
     Function_Add("font_delete", F_FontDelete, 1, true);
 }
 
-void Font_RegisterGraphicsBuiltins()
+void Font_AddInfoRows()
+{
+    Function_Add("font_get_uvs", F_FontGetUvs, 1, true);
+    Function_Add("font_get_info", F_FontGetInfo, 1, true);
+    Function_Add("font_cache_glyph", F_FontCacheGlyph, 2, true);
+    Function_Add("font_get_texture", F_FontGetTexture, 1, true);
+    Function_Add("font_enable_sdf", F_FontEnableSdf, 2, true);
+    Function_Add("font_get_sdf_enabled", F_FontGetSdfEnabled, 1, true);
+    Function_Add("font_sdf_spread", F_FontSdfSpread, 2, true);
+    Function_Add("font_get_sdf_spread", F_FontGetSdfSpread, 1, true);
+    Function_Add("font_enable_effects", F_FontEnableEffects, -1, true);
+}
+
+void Text_AddStateRows()
+{
+    Function_Add("draw_get_font", F_DrawGetFont, 0, true);
+    Function_Add("draw_set_font", F_DrawSetFont, 1, true);
+    Function_Add("draw_get_halign", F_DrawGetHAlign, 0, true);
+    Function_Add("draw_set_halign", F_DrawSetHAlign, 1, true);
+    Function_Add("draw_get_valign", F_DrawGetVAlign, 0, true);
+    Function_Add("draw_set_valign", F_DrawSetVAlign, 1, true);
+}
+
+void Text_AddDrawRows()
 {
     Function_Add("string_width", F_StringWidth, 1, true);
     Function_Add("string_height", F_StringHeight, 1, true);
@@ -298,9 +495,11 @@ void Font_RegisterGraphicsBuiltins()
     Function_Add("draw_text_ext_colour", F_DrawTextExtColour, 10, true);
     Function_Add("draw_text_ext_transformed_color", F_DrawTextExtTransformedColour, 13, true);
     Function_Add("draw_text_ext_transformed_colour", F_DrawTextExtTransformedColour, 13, true);
-    Function_Add("font_enable_sdf", F_FontEnableSdf, 2, true);
-    Function_Add("font_get_sdf_enabled", F_FontGetSdfEnabled, 1, true);
-    Function_Add("font_sdf_spread", F_FontSdfSpread, 2, true);
-    Function_Add("font_get_sdf_spread", F_FontGetSdfSpread, 1, true);
-    Function_Add("font_enable_effects", F_FontEnableEffects, -1, true);
+}
+
+void Font_RegisterGraphicsBuiltins()
+{
+    Font_AddInfoRows();
+    Text_AddStateRows();
+    Text_AddDrawRows();
 }

@@ -205,3 +205,28 @@ void Font_SetEffects(FontEffects* fx, KVObjectBase* object)
     ReadColour(object, "dropShadowColour", "dropShadowColor", &fx->dropShadowColour);
     ReadFloat(object, "dropShadowAlpha", &fx->dropShadowAlpha, 0, 1);
 }
+
+void Font_GetEffects(const FontEffects& fx, KVObjectBase* object)
+{
+    if (object == nullptr) return;
+    auto real = [object](const char* name, double value) { Struct_SetReal(object, name, value, 0); };
+    auto flag = [object](const char* name, bool value) { Struct_SetBool(object, name, value ? 1 : 0, 0); };
+    real("thickness", fx.thickness);
+    real("coreColour", fx.coreColour);
+    real("coreAlpha", fx.coreAlpha);
+    flag("glowEnable", fx.glowEnabled);
+    real("glowStart", fx.glowStart);
+    real("glowEnd", fx.glowEnd);
+    real("glowColour", fx.glowColour);
+    real("glowAlpha", fx.glowAlpha);
+    flag("outlineEnable", fx.outlineEnabled);
+    real("outlineDistance", fx.outlineDistance);
+    real("outlineColour", fx.outlineColour);
+    real("outlineAlpha", fx.outlineAlpha);
+    flag("dropShadowEnable", fx.dropShadowEnabled);
+    real("dropShadowSoftness", fx.dropShadowSoftness);
+    real("dropShadowOffsetX", fx.dropShadowOffsetX);
+    real("dropShadowOffsetY", fx.dropShadowOffsetY);
+    real("dropShadowColour", fx.dropShadowColour);
+    real("dropShadowAlpha", fx.dropShadowAlpha);
+}

@@ -53,3 +53,6 @@ int32_t Font_ActiveSDFKind();
 // Reads the effect keys a struct has into the parameters, each kept to its
 // range; absent keys leave their field as it is.
 void Font_SetEffects(FontEffects* effects, KVObjectBase* object);
+// Writes the parameters into a struct under the same keys (the British
+// spellings), colours as reals and switches as bools.
+void Font_GetEffects(const FontEffects& effects, KVObjectBase* object);

@@ -251,30 +251,40 @@ BUILTIN(F_SurfaceGetPixel)
     Pixel_DropAlpha(result);
 }
 
-void Function_Surface_Init()
+void Surface_AddRows()
 {
     Function_Add("surface_create", F_SurfaceCreate, -1, true);
     Function_Add("surface_create_ext", F_SurfaceCreateExt, 3, true);
-    Function_Add("surface_free", F_SurfaceFree, 1, true);
-    Function_Add("surface_exists", F_SurfaceExists, 1, true);
     Function_Add("surface_format_is_supported", F_SurfaceFormatIsSupported, 1, true);
     Function_Add("surface_get_format", F_SurfaceGetFormat, 1, true);
+    Function_Add("surface_resize", F_SurfaceResize, 3, true);
+    Function_Add("surface_free", F_SurfaceFree, 1, true);
+    Function_Add("surface_exists", F_SurfaceExists, 1, true);
     Function_Add("surface_get_width", F_SurfaceGetWidth, 1, true);
     Function_Add("surface_get_height", F_SurfaceGetHeight, 1, true);
     Function_Add("surface_get_texture", F_SurfaceGetTexture, 1, true);
     Function_Add("surface_get_texture_depth", F_SurfaceGetTextureDepth, 1, true);
-    Function_Add("surface_has_depth", F_SurfaceHasDepth, 1, true);
-    Function_Add("surface_depth_disable", F_SurfaceDepthDisable, 1, true);
-    Function_Add("surface_get_depth_disable", F_SurfaceGetDepthDisable, 0, true);
-    Function_Add("surface_resize", F_SurfaceResize, 3, true);
-    Function_Add("surface_set_target", F_SurfaceSetTarget, -1, true);
-    Function_Add("surface_set_target_ext", F_SurfaceSetTargetExt, 2, true);
-    Function_Add("surface_reset_target", F_SurfaceResetTarget, 0, true);
     Function_Add("surface_get_target", F_SurfaceGetTarget, 0, true);
     Function_Add("surface_get_target_depth", F_SurfaceGetTargetDepth, 0, true);
+    Function_Add("surface_set_target", F_SurfaceSetTarget, -1, true);
     Function_Add("surface_get_target_ext", F_SurfaceGetTargetExt, 1, true);
-    Function_Add("surface_copy", F_SurfaceCopy, 4, true);
-    Function_Add("surface_copy_part", F_SurfaceCopyPart, 8, true);
+    Function_Add("surface_set_target_ext", F_SurfaceSetTargetExt, 2, true);
+    Function_Add("surface_reset_target", F_SurfaceResetTarget, 0, true);
+    Function_Add("surface_depth_disable", F_SurfaceDepthDisable, 1, true);
+    Function_Add("surface_get_depth_disable", F_SurfaceGetDepthDisable, 0, true);
+    Function_Add("surface_has_depth", F_SurfaceHasDepth, 1, true);
+}
+
+void Surface_AddPixelRows()
+{
     Function_Add("surface_getpixel", F_SurfaceGetPixel, 3, true);
     Function_Add("surface_getpixel_ext", F_SurfaceGetPixelExt, 3, true);
+    Function_Add("surface_copy", F_SurfaceCopy, 4, true);
+    Function_Add("surface_copy_part", F_SurfaceCopyPart, 8, true);
+}
+
+void Function_Surface_Init()
+{
+    Surface_AddRows();
+    Surface_AddPixelRows();
 }

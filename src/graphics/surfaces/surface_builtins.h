@@ -29,5 +29,9 @@ BUILTIN(F_SurfaceCopyPart);
 BUILTIN(F_SurfaceGetPixel);
 BUILTIN(F_SurfaceGetPixelExt);
 
-// Adds the rows above to the built-in table.
+// The graphics module's surface block, and the pixel and copy rows of its
+// surface-file block (the saving rows stand on the texture pages).
+void Surface_AddRows();
+void Surface_AddPixelRows();
+// Both (tests).
 void Function_Surface_Init();
