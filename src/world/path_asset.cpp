@@ -6,6 +6,7 @@
 
 #include "data/data_file/data_file_layout.h"
 #include "graphics/draw_state.h"
+#include "graphics/primitives.h"
 #include "graphics/textures/d3d_texture.h"
 #include "graphics/vertex_builder.h"
 #include "runtime/error.h"
@@ -351,16 +352,19 @@ void CPath::Draw(float x, float y, bool absolute) const
 {
     const std::vector<PathPoint> points = DrawPoints(x, y, absolute);
     if (points.empty()) return;
-    const uint32_t colour = GR_Draw_GetColour();
-    const float depth = Draw_GetCurrentDepth();
+    // A strip longer than one batch goes out in pieces that share their end
+    // points, so the line stays joined.
     const size_t most = static_cast<size_t>(std::max(2, VertexBuilder_GetMaxVerts()));
+    std::vector<float> xy;
     size_t first = 0;
     while (true) {
         const size_t count = std::min(most, points.size() - first);
-        auto* v = static_cast<VertexPosColour*>(VertexBuilder_AllocVerts(PR_LINESTRIP, WhiteTexture(),
-                                                                        VERTEX_FORMAT_POS_COLOUR,
-                                                                        static_cast<int32_t>(count)));
-        for (size_t k = 0; k < count; ++k) v[k] = {points[first + k].x, points[first + k].y, depth, colour};
+        xy.clear();
+        for (size_t k = 0; k < count; ++k) {
+            xy.push_back(points[first + k].x);
+            xy.push_back(points[first + k].y);
+        }
+        GR_Draw_LineStrip(xy.data(), static_cast<int32_t>(count));
         if (first + count >= points.size()) break;
         first += count - 1;
     }

@@ -279,7 +279,7 @@ TEST_F(MotionGridTest, DrawingFillsEachCellRedWhenBlockedAndGreenWhenFree)
     }
 }
 
-TEST(PathDrawTest, ALineStripOfQuarterLengthVerticesOrNoneForAShortPath)
+TEST(PathGeometryDrawTest, ALineStripOfQuarterLengthVerticesOrNoneForAShortPath)
 {
     struct Case {
         float length;
@@ -313,7 +313,7 @@ TEST(PathDrawTest, ALineStripOfQuarterLengthVerticesOrNoneForAShortPath)
     }
 }
 
-TEST(PathDrawTest, AStripPastOneBatchGoesOutInJoinedPieces)
+TEST(PathGeometryDrawTest, AStripPastOneBatchGoesOutInJoinedPieces)
 {
     CPath path;
     path.SetClosed(false);

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "assets/background_table.h"
+#include "assets/texture_builtins.h"
 #include "assets/texture_pages.h"
 #include "data/arrays/array_functions.h"
 #include "runtime/array.h"
@@ -19,52 +20,6 @@
 #include "world/layers/layer_builtin_common.h"
 
 namespace {
-
-CBackground* TilesetFor(RValue* args, const char* texturesWord)
-{
-    CBackground* tileset = Background_Lookup(KVGI32(args, 0));
-    if (tileset == nullptr) Error_Raise("Trying to get %s from non-existing tileset.", texturesWord);
-    return tileset;
-}
-
-// The texture convention of the drawing built-ins: the page entry, else the
-// texture index as a pointer-sized number.
-BUILTIN(F_TilesetGetTexture)
-{
-    RValue_SetReal(result, -1);
-    CBackground* tileset = TilesetFor(args, "texture");
-    if (tileset == nullptr) return;
-    result->kind = VALUE_PTR;
-    result->ptr = tileset->GetTexturePage() != nullptr
-                      ? const_cast<TexturePageEntry*>(tileset->GetTexturePage())
-                      : reinterpret_cast<void*>(static_cast<intptr_t>(tileset->m_texture));
-}
-
-// [left, top, right, bottom] as UVs of the page, then the crop offsets and
-// the cropped share of the full image; a tile set without an entry on a known
-// page gives the whole texture.
-BUILTIN(F_TilesetGetUVs)
-{
-    RValue_SetReal(result, -1);
-    CBackground* tileset = TilesetFor(args, "texture");
-    if (tileset == nullptr) return;
-    double uvs[8] = {0, 0, 1, 1, 0, 0, 1, 1};
-    const TexturePageEntry* entry = tileset->GetTexturePage();
-    const TextureRecord* page = entry != nullptr ? GR_Texture_GetRecord(entry->texture) : nullptr;
-    if (page != nullptr) {
-        const float iw = 1.0f / static_cast<float>(page->width), ih = 1.0f / static_cast<float>(page->height);
-        uvs[0] = entry->sourceX * iw;
-        uvs[1] = entry->sourceY * ih;
-        uvs[2] = (entry->sourceX + entry->sourceWidth) * iw;
-        uvs[3] = (entry->sourceY + entry->sourceHeight) * ih;
-        uvs[4] = entry->targetX;
-        uvs[5] = entry->targetY;
-        uvs[6] = entry->boundingWidth != 0 ? static_cast<double>(entry->targetWidth) / entry->boundingWidth : 1.0;
-        uvs[7] = entry->boundingHeight != 0 ? static_cast<double>(entry->targetHeight) / entry->boundingHeight : 1.0;
-    }
-    RValueArray* array = Array_NewValue(result, 8);
-    for (int32_t k = 0; k < 8; ++k) RValue_SetReal(Array_ElementAt(array, k), uvs[k]);
-}
 
 BUILTIN(F_TilesetGetName) { RValue_SetString(result, Background_GetName(KVGI32(args, 0))); }
 
@@ -125,7 +80,7 @@ BUILTIN(F_TilesetGetInfo)
 void Tileset_RegisterBuiltins()
 {
     Function_Add("tileset_get_texture", F_TilesetGetTexture, 1, true);
-    Function_Add("tileset_get_uvs", F_TilesetGetUVs, 1, true);
+    Function_Add("tileset_get_uvs", F_TilesetGetUvs, 1, true);
     Function_Add("tileset_get_name", F_TilesetGetName, 1, true);
     Function_Add("tileset_get_info", F_TilesetGetInfo, 1, true);
 }
