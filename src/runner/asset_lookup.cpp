@@ -108,7 +108,7 @@ int32_t AssetLookup_GetIndexByName(const char* name, int32_t* assetKind)
     };
     static constexpr Table kOrder[] = {
         {kObject, &FindObject},          {kSprite, &Sprite_Find},     {kSound, &FindSound},
-        {kFont, &Font_Find},             {kTileSet, &Background_Find}, {kPath, &PathAsset_FindByName},
+        {kTileSet, &Background_Find},    {kPath, &PathAsset_FindByName}, {kFont, &Font_Find},
         {kTimeLine, &TimeLine_FindByName}, {kScript, &Script_FindByName}, {kScript, &FindBuiltin},
         {kRoom, &FindRoom},              {kShader, &Shader_FindByName}};
     for (const Table& table : kOrder) {
