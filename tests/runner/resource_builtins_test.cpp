@@ -1,0 +1,163 @@
+// The resource module's rows over the loaded sprites, objects, rooms and
+// the function table.
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "assets/sprite.h"
+#include "data/json/json_refs.h"
+#include "runner/asset_lookup.h"
+#include "runner/resource_builtins.h"
+#include "runtime/asset_names.h"
+#include "runtime/error.h"
+#include "runtime/function_registry.h"
+#include "runtime/rvalue.h"
+#include "world/world_fixture.h"
+
+namespace {
+
+using brennik::test::CallByName;
+using brennik::test::Value;
+
+std::string Raised(const char* name, std::vector<Value> args)
+{
+    ErrorSuppressGuard suppress;
+    Error_ClearPending();
+    CallByName(name, std::move(args));
+    return Error_PendingWhileSuppressed() ? Error_LastText() : "";
+}
+
+std::string Text(const Value& v) { return RValue_TextOrEmpty(v.get()); }
+
+class ResourceBuiltinsTest : public brennik::test::WorldTest {
+protected:
+    void SetUp() override
+    {
+        WorldTest::SetUp();
+        m_writer.AddObject({.name = "thing"});
+        m_writer.AddObject({.name = "obj_player"});
+        m_writer.AddRoom({.name = "rm_start"});
+        m_writer.AddSprite({.name = "thing", .width = 24, .height = 16, .boxLeft = 2, .boxRight = 20,
+                            .boxBottom = 15, .boxTop = 1, .originX = 12, .originY = 8});
+        m_writer.AddSprite({.name = "spr_shadow", .width = 8, .height = 8});
+        m_writer.header.roomOrder = {0};
+        ASSERT_TRUE(LoadWorld()) << m_loadError;
+        Function_Clear();
+        Function_Resource_Init();
+        AssetLookup_Install();
+    }
+    void TearDown() override
+    {
+        Asset_SetNameResolver(nullptr);
+        Asset_SetIndexResolver(nullptr);
+        Function_Clear();
+        Sprite_FreeAll();
+        WorldTest::TearDown();
+    }
+};
+
+TEST_F(ResourceBuiltinsTest, RowsFollowTheModulesOrderWithTheirCounts)
+{
+    struct Row {
+        const char* name;
+        int32_t count;
+    };
+    const Row expected[] = {
+        {"sprite_exists", 1}, {"sprite_get_name", 1}, {"sprite_get_number", 1}, {"sprite_get_width", 1},
+        {"sprite_get_height", 1}, {"sprite_get_xoffset", 1}, {"sprite_get_yoffset", 1},
+        {"sprite_get_bbox_mode", 1}, {"sprite_get_bbox_left", 1}, {"sprite_get_bbox_right", 1},
+        {"sprite_get_bbox_top", 1}, {"sprite_get_bbox_bottom", 1}, {"font_set_cache_size", 2}, {"font_exists", 1},
+        {"font_get_name", 1}, {"font_get_fontname", 1}, {"font_get_size", 1}, {"font_get_bold", 1},
+        {"font_get_italic", 1}, {"font_get_first", 1}, {"font_get_last", 1}, {"font_add_enable_aa", 1},
+        {"font_add_get_enable_aa", 0}, {"font_add", 6}, {"font_add_sprite", 4}, {"font_add_sprite_ext", 4},
+        {"font_replace_sprite", 5}, {"font_replace_sprite_ext", 5}, {"font_delete", 1}, {"script_exists", 1},
+        {"script_get_name", 1}, {"object_exists", 1}, {"object_get_name", 1}, {"room_exists", 1},
+        {"room_get_name", 1}, {"asset_get_index", 1}, {"asset_get_type", 1},
+    };
+    ASSERT_EQ(Function_Count(), static_cast<int32_t>(std::size(expected)));
+    for (int32_t i = 0; i < Function_Count(); ++i) {
+        const char* name = nullptr;
+        int32_t count = -2;
+        Function_GetDetails(i, &name, nullptr, &count);
+        EXPECT_STREQ(name, expected[i].name) << "row " << i;
+        EXPECT_EQ(count, expected[i].count) << expected[i].name;
+    }
+}
+
+TEST_F(ResourceBuiltinsTest, SpriteGettersAndTheirErrors)
+{
+    EXPECT_EQ(CallByName("sprite_exists", {Value::Real(0)})->real, 1.0);
+    for (const Value& missing : {Value::Real(-1), Value::Undefined(), Value::Real(1e9), Value::Ref(REFTYPE_ROOM, 0)})
+        EXPECT_EQ(Raised("sprite_exists", {missing}), "") << "quiet";
+    EXPECT_EQ(CallByName("sprite_exists", {Value::Undefined()})->real, 0.0);
+    EXPECT_EQ(Text(CallByName("sprite_get_name", {Value::Ref(REFTYPE_SPRITE, 1)})), "spr_shadow");
+    EXPECT_EQ(Text(CallByName("sprite_get_name", {Value::Real(7)})), "<undefined>");
+
+    struct Case {
+        const char* name;
+        double value;
+    };
+    const Case cases[] = {
+        {"sprite_get_width", 24},    {"sprite_get_height", 16},    {"sprite_get_xoffset", 12},
+        {"sprite_get_yoffset", 8},   {"sprite_get_bbox_left", 2},  {"sprite_get_bbox_right", 20},
+        {"sprite_get_bbox_top", 1},  {"sprite_get_bbox_bottom", 15},
+    };
+    for (const Case& c : cases) EXPECT_EQ(CallByName(c.name, {Value::Real(0)})->real, c.value) << c.name;
+
+    EXPECT_EQ(Raised("sprite_get_width", {Value::Real(9)}), "") << "no range error";
+    EXPECT_EQ(CallByName("sprite_get_width", {Value::Real(9)})->real, -1.0);
+    EXPECT_EQ(Raised("sprite_get_height", {Value::Real(9)}),
+              "sprite_get_height argument 1 invalid reference to (sprite) - requested 9 max is 2");
+    EXPECT_EQ(Raised("sprite_get_name", {Value::Undefined()}),
+              "sprite_get_name argument 1 incorrect type (undefined) expecting a sprite");
+}
+
+TEST_F(ResourceBuiltinsTest, ScriptObjectAndRoomNames)
+{
+    int32_t index = -1;
+    ASSERT_TRUE(Function_Find("script_exists", &index));
+    EXPECT_EQ(CallByName("script_exists", {Value::Real(index)})->real, 0.0) << "built-ins are not scripts here";
+    EXPECT_EQ(CallByName("script_exists", {Value::Real(100000)})->real, 0.0);
+    EXPECT_EQ(Text(CallByName("script_get_name", {Value::Real(index)})), "script_exists");
+    EXPECT_EQ(Text(CallByName("script_get_name", {Value::Real(-5)})), "<undefined>");
+    EXPECT_EQ(Text(CallByName("script_get_name", {Value::Real(99999)})), "<unknown>");
+    EXPECT_EQ(Text(CallByName("script_get_name", {Value::Real(100000)})), "<undefined>");
+
+    Value exists = CallByName("object_exists", {Value::Real(1)});
+    EXPECT_EQ(exists.kind(), static_cast<uint32_t>(VALUE_BOOL));
+    EXPECT_EQ(exists->real, 1.0);
+    EXPECT_EQ(CallByName("object_exists", {Value::Undefined()})->real, 0.0);
+    EXPECT_EQ(Text(CallByName("object_get_name", {Value::Ref(REFTYPE_OBJECT, 1)})), "obj_player");
+    EXPECT_EQ(Text(CallByName("object_get_name", {Value::Real(5)})), "<undefined>");
+    EXPECT_EQ(CallByName("room_exists", {Value::Real(0)})->real, 1.0);
+    EXPECT_EQ(CallByName("room_exists", {Value::Real(3)})->real, 0.0);
+    EXPECT_EQ(Text(CallByName("room_get_name", {Value::Real(0)})), "rm_start");
+    EXPECT_EQ(Text(CallByName("room_get_name", {Value::Real(3)})), "<undefined>");
+}
+
+TEST_F(ResourceBuiltinsTest, AssetIndexAndTypeByNameOrReference)
+{
+    Value thing = CallByName("asset_get_index", {Value::String("thing")});
+    ASSERT_EQ(thing.kind(), static_cast<uint32_t>(VALUE_REF));
+    EXPECT_EQ(Ref_TypeCode(thing.get()), REFTYPE_OBJECT) << "an object wins over a sprite of its name";
+    Value shadow = CallByName("asset_get_index", {Value::String("spr_shadow")});
+    EXPECT_EQ(Ref_TypeCode(shadow.get()), REFTYPE_SPRITE);
+    EXPECT_EQ(Ref_Index(shadow.get()), 1);
+    int32_t row = -1;
+    ASSERT_TRUE(Function_Find("room_get_name", &row));
+    Value builtin = CallByName("asset_get_index", {Value::String("room_get_name")});
+    EXPECT_EQ(Ref_TypeCode(builtin.get()), REFTYPE_SCRIPT);
+    EXPECT_EQ(Ref_Index(builtin.get()), row);
+    EXPECT_EQ(CallByName("asset_get_index", {Value::String("nothing")})->real, -1.0);
+    EXPECT_EQ(CallByName("asset_get_index", {Value::Ref(REFTYPE_SPRITE, 1)})->real, 1.0);
+    EXPECT_EQ(CallByName("asset_get_index", {Value::Ref(REFTYPE_DS_LIST, 1)})->real, -1.0);
+
+    EXPECT_EQ(CallByName("asset_get_type", {Value::String("spr_shadow")})->real, 1.0);
+    EXPECT_EQ(CallByName("asset_get_type", {Value::String("rm_start")})->real, 3.0);
+    EXPECT_EQ(CallByName("asset_get_type", {Value::Ref(REFTYPE_SPRITE, 0)})->real, 1.0);
+    EXPECT_EQ(CallByName("asset_get_type", {Value::Ref(REFTYPE_DS_LIST, 0)})->real, -1.0);
+    EXPECT_EQ(CallByName("asset_get_type", {Value::String("nothing")})->real, -1.0);
+}
+
+}  // namespace
