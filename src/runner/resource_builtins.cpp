@@ -87,6 +87,93 @@ BUILTIN(F_ObjectExists) { RValue_SetBool(result, Object_Exists(Arg_GetRef(args, 
 
 BUILTIN(F_ObjectGetName) { RValue_SetString(result, Object_GetName(Arg_GetRef(args, 0, REFTYPE_OBJECT, false))); }
 
+// A checked object argument: a number outside the object table raises the
+// reader's invalid-reference error.
+CObjectDef* CheckedObject(RValue* args, int n)
+{
+    return Object_FindByIndex(Arg_GetRefIndex(args, n, REFTYPE_OBJECT, Object_Count(), nullptr, false, false));
+}
+
+BUILTIN(F_ObjectGetSprite)
+{
+    const CObjectDef* object = CheckedObject(args, 0);
+    RValue_SetRefValue(result, REFTYPE_SPRITE, object != nullptr ? object->m_spriteIndex : -1);
+}
+
+BUILTIN(F_ObjectGetMask)
+{
+    const CObjectDef* object = CheckedObject(args, 0);
+    RValue_SetRefValue(result, REFTYPE_SPRITE, object != nullptr ? object->m_maskIndex : -1);
+}
+
+BUILTIN(F_ObjectGetParent)
+{
+    const CObjectDef* object = CheckedObject(args, 0);
+    RValue_SetRefValue(result, REFTYPE_OBJECT, object != nullptr ? object->m_parentIndex : -1);
+}
+
+template <uint32_t Flag>
+void GetObjectFlag(RValue* result, RValue* args)
+{
+    const CObjectDef* object = CheckedObject(args, 0);
+    RValue_SetReal(result, object != nullptr && (object->m_flags & Flag) != 0 ? 1.0 : 0.0);
+}
+
+template <uint32_t Flag>
+void SetObjectFlag(RValue* args)
+{
+    CObjectDef* object = CheckedObject(args, 0);
+    if (object == nullptr) return;
+    if (KVGB(args, 1)) object->m_flags |= Flag;
+    else object->m_flags &= ~Flag;
+}
+
+BUILTIN(F_ObjectGetSolid) { GetObjectFlag<OBJECT_DEF_SOLID>(result, args); }
+BUILTIN(F_ObjectGetVisible) { GetObjectFlag<OBJECT_DEF_VISIBLE>(result, args); }
+BUILTIN(F_ObjectGetPersistent) { GetObjectFlag<OBJECT_DEF_PERSISTENT>(result, args); }
+
+BUILTIN(F_ObjectGetPhysics)
+{
+    const CObjectDef* object = CheckedObject(args, 0);
+    RValue_SetReal(result, object != nullptr && object->m_usesPhysics ? 1.0 : 0.0);
+}
+
+// Follows the parent chain from the object's parent; an object is not its
+// own ancestor. The walk stops after as many steps as there are objects, so
+// a parent loop cannot hold it.
+BUILTIN(F_ObjectIsAncestor)
+{
+    RValue_SetReal(result, 0.0);
+    const CObjectDef* object = CheckedObject(args, 0);
+    const int32_t ancestor = Arg_GetRefIndex(args, 1, REFTYPE_OBJECT, Object_Count(), nullptr, false, false);
+    if (object == nullptr) return;
+    int32_t parent = object->m_parentIndex;
+    for (int32_t steps = 0; steps <= Object_Count(); ++steps) {
+        if (parent < 0) return;
+        if (parent == ancestor) {
+            RValue_SetReal(result, 1.0);
+            return;
+        }
+        const CObjectDef* definition = Object_FindByIndex(parent);
+        if (definition == nullptr) return;
+        parent = definition->m_parentIndex;
+    }
+}
+
+BUILTIN(F_ObjectSetSprite)
+{
+    if (CObjectDef* object = CheckedObject(args, 0)) object->m_spriteIndex = KVGI32(args, 1);
+}
+
+BUILTIN(F_ObjectSetMask)
+{
+    if (CObjectDef* object = CheckedObject(args, 0)) object->m_maskIndex = KVGI32(args, 1);
+}
+
+BUILTIN(F_ObjectSetSolid) { SetObjectFlag<OBJECT_DEF_SOLID>(args); }
+BUILTIN(F_ObjectSetVisible) { SetObjectFlag<OBJECT_DEF_VISIBLE>(args); }
+BUILTIN(F_ObjectSetPersistent) { SetObjectFlag<OBJECT_DEF_PERSISTENT>(args); }
+
 BUILTIN(F_RoomExists) { RValue_SetReal(result, Room_Exists(Arg_GetRef(args, 0, REFTYPE_ROOM, true)) ? 1.0 : 0.0); }
 
 BUILTIN(F_RoomGetName) { RValue_SetString(result, Room_GetName(Arg_GetRef(args, 0, REFTYPE_ROOM, false))); }
@@ -158,6 +245,19 @@ const ResourceRow kScriptRows[] = {
 const ResourceRow kObjectRows[] = {
     {"object_exists", F_ObjectExists, 1},
     {"object_get_name", F_ObjectGetName, 1},
+    {"object_get_sprite", F_ObjectGetSprite, 1},
+    {"object_get_solid", F_ObjectGetSolid, 1},
+    {"object_get_visible", F_ObjectGetVisible, 1},
+    {"object_get_persistent", F_ObjectGetPersistent, 1},
+    {"object_get_mask", F_ObjectGetMask, 1},
+    {"object_get_parent", F_ObjectGetParent, 1},
+    {"object_get_physics", F_ObjectGetPhysics, 1},
+    {"object_is_ancestor", F_ObjectIsAncestor, 2},
+    {"object_set_sprite", F_ObjectSetSprite, 2},
+    {"object_set_solid", F_ObjectSetSolid, 2},
+    {"object_set_visible", F_ObjectSetVisible, 2},
+    {"object_set_persistent", F_ObjectSetPersistent, 2},
+    {"object_set_mask", F_ObjectSetMask, 2},
 };
 const ResourceRow kRoomRows[] = {
     {"room_exists", F_RoomExists, 1},

@@ -13,6 +13,7 @@
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
 #include "runtime/rvalue.h"
+#include "world/object_def.h"
 #include "world/world_fixture.h"
 
 namespace {
@@ -37,6 +38,7 @@ protected:
         WorldTest::SetUp();
         m_writer.AddObject({.name = "thing"});
         m_writer.AddObject({.name = "obj_player"});
+        m_writer.AddObject({.name = "obj_hero", .sprite = 1, .parent = 1});
         m_writer.AddRoom({.name = "rm_start"});
         m_writer.AddSprite({.name = "thing", .width = 24, .height = 16, .boxLeft = 2, .boxRight = 20,
                             .boxBottom = 15, .boxTop = 1, .originX = 12, .originY = 8});
@@ -72,7 +74,11 @@ TEST_F(ResourceBuiltinsTest, RowsFollowTheModulesOrderWithTheirCounts)
         {"font_get_italic", 1}, {"font_get_first", 1}, {"font_get_last", 1}, {"font_add_enable_aa", 1},
         {"font_add_get_enable_aa", 0}, {"font_add", 6}, {"font_add_sprite", 4}, {"font_add_sprite_ext", 4},
         {"font_replace_sprite", 5}, {"font_replace_sprite_ext", 5}, {"font_delete", 1}, {"script_exists", 1},
-        {"script_get_name", 1}, {"object_exists", 1}, {"object_get_name", 1}, {"room_exists", 1},
+        {"script_get_name", 1}, {"object_exists", 1}, {"object_get_name", 1}, {"object_get_sprite", 1},
+        {"object_get_solid", 1}, {"object_get_visible", 1}, {"object_get_persistent", 1}, {"object_get_mask", 1},
+        {"object_get_parent", 1}, {"object_get_physics", 1}, {"object_is_ancestor", 2}, {"object_set_sprite", 2},
+        {"object_set_solid", 2}, {"object_set_visible", 2}, {"object_set_persistent", 2}, {"object_set_mask", 2},
+        {"room_exists", 1},
         {"room_get_name", 1}, {"asset_get_index", 1}, {"asset_get_type", 1},
     };
     ASSERT_EQ(Function_Count(), static_cast<int32_t>(std::size(expected)));
@@ -134,6 +140,35 @@ TEST_F(ResourceBuiltinsTest, ScriptObjectAndRoomNames)
     EXPECT_EQ(CallByName("room_exists", {Value::Real(3)})->real, 0.0);
     EXPECT_EQ(Text(CallByName("room_get_name", {Value::Real(0)})), "rm_start");
     EXPECT_EQ(Text(CallByName("room_get_name", {Value::Real(3)})), "<undefined>");
+}
+
+TEST_F(ResourceBuiltinsTest, ObjectDefinitionsReadAndChange)
+{
+    Value none = CallByName("object_get_sprite", {Value::Real(0)});
+    ASSERT_EQ(none.kind(), static_cast<uint32_t>(VALUE_REF));
+    EXPECT_EQ(Ref_TypeCode(none.get()), REFTYPE_SPRITE);
+    EXPECT_EQ(Ref_Index(none.get()), -1) << "no sprite is a sprite reference to -1";
+    EXPECT_EQ(Ref_Index(CallByName("object_get_sprite", {Value::Real(2)}).get()), 1);
+    Value parent = CallByName("object_get_parent", {Value::Real(2)});
+    EXPECT_EQ(Ref_TypeCode(parent.get()), REFTYPE_OBJECT);
+    EXPECT_EQ(Ref_Index(parent.get()), 1);
+    EXPECT_EQ(Ref_Index(CallByName("object_get_parent", {Value::Real(0)}).get()), -1);
+
+    EXPECT_EQ(CallByName("object_is_ancestor", {Value::Real(2), Value::Real(1)})->real, 1.0);
+    EXPECT_EQ(CallByName("object_is_ancestor", {Value::Real(2), Value::Real(2)})->real, 0.0) << "not its own";
+    EXPECT_EQ(CallByName("object_is_ancestor", {Value::Real(1), Value::Real(2)})->real, 0.0);
+
+    EXPECT_EQ(CallByName("object_get_visible", {Value::Real(0)})->real, 1.0);
+    CallByName("object_set_solid", {Value::Real(0), Value::Bool(true)});
+    CallByName("object_set_visible", {Value::Real(0), Value::Bool(false)});
+    CallByName("object_set_mask", {Value::Real(0), Value::Real(1)});
+    EXPECT_EQ(CallByName("object_get_solid", {Value::Real(0)})->real, 1.0);
+    EXPECT_EQ(CallByName("object_get_visible", {Value::Real(0)})->real, 0.0);
+    EXPECT_EQ(CallByName("object_get_persistent", {Value::Real(0)})->real, 0.0);
+    EXPECT_EQ(Ref_Index(CallByName("object_get_mask", {Value::Real(0)}).get()), 1);
+    EXPECT_EQ(Raised("object_get_solid", {Value::Real(9)}),
+              "object_get_solid argument 1 invalid reference to (object) - requested 9 max is " +
+                  std::to_string(Object_Count()));
 }
 
 TEST_F(ResourceBuiltinsTest, AssetIndexAndTypeByNameOrReference)
