@@ -1,9 +1,16 @@
 #include "runner/resource_builtins.h"
 
+#include <vector>
+
+#include "assets/background_table.h"
 #include "assets/fonts/font_builtins.h"
+#include "assets/fonts/font_table.h"
 #include "assets/sprite.h"
+#include "audio/audio_front.h"
+#include "graphics/shaders/shader_assets.h"
 #include "runner/asset_lookup.h"
 #include "runner/room_state.h"
+#include "runtime/array.h"
 #include "runtime/builtin_args.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
@@ -11,7 +18,10 @@
 #include "runtime/rvalue.h"
 #include "runtime/script_lookup.h"
 #include "runtime/script_table.h"
+#include "world/instance_lists.h"
 #include "world/object_def.h"
+#include "world/path_asset.h"
+#include "world/timeline.h"
 
 namespace {
 
@@ -206,6 +216,48 @@ BUILTIN(F_AssetGetType)
     if (AssetLookup_GetIndexByName(KVGS(args, 0), &kind) >= 0) RValue_SetReal(result, kind);
 }
 
+// The indexes of one asset type, in the order asset_get_ids gives them.
+std::vector<int32_t> AssetIds(int32_t type)
+{
+    std::vector<int32_t> ids;
+    auto filled = [&ids](int32_t count, bool (*exists)(int32_t)) {
+        for (int32_t i = 0; i < count; ++i)
+            if (exists(i)) ids.push_back(i);
+    };
+    switch (type) {
+    case 0:
+        // Objects in index order (the table's own order); the engine's
+        // internal objects are no assets.
+        for (int32_t i = 0; i < Object_Count(); ++i)
+            if (const CObjectDef* object = Object_FindByIndex(i);
+                object != nullptr && object->m_name.compare(0, 20, "__KVInternalObject__") != 0)
+                ids.push_back(i);
+        break;
+    case 1: Sprite_ListIndexes(ids); break;
+    case 2: ids = Audio_SoundList(); break;
+    case 3: Room_CollectIds(&ids); break;
+    case 4: filled(PathAsset_Count(), &PathAsset_Exists); break;
+    case 5:
+        for (int32_t i = 0; i < Script_Count(); ++i) ids.push_back(FUNCTION_INDEX_SCRIPT_BASE + i);
+        break;
+    case 6: filled(Font_Count(), &Font_Exists); break;
+    case 7: filled(TimeLine_Count(), &TimeLine_Exists); break;
+    case 8: filled(Shader_Count(), &Shader_Exists); break;
+    case 13: filled(Background_Count(), &Background_Exists); break;
+    default: break;  // sequences, curves and particle systems have no tables yet; 12 has no list
+    }
+    return ids;
+}
+
+BUILTIN(F_AssetGetIds)
+{
+    const int32_t type = KVGI32(args, 0);
+    const std::vector<int32_t> ids = AssetIds(type);
+    RValue_SetNewArray(result);
+    for (int32_t i = static_cast<int32_t>(ids.size()) - 1; i >= 0; --i)
+        RValue_SetRefValue(Array_PrepareWrite(result, i), REFTYPE_ASSET_BASE + type, ids[static_cast<size_t>(i)]);
+}
+
 struct ResourceRow {
     const char* name;
     BuiltinFunction function;
@@ -266,6 +318,7 @@ const ResourceRow kRoomRows[] = {
 const ResourceRow kAssetRows[] = {
     {"asset_get_index", F_AssetGetIndex, 1},
     {"asset_get_type", F_AssetGetType, 1},
+    {"asset_get_ids", F_AssetGetIds, 1},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "data/json/json_refs.h"
 #include "runner/asset_lookup.h"
 #include "runner/resource_builtins.h"
+#include "runtime/array.h"
 #include "runtime/asset_names.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
@@ -79,7 +80,7 @@ TEST_F(ResourceBuiltinsTest, RowsFollowTheModulesOrderWithTheirCounts)
         {"object_get_parent", 1}, {"object_get_physics", 1}, {"object_is_ancestor", 2}, {"object_set_sprite", 2},
         {"object_set_solid", 2}, {"object_set_visible", 2}, {"object_set_persistent", 2}, {"object_set_mask", 2},
         {"room_exists", 1},
-        {"room_get_name", 1}, {"asset_get_index", 1}, {"asset_get_type", 1},
+        {"room_get_name", 1}, {"asset_get_index", 1}, {"asset_get_type", 1}, {"asset_get_ids", 1},
     };
     ASSERT_EQ(Function_Count(), static_cast<int32_t>(std::size(expected)));
     for (int32_t i = 0; i < Function_Count(); ++i) {
@@ -193,6 +194,20 @@ TEST_F(ResourceBuiltinsTest, AssetIndexAndTypeByNameOrReference)
     EXPECT_EQ(CallByName("asset_get_type", {Value::Ref(REFTYPE_SPRITE, 0)})->real, 1.0);
     EXPECT_EQ(CallByName("asset_get_type", {Value::Ref(REFTYPE_DS_LIST, 0)})->real, -1.0);
     EXPECT_EQ(CallByName("asset_get_type", {Value::String("nothing")})->real, -1.0);
+
+    Value sprites = CallByName("asset_get_ids", {Value::Real(1)});
+    ASSERT_EQ(sprites.kind(), static_cast<uint32_t>(VALUE_ARRAY));
+    ASSERT_EQ(Array_Length(sprites->arr), 2);
+    EXPECT_EQ(Ref_TypeCode(Array_ElementAt(sprites->arr, 1)), REFTYPE_SPRITE);
+    EXPECT_EQ(Ref_Index(Array_ElementAt(sprites->arr, 1)), 1);
+    for (double type : {12.0, 11.0, 99.0}) {
+        Value none = CallByName("asset_get_ids", {Value::Real(type)});
+        ASSERT_EQ(none.kind(), static_cast<uint32_t>(VALUE_ARRAY)) << "always an array";
+        EXPECT_EQ(Array_Length(none->arr), 0);
+    }
+    Value objects = CallByName("asset_get_ids", {Value::Real(0)});
+    ASSERT_GE(Array_Length(objects->arr), 3);
+    EXPECT_EQ(Ref_Index(Array_ElementAt(objects->arr, 2)), 2);
 }
 
 }  // namespace
