@@ -16,6 +16,9 @@
 #include "runtime/function_registry.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/rvalue.h"
+#include "runtime/object_base.h"
+#include "runtime/object_runtime.h"
+#include "runtime/script_calls.h"
 #include "runtime/script_lookup.h"
 #include "runtime/script_table.h"
 #include "world/instance_lists.h"
@@ -91,6 +94,99 @@ BUILTIN(F_ScriptGetName)
     } else {
         RValue_SetString(result, "<unknown>");
     }
+}
+
+// script_execute(_ext) may call a constructor: the pending-new counter is
+// 1 for the call and back to its value however the call ends.
+struct PendingNewScope {
+    int32_t saved = Constructor_PendingNew();
+    PendingNewScope() { Constructor_SetPendingNew(1); }
+    ~PendingNewScope() { Constructor_SetPendingNew(saved); }
+    PendingNewScope(const PendingNewScope&) = delete;
+    PendingNewScope& operator=(const PendingNewScope&) = delete;
+};
+
+bool IsMethod(const RValue* value)
+{
+    return RValue_Kind(value) == VALUE_OBJECT && value->obj != nullptr && value->obj->m_kind == OBJECT_KIND_METHOD;
+}
+
+// Runs a script or built-in index with the values; a script result replaces
+// the caller's result.
+void ExecuteIndex(int32_t index, CInstance* self, CInstance* other, RValue* result, int32_t count, RValue* values)
+{
+    if (index >= 0 && index < FUNCTION_INDEX_SCRIPT_BASE && index < Function_Count()) {
+        Script_Execute(index, self, other, count, result, values);
+        return;
+    }
+    if (index < FUNCTION_INDEX_SCRIPT_BASE || !Script_Exists(index)) {
+        Error_Raise("Trying to execute non-existing script.");
+        return;
+    }
+    ScopedValue temporary;
+    Script_Execute(index, self, other, count, &temporary.value, values);
+    RValue_Release(result);
+    *result = temporary.value;
+    RValue_InitUndefined(&temporary.value);
+}
+
+BUILTIN(F_ScriptExecute)
+{
+    PendingNewScope pendingNew;
+    const int32_t count = argc > 1 ? argc - 1 : 0;
+    RValue* values = argc > 1 ? args + 1 : nullptr;
+    if (IsMethod(&args[0])) {
+        Method_CallSelfOther(self, other, result, &args[0], count, values);
+        return;
+    }
+    ExecuteIndex(Arg_GetRef(args, 0, REFTYPE_SCRIPT, false), self, other, result, count, values);
+}
+
+// The copies script_execute_ext hands over, each holding its own reference,
+// released however the call ends.
+struct ArgumentCopies {
+    std::vector<RValue> values;
+    ~ArgumentCopies()
+    {
+        for (RValue& value : values) RValue_Release(&value);
+    }
+};
+
+BUILTIN(F_ScriptExecuteExt)
+{
+    RValueArray* array = argc >= 2 && RValue_Kind(&args[1]) == VALUE_ARRAY ? args[1].arr : nullptr;
+    int32_t length = array != nullptr ? Array_Length(array) : 0;
+    int32_t start = 0;
+    if (argc >= 3) {
+        const int32_t offset = KVGI32(args, 2);
+        if (offset < 0 || offset > length) {
+            Error_Raise("array base offset %d is out of range 0..%d", offset, length);
+            return;
+        }
+        length -= offset;
+        start = offset;
+    }
+    if (argc >= 4) {
+        const int32_t count = KVGI32(args, 3);
+        if (count < length) length = count < 0 ? 0 : count;
+    }
+    if (argc >= 2 && RValue_Kind(&args[1]) != VALUE_ARRAY) {
+        Error_Raise("script_execute_ext : argument 2 is not an array");
+        return;
+    }
+    PendingNewScope pendingNew;
+    ArgumentCopies copies;
+    copies.values.resize(static_cast<size_t>(length));
+    for (int32_t i = 0; i < length; ++i) {
+        RValue_InitUndefined(&copies.values[static_cast<size_t>(i)]);
+        RValue_Copy(&copies.values[static_cast<size_t>(i)], Array_ElementAt(array, start + i));
+    }
+    RValue* values = length > 0 ? copies.values.data() : nullptr;
+    if (IsMethod(&args[0])) {
+        Method_CallSelfOther(self, other, result, &args[0], length, values);
+        return;
+    }
+    ExecuteIndex(Arg_GetRef(args, 0, REFTYPE_SCRIPT, false), self, other, result, length, values);
 }
 
 BUILTIN(F_ObjectExists) { RValue_SetBool(result, Object_Exists(Arg_GetRef(args, 0, REFTYPE_OBJECT, true))); }
@@ -293,6 +389,8 @@ const ResourceRow kSpriteRows[] = {
 const ResourceRow kScriptRows[] = {
     {"script_exists", F_ScriptExists, 1},
     {"script_get_name", F_ScriptGetName, 1},
+    {"script_execute", F_ScriptExecute, -1},
+    {"script_execute_ext", F_ScriptExecuteExt, -1},
 };
 const ResourceRow kObjectRows[] = {
     {"object_exists", F_ObjectExists, 1},

@@ -14,6 +14,7 @@
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
 #include "runtime/rvalue.h"
+#include "runtime/value_text.h"
 #include "world/object_def.h"
 #include "world/world_fixture.h"
 
@@ -31,6 +32,16 @@ std::string Raised(const char* name, std::vector<Value> args)
 }
 
 std::string Text(const Value& v) { return RValue_TextOrEmpty(v.get()); }
+
+// A built-in that answers with its argument count and keeps the texts of
+// its arguments.
+std::vector<std::string> s_received;
+void Record(RValue* result, CInstance*, CInstance*, int argc, RValue* args)
+{
+    s_received.clear();
+    for (int i = 0; i < argc; ++i) s_received.push_back(RValue_ToDisplayText(&args[i]));
+    RValue_SetReal(result, argc);
+}
 
 class ResourceBuiltinsTest : public brennik::test::WorldTest {
 protected:
@@ -75,7 +86,7 @@ TEST_F(ResourceBuiltinsTest, RowsFollowTheModulesOrderWithTheirCounts)
         {"font_get_italic", 1}, {"font_get_first", 1}, {"font_get_last", 1}, {"font_add_enable_aa", 1},
         {"font_add_get_enable_aa", 0}, {"font_add", 6}, {"font_add_sprite", 4}, {"font_add_sprite_ext", 4},
         {"font_replace_sprite", 5}, {"font_replace_sprite_ext", 5}, {"font_delete", 1}, {"script_exists", 1},
-        {"script_get_name", 1}, {"object_exists", 1}, {"object_get_name", 1}, {"object_get_sprite", 1},
+        {"script_get_name", 1}, {"script_execute", -1}, {"script_execute_ext", -1}, {"object_exists", 1}, {"object_get_name", 1}, {"object_get_sprite", 1},
         {"object_get_solid", 1}, {"object_get_visible", 1}, {"object_get_persistent", 1}, {"object_get_mask", 1},
         {"object_get_parent", 1}, {"object_get_physics", 1}, {"object_is_ancestor", 2}, {"object_set_sprite", 2},
         {"object_set_solid", 2}, {"object_set_visible", 2}, {"object_set_persistent", 2}, {"object_set_mask", 2},
@@ -141,6 +152,36 @@ TEST_F(ResourceBuiltinsTest, ScriptObjectAndRoomNames)
     EXPECT_EQ(CallByName("room_exists", {Value::Real(3)})->real, 0.0);
     EXPECT_EQ(Text(CallByName("room_get_name", {Value::Real(0)})), "rm_start");
     EXPECT_EQ(Text(CallByName("room_get_name", {Value::Real(3)})), "<undefined>");
+}
+
+TEST_F(ResourceBuiltinsTest, ScriptExecutePassesItsArgumentsOnOrASlice)
+{
+    Function_Add("test_record", &Record, -1, true);
+    int32_t record = -1;
+    ASSERT_TRUE(Function_Find("test_record", &record));
+    EXPECT_EQ(CallByName("script_execute", {Value::Real(record), Value::Real(1), Value::String("b")})->real, 2.0);
+    EXPECT_EQ(s_received, (std::vector<std::string>{"1", "b"}));
+    int32_t roomName = -1;
+    ASSERT_TRUE(Function_Find("room_get_name", &roomName));
+    EXPECT_EQ(Text(CallByName("script_execute", {Value::Ref(REFTYPE_SCRIPT, roomName), Value::Real(0)})),
+              "rm_start");
+
+    Value five = brennik::test::ArrayOf(
+        {Value::String("a"), Value::String("b"), Value::String("c"), Value::String("d"), Value::String("e")});
+    EXPECT_EQ(CallByName("script_execute_ext", {Value::Real(record), five, Value::Real(2), Value::Real(1)})->real,
+              1.0);
+    EXPECT_EQ(s_received, (std::vector<std::string>{"c"})) << "the third element only";
+    EXPECT_EQ(CallByName("script_execute_ext", {Value::Real(record), five, Value::Real(3)})->real, 2.0);
+    EXPECT_EQ(CallByName("script_execute_ext", {Value::Real(record), five, Value::Real(0), Value::Real(-4)})->real,
+              0.0);
+    EXPECT_EQ(CallByName("script_execute_ext", {Value::Real(record)})->real, 0.0);
+
+    EXPECT_EQ(Raised("script_execute_ext", {Value::Real(record), five, Value::Real(6)}),
+              "array base offset 6 is out of range 0..5");
+    EXPECT_EQ(Raised("script_execute_ext", {Value::Real(record), Value::Real(3)}),
+              "script_execute_ext : argument 2 is not an array");
+    EXPECT_EQ(Raised("script_execute", {Value::Real(100000 + 77)}), "Trying to execute non-existing script.");
+    EXPECT_EQ(Raised("script_execute", {Value::Real(99999)}), "Trying to execute non-existing script.");
 }
 
 TEST_F(ResourceBuiltinsTest, ObjectDefinitionsReadAndChange)
