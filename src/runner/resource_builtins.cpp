@@ -284,6 +284,102 @@ BUILTIN(F_RoomExists) { RValue_SetReal(result, Room_Exists(Arg_GetRef(args, 0, R
 
 BUILTIN(F_RoomGetName) { RValue_SetString(result, Room_GetName(Arg_GetRef(args, 0, REFTYPE_ROOM, false))); }
 
+// A checked room argument: an index outside the room table raises the
+// reader's invalid-reference error; the stored room, or null.
+CRoom* CheckedRoom(RValue* args, int n)
+{
+    return Room_Get(Arg_GetRefIndex(args, n, REFTYPE_ROOM, Room_Count(), nullptr, false, false));
+}
+
+// A view of a checked room; null for view numbers outside 0..7.
+RoomView* RoomViewArg(RValue* args)
+{
+    CRoom* room = CheckedRoom(args, 0);
+    const int32_t view = KVGI32(args, 1);
+    if (room == nullptr || view < 0 || view >= ROOM_VIEW_COUNT) return nullptr;
+    return &room->m_views[view];
+}
+
+BUILTIN(F_RoomSetWidth)
+{
+    if (CRoom* room = CheckedRoom(args, 0)) room->m_width = KVGI32(args, 1);
+}
+
+BUILTIN(F_RoomSetHeight)
+{
+    if (CRoom* room = CheckedRoom(args, 0)) room->m_height = KVGI32(args, 1);
+}
+
+BUILTIN(F_RoomSetPersistent)
+{
+    if (CRoom* room = CheckedRoom(args, 0)) room->m_persistent = KVGB(args, 1);
+}
+
+// Rooms keep no background colour of their own any more: the row stays
+// for old game code and does nothing.
+BUILTIN(F_RoomSetBackgroundColour) { RValue_SetReal(result, 0.0); }
+
+BUILTIN(F_RoomSetViewport)
+{
+    RoomView* view = RoomViewArg(args);
+    if (view == nullptr) return;
+    view->visible = KVGB(args, 2);
+    view->xport = KVGI32(args, 3);
+    view->yport = KVGI32(args, 4);
+    view->wport = KVGI32(args, 5);
+    view->hport = KVGI32(args, 6);
+}
+
+BUILTIN(F_RoomGetViewport)
+{
+    const RoomView* view = RoomViewArg(args);
+    const double figures[5] = {view != nullptr && view->visible ? 1.0 : 0.0,
+                               view != nullptr ? static_cast<double>(view->xport) : 0.0,
+                               view != nullptr ? static_cast<double>(view->yport) : 0.0,
+                               view != nullptr ? static_cast<double>(view->wport) : 0.0,
+                               view != nullptr ? static_cast<double>(view->hport) : 0.0};
+    RValue_SetNewArray(result);
+    for (int32_t i = 4; i >= 0; --i) RValue_SetReal(Array_PrepareWrite(result, i), figures[i]);
+}
+
+BUILTIN(F_RoomSetViewEnabled)
+{
+    if (CRoom* room = CheckedRoom(args, 0)) room->m_enableViews = KVGB(args, 1);
+}
+
+BUILTIN(F_RoomAdd) { RValue_SetRefValue(result, REFTYPE_ROOM, Room_AddBlank()); }
+
+BUILTIN(F_RoomDuplicate)
+{
+    const int32_t source = Arg_GetRefIndex(args, 0, REFTYPE_ROOM, Room_Count(), nullptr, false, false);
+    RValue_SetRefValue(result, REFTYPE_ROOM, Room_Get(source) != nullptr ? Room_Duplicate(source) : -1);
+}
+
+BUILTIN(F_RoomAssign)
+{
+    const int32_t target = Arg_GetRefIndex(args, 0, REFTYPE_ROOM, Room_Count(), nullptr, false, false);
+    const int32_t source = Arg_GetRefIndex(args, 1, REFTYPE_ROOM, Room_Count(), nullptr, false, false);
+    if (!Room_Assign(target, source)) Error_Raise("Error assigning a room.");
+}
+
+BUILTIN(F_RoomInstanceAdd)
+{
+    CRoom* room = CheckedRoom(args, 0);
+    const int32_t id = room != nullptr ? room->AddPlacedInstance(KVGF(args, 1), KVGF(args, 2), KVGI32(args, 3)) : -1;
+    RValue_SetRefValue(result, REFTYPE_INSTANCE, id);
+}
+
+BUILTIN(F_RoomGetCamera)
+{
+    const RoomView* view = RoomViewArg(args);
+    RValue_SetReal(result, view != nullptr ? view->cameraID : -1);
+}
+
+BUILTIN(F_RoomSetCamera)
+{
+    if (RoomView* view = RoomViewArg(args)) view->cameraID = KVGI32(args, 2);
+}
+
 bool IsAssetRef(const RValue* value)
 {
     return RValue_Kind(value) == VALUE_REF && (Ref_TypeCode(value) & REFTYPE_ASSET_BASE) != 0;
@@ -412,6 +508,20 @@ const ResourceRow kObjectRows[] = {
 const ResourceRow kRoomRows[] = {
     {"room_exists", F_RoomExists, 1},
     {"room_get_name", F_RoomGetName, 1},
+    {"room_set_width", F_RoomSetWidth, 2},
+    {"room_set_height", F_RoomSetHeight, 2},
+    {"room_set_persistent", F_RoomSetPersistent, 2},
+    {"room_set_background_color", F_RoomSetBackgroundColour, 3},
+    {"room_set_background_colour", F_RoomSetBackgroundColour, 3},
+    {"room_set_viewport", F_RoomSetViewport, 7},
+    {"room_get_viewport", F_RoomGetViewport, 2},
+    {"room_set_view_enabled", F_RoomSetViewEnabled, 2},
+    {"room_add", F_RoomAdd, 0},
+    {"room_duplicate", F_RoomDuplicate, 1},
+    {"room_assign", F_RoomAssign, 2},
+    {"room_instance_add", F_RoomInstanceAdd, 4},
+    {"room_get_camera", F_RoomGetCamera, 2},
+    {"room_set_camera", F_RoomSetCamera, 3},
 };
 const ResourceRow kAssetRows[] = {
     {"asset_get_index", F_AssetGetIndex, 1},

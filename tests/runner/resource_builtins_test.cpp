@@ -15,6 +15,7 @@
 #include "runtime/function_registry.h"
 #include "runtime/rvalue.h"
 #include "runtime/value_text.h"
+#include "world/instance_lists.h"
 #include "world/object_def.h"
 #include "world/world_fixture.h"
 
@@ -91,7 +92,10 @@ TEST_F(ResourceBuiltinsTest, RowsFollowTheModulesOrderWithTheirCounts)
         {"object_get_parent", 1}, {"object_get_physics", 1}, {"object_is_ancestor", 2}, {"object_set_sprite", 2},
         {"object_set_solid", 2}, {"object_set_visible", 2}, {"object_set_persistent", 2}, {"object_set_mask", 2},
         {"room_exists", 1},
-        {"room_get_name", 1}, {"asset_get_index", 1}, {"asset_get_type", 1}, {"asset_get_ids", 1},
+        {"room_get_name", 1}, {"room_set_width", 2}, {"room_set_height", 2}, {"room_set_persistent", 2},
+        {"room_set_background_color", 3}, {"room_set_background_colour", 3}, {"room_set_viewport", 7},
+        {"room_get_viewport", 2}, {"room_set_view_enabled", 2}, {"room_add", 0}, {"room_duplicate", 1},
+        {"room_assign", 2}, {"room_instance_add", 4}, {"room_get_camera", 2}, {"room_set_camera", 3}, {"asset_get_index", 1}, {"asset_get_type", 1}, {"asset_get_ids", 1},
     };
     ASSERT_EQ(Function_Count(), static_cast<int32_t>(std::size(expected)));
     for (int32_t i = 0; i < Function_Count(); ++i) {
@@ -211,6 +215,46 @@ TEST_F(ResourceBuiltinsTest, ObjectDefinitionsReadAndChange)
     EXPECT_EQ(Raised("object_get_solid", {Value::Real(9)}),
               "object_get_solid argument 1 invalid reference to (object) - requested 9 max is " +
                   std::to_string(Object_Count()));
+}
+
+TEST_F(ResourceBuiltinsTest, RoomsChangeTheirStoredData)
+{
+    CallByName("room_set_width", {Value::Real(0), Value::Real(800)});
+    CallByName("room_set_persistent", {Value::Real(0), Value::Bool(true)});
+    CallByName("room_set_view_enabled", {Value::Real(0), Value::Bool(true)});
+    CallByName("room_set_viewport",
+               {Value::Real(0), Value::Real(2), Value::Bool(true), Value::Real(1), Value::Real(2), Value::Real(3),
+                Value::Real(4)});
+    CallByName("room_set_camera", {Value::Real(0), Value::Real(2), Value::Real(5)});
+    const CRoom* room = Room_Get(0);
+    ASSERT_NE(room, nullptr);
+    EXPECT_EQ(room->m_width, 800);
+    EXPECT_TRUE(room->m_persistent);
+    EXPECT_TRUE(room->m_enableViews);
+    Value port = CallByName("room_get_viewport", {Value::Real(0), Value::Real(2)});
+    ASSERT_EQ(Array_Length(port->arr), 5);
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(Array_ElementAt(port->arr, i)->real, i == 0 ? 1.0 : i) << i;
+    EXPECT_EQ(CallByName("room_get_camera", {Value::Real(0), Value::Real(2)})->real, 5.0);
+
+    Value outside = CallByName("room_get_viewport", {Value::Real(0), Value::Real(8)});
+    ASSERT_EQ(Array_Length(outside->arr), 5);
+    for (int32_t i = 0; i < 5; ++i) EXPECT_EQ(Array_ElementAt(outside->arr, i)->real, 0.0);
+    EXPECT_EQ(CallByName("room_get_camera", {Value::Real(0), Value::Real(-1)})->real, -1.0);
+
+    Value added = CallByName("room_add");
+    EXPECT_EQ(Ref_TypeCode(added.get()), REFTYPE_ROOM);
+    const int32_t blank = Ref_Index(added.get());
+    EXPECT_EQ(Text(CallByName("room_get_name", {Value::Real(blank)})), "__newroom" + std::to_string(blank));
+    Value copy = CallByName("room_duplicate", {Value::Real(0)});
+    ASSERT_NE(Room_Get(Ref_Index(copy.get())), nullptr);
+    EXPECT_EQ(Room_Get(Ref_Index(copy.get()))->m_width, 800);
+    Value instance = CallByName("room_instance_add", {Value::Real(blank), Value::Real(10.7), Value::Real(4), Value::Real(1)});
+    EXPECT_EQ(Ref_TypeCode(instance.get()), REFTYPE_INSTANCE);
+    ASSERT_EQ(Room_Get(blank)->m_placedInstances.size(), 1u);
+    EXPECT_EQ(Room_Get(blank)->m_placedInstances[0].x, 10);
+    EXPECT_EQ(Raised("room_set_width", {Value::Real(99), Value::Real(1)}),
+              "room_set_width argument 1 invalid reference to (room) - requested 99 max is " +
+                  std::to_string(Room_Count()));
 }
 
 TEST_F(ResourceBuiltinsTest, AssetIndexAndTypeByNameOrReference)
