@@ -51,9 +51,13 @@ int32_t FindBuiltin(const char* name)
 {
     // Internal operators are not assets.
     if (std::strncmp(name, "@@", 2) == 0) return -1;
-    for (int32_t i = 0; i < Function_Count(); ++i)
-        if (const char* row = BuiltinName(i); row != nullptr && std::strcmp(row, name) == 0) return i;
-    return -1;
+    // The function table's own name index instead of a scan of every row:
+    // scripts were asked before this, so a hit below the built-in count is
+    // the built-in of that exact name.
+    int32_t index = -1;
+    if (!Function_Find(name, &index) || index < 0 || index >= Function_Count()) return -1;
+    const char* row = BuiltinName(index);
+    return row != nullptr && std::strcmp(row, name) == 0 ? index : -1;
 }
 
 int32_t FindRoom(const char* name)
@@ -108,7 +112,7 @@ int32_t AssetLookup_GetIndexByName(const char* name, int32_t* assetKind)
     };
     static constexpr Table kOrder[] = {
         {kObject, &FindObject},          {kSprite, &Sprite_Find},     {kSound, &FindSound},
-        {kFont, &Font_Find},             {kTileSet, &Background_Find}, {kPath, &PathAsset_FindByName},
+        {kTileSet, &Background_Find},    {kPath, &PathAsset_FindByName}, {kFont, &Font_Find},
         {kTimeLine, &TimeLine_FindByName}, {kScript, &Script_FindByName}, {kScript, &FindBuiltin},
         {kRoom, &FindRoom},              {kShader, &Shader_FindByName}};
     for (const Table& table : kOrder) {

@@ -9,7 +9,7 @@
 #include "data/files/file_builtins.h"
 #include "data/files/file_roots.h"
 #include "platform/system/clock.h"
-#include "runner/current_date.h"
+#include "data/dates/current_date.h"
 #include "runner/data_file.h"
 #include "runner/game_speed.h"
 #include "runner/input/input_builtins.h"

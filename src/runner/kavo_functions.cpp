@@ -144,12 +144,7 @@ BUILTIN(F_OsGetRegion) { RValue_SetString(result, Platform_GetRegion().c_str());
 // describes its own.
 BUILTIN(F_OsGetInfo)
 {
-    const int32_t map = DsMap_CreateWithValues(0);
-    DsMap_AddString(map, "video_adapter_description", "");
-    for (const char* key : {"video_adapter_vendorid", "video_adapter_deviceid", "video_adapter_subsysid",
-                            "video_adapter_revision", "video_adapter_dedicatedvideomemory",
-                            "video_adapter_dedicatedsystemmemory", "video_adapter_sharedsystemmemory"})
-        DsMap_AddReal(map, key, 0);
+    const int32_t map = Platform_GetAdapterInfoMap();
     const std::string udid = Platform_GetMachineGuid();
     if (udid != "NOT YET SUPPORTED") DsMap_AddString(map, "udid", udid.substr(0, 2047).c_str());
     DsMap_AddReal(map, "is64bit", 1);

@@ -1,9 +1,13 @@
 #include "runner/platform_support.h"
 
+#include "data/containers/ds_map_index.h"
+#include "data/containers/ds_tables.h"
+#include "graphics/display_device.h"
 #include "platform/files/platform_files.h"
 #include "platform/system/url_opener.h"
 #include "platform/window/display_dpi.h"
 #include "runtime/console.h"
+#include "runtime/rvalue.h"
 
 namespace {
 constexpr float kDefaultDpi = 96.0f;
@@ -60,3 +64,33 @@ int Platform_GetDeviceKind() { return -1; }
 int Platform_GetOSType() { return 0; }
 
 std::string Platform_GetCurrentDirectory() { return PlatformFiles_CurrentFolder(); }
+
+namespace {
+void AddPointer(int32_t map, const char* key, void* pointer)
+{
+    RValue value;
+    value.ptr = pointer;
+    value.flags = 0;
+    value.kind = VALUE_PTR;
+    DsMap_AddValueByName(map, key, &value);
+}
+}  // namespace
+
+int32_t Platform_GetAdapterInfoMap()
+{
+    DsMutexGuard lock;
+    const int32_t map = DsMap_CreateWithValues(0);
+    const DisplayDevice& device = Display_Device();
+    const DisplayBackend& backend = Display_Backend();
+    std::string description;
+    if (device.device != nullptr && backend.adapter != nullptr) description = backend.adapter(device.device).renderer;
+    DsMap_AddString(map, "video_adapter_description", description.c_str());
+    for (const char* key : {"video_adapter_vendorid", "video_adapter_deviceid", "video_adapter_subsysid",
+                            "video_adapter_revision", "video_adapter_dedicatedvideomemory",
+                            "video_adapter_dedicatedsystemmemory", "video_adapter_sharedsystemmemory"})
+        DsMap_AddReal(map, key, 0);
+    AddPointer(map, "video_d3d11_device", device.device);
+    AddPointer(map, "video_d3d11_context", nullptr);
+    AddPointer(map, "video_d3d11_swapchain", nullptr);
+    return map;
+}

@@ -5,6 +5,7 @@
 // Main thread only.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The address clean-up before it is opened: every "\" becomes "/", and a
@@ -25,3 +26,12 @@ int Platform_GetDeviceKind();
 int Platform_GetOSType();
 // The process's current folder.
 std::string Platform_GetCurrentDirectory();
+
+// A new ds_map describing the graphics adapter, as os_get_info hands it
+// out: "video_adapter_description" (the renderer's text), the vendor,
+// device, subsystem and revision ids and the three memory sizes (0: the
+// GL device does not report them), and the pointer values
+// "video_d3d11_device" (the device), "video_d3d11_context" and
+// "video_d3d11_swapchain" (none: the GL device has no separate objects).
+// Filled under "DsMutex"; returns the map's index.
+int32_t Platform_GetAdapterInfoMap();

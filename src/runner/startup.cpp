@@ -47,6 +47,7 @@
 #include "runner/instance_variable_sources.h"
 #include "runner/job_manager.h"
 #include "runner/kavo_functions.h"
+#include "runner/misc_builtins.h"
 #include "runner/pause_event.h"
 #include "runner/room_state.h"
 #include "runner/run_main.h"
@@ -61,16 +62,13 @@
 #include "runtime/crc32.h"
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
-#include "runtime/gc_builtins.h"
 #include "runtime/memory_manager.h"
 #include "runtime/object_runtime_builtins.h"
 #include "runtime/runner_hooks.h"
 #include "runtime/script_call_builtins.h"
 #include "runtime/script_table.h"
-#include "runtime/variable_builtins.h"
 #include "runtime/variable_global.h"
 #include "world/camera_builtins.h"
-#include "world/event_builtins.h"
 #include "world/instance_builtins.h"
 #include "world/layers/layer_builtins.h"
 #include "world/timeline.h"
@@ -121,9 +119,7 @@ void Runner_RegisterModules()
     // The file module registers the JSON rows at their place among its own.
     Function_AddModuleRoutine(BUILTIN_MODULE_FILE, &Function_File_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_FILE, &Function_ZipAsync_Init);
-    // The collector's rows (gc_* and weak_ref_create) register together.
-    Function_AddModuleRoutine(BUILTIN_MODULE_MISC, &GC_RegisterBuiltins);
-    Function_AddModuleRoutine(BUILTIN_MODULE_MISC, &Variable_RegisterStructBuiltins);
+    Function_AddModuleRoutine(BUILTIN_MODULE_MISC, &Function_Misc_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_DS, &Function_DS_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_BUFFERS, &Buffer_InitLocks);
     Function_AddModuleRoutine(BUILTIN_MODULE_BUFFERS, &Function_BufferAsync_Init);
@@ -139,8 +135,6 @@ void Runner_RegisterModules()
     // state through the runner's room array.
     Layer_SetKeptRoomLookup(&Run_GetRoom);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &Function_Layer_Init);
-    // The event, alarm and extension rows belong to the misc family.
-    Function_AddModuleRoutine(BUILTIN_MODULE_MISC, &Function_Event_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Interaction_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAMEPAD, &Function_Gamepad_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_Graphics_Init);
@@ -150,7 +144,6 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Game_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_Camera_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_RESOURCE, &Function_Resource_Init);
-    Function_AddModuleRoutine(BUILTIN_MODULE_MISC, &Function_Clipboard_Init);
 }
 
 void Runner_AssertMainThread(const char* message)

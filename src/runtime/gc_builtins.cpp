@@ -109,14 +109,3 @@ BUILTIN(F_StructRemove)
     if (argc < 2) return;
     Variable_StructRemove(self, other, &args[0], KVGS(args, 1));
 }
-
-void GC_RegisterBuiltins()
-{
-    Function_Add("gc_collect", F_GCCollect, 0, true);
-    Function_Add("gc_enable", F_GCEnable, 1, true);
-    Function_Add("gc_is_enabled", F_GCIsEnabled, 0, true);
-    Function_Add("gc_get_stats", F_GCGetStats, 0, true);
-    Function_Add("gc_target_frame_time", F_GCTargetFrameTime, 1, true);
-    Function_Add("gc_get_target_frame_time", F_GCGetTargetFrameTime, 1, true);
-    Function_Add("weak_ref_create", F_WeakRefCreate, 1, true);
-}

@@ -2,8 +2,9 @@
 // gc_enable, gc_is_enabled, gc_get_stats, gc_target_frame_time,
 // gc_get_target_frame_time and weak_ref_create. They read their arguments
 // and call the collector and the object model. F_StructRemove (struct_remove
-// and variable_struct_remove) lives here too; the variable built-ins
-// register it among their own rows.
+// and variable_struct_remove) lives here too. The gc rows and the struct
+// rows are the misc module's; weak_ref_create is the maths module's, before
+// weak_ref_alive.
 #pragma once
 
 #include "runtime/builtin_signature.h"
@@ -17,5 +18,3 @@ void F_GCGetTargetFrameTime(RValue* result, CInstance* self, CInstance* other, i
 void F_WeakRefCreate(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_StructRemove(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 
-// Registers the collector's built-ins above.
-void GC_RegisterBuiltins();

@@ -260,38 +260,3 @@ BUILTIN(F_StaticSet)
     target->m_prototype = prototype;
     if (prototype != nullptr) GC_WriteBarrier(target, prototype);
 }
-
-void Variable_RegisterStructBuiltins()
-{
-    Function_Add("variable_global_exists", F_VariableGlobalExists, 1, true);
-    Function_Add("variable_global_get", F_VariableGlobalGet, 1, true);
-    Function_Add("variable_global_set", F_VariableGlobalSet, 2, true);
-    Function_Add("variable_instance_exists", F_StructExists, 2, true);
-    Function_Add("variable_struct_exists", F_StructExists, 2, true);
-    Function_Add("struct_exists", F_StructExists, 2, true);
-    Function_Add("struct_exists_from_hash", F_StructExistsFromHash, 2, true);
-    Function_Add("variable_instance_get", F_StructGet, 2, true);
-    Function_Add("variable_struct_get", F_StructGet, 2, true);
-    Function_Add("struct_get", F_StructGet, 2, true);
-    Function_Add("struct_get_from_hash", F_StructGetFromHash, 2, true);
-    Function_Add("variable_instance_set", F_StructSet, 3, true);
-    Function_Add("variable_struct_set", F_StructSet, 3, true);
-    Function_Add("struct_set", F_StructSet, 3, true);
-    Function_Add("struct_set_from_hash", F_StructSetFromHash, 3, true);
-    Function_Add("variable_struct_set_pre", F_VariableStructSetPre, 3, true);
-    Function_Add("variable_struct_set_post", F_VariableStructSetPost, 3, true);
-    Function_Add("variable_instance_get_names", F_StructGetNames, 1, true);
-    Function_Add("variable_struct_get_names", F_StructGetNames, 1, true);
-    Function_Add("struct_get_names", F_StructGetNames, 1, true);
-    Function_Add("variable_instance_names_count", F_StructNamesCount, 1, true);
-    Function_Add("variable_struct_names_count", F_StructNamesCount, 1, true);
-    Function_Add("struct_names_count", F_StructNamesCount, 1, true);
-    Function_Add("variable_struct_remove", F_StructRemove, 2, true);
-    Function_Add("struct_remove", F_StructRemove, 2, true);
-    Function_Add("struct_remove_from_hash", F_StructRemoveFromHash, 2, true);
-    Function_Add("struct_foreach", F_StructForeach, 2, true);
-    Function_Add("variable_get_hash", F_VariableGetHash, 1, true);
-    Function_Add("variable_clone", F_VariableClone, -1, true);
-    Function_Add("static_get", F_StaticGet, 1, true);
-    Function_Add("static_set", F_StaticSet, 2, true);
-}

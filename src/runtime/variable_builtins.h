@@ -27,6 +27,5 @@ void F_VariableClone(RValue* result, CInstance* self, CInstance* other, int argc
 void F_StaticGet(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_StaticSet(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 
-// Registers the rows above (and struct_remove / variable_struct_remove,
-// F_StructRemove of gc_builtins.h) in their fixed order.
-void Variable_RegisterStructBuiltins();
+// The rows are the misc module's, with struct_remove and
+// variable_struct_remove over F_StructRemove of gc_builtins.h.

@@ -142,25 +142,3 @@ BUILTIN(F_ExternalCall)
 }
 
 BUILTIN(F_ExternalFree) { RValue_SetUndefined(result); }
-
-void Function_Event_Init()
-{
-    Function_Add("extension_exists", F_ExtensionExists, 1, true);
-    Function_Add("extension_get_version", F_ExtensionGetVersion, 1, true);
-    Function_Add("extension_get_options", F_ExtensionGetOptions, 1, true);
-    Function_Add("extension_get_option_count", F_ExtensionGetOptionCount, 1, true);
-    Function_Add("extension_get_option_names", F_ExtensionGetOptionNames, 1, true);
-    Function_Add("extension_get_option_value", F_ExtensionGetOptionValue, 2, true);
-    if (World_Seams().externalCallsAllowed()) {
-        Function_Add("external_define", F_ExternalDefine, -1, true);
-        Function_Add("external_call", F_ExternalCall, -1, true);
-        Function_Add("external_free", F_ExternalFree, 1, true);
-    }
-    Function_Add("event_inherited", F_EventInherited, 0, true);
-    Function_Add("event_perform", F_EventPerform, 2, true);
-    Function_Add("event_perform_async", F_EventPerformAsync, 2, true);
-    Function_Add("event_user", F_EventUser, 1, true);
-    Function_Add("event_perform_object", F_EventPerformObject, 3, true);
-    Function_Add("alarm_set", F_AlarmSet, 2, true);
-    Function_Add("alarm_get", F_AlarmGet, 1, true);
-}

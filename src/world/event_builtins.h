@@ -13,9 +13,14 @@ void F_AlarmSet(RValue* result, CInstance* self, CInstance* other, int argc, RVa
 void F_AlarmGet(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 
 void F_ExtensionExists(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ExtensionGetVersion(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ExtensionGetOptions(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ExtensionGetOptionCount(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ExtensionGetOptionNames(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ExtensionGetOptionValue(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ExternalDefine(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 void F_ExternalCall(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
+void F_ExternalFree(RValue* result, CInstance* self, CInstance* other, int argc, RValue* args);
 
-// Registers the built-ins above.
-void Function_Event_Init();
+// The rows are the misc module's (its registration lists them); the
+// external rows only while the external-calls switch allows them.

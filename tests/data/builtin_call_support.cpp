@@ -4,7 +4,6 @@
 
 #include "data/json/function_json.h"
 #include "data/maths/function_math.h"
-#include "runtime/gc_builtins.h"
 
 namespace brennik::test {
 
@@ -41,7 +40,6 @@ const std::unordered_map<BuiltinFunction, int32_t>& ModuleCounts()
         Function_Clear();
         Function_Math_Init();
         Function_JSON_Init();
-        GC_RegisterBuiltins();
         std::unordered_map<BuiltinFunction, int32_t> found;
         for (int32_t i = 0; i < Function_Count(); ++i) {
             BuiltinFunction function = nullptr;

@@ -435,12 +435,11 @@ TEST_F(TypeBuiltinsTest, TheMathsModuleRegistersEveryFamilyInItsPlace)
 {
     Function_Clear();
     Function_Math_Init();
-    // 180 names, less weak_ref_create, which the collector's built-ins own.
-    EXPECT_EQ(Function_Count(), 179);
+    EXPECT_EQ(Function_Count(), 180);
     const char* inOrder[] = {"is_bool", "is_handle", "method", "method_call", "is_method", "is_instanceof",
                              "array_length", "@@array_set_owner@@", "random", "lerp", "real", "handle_parse",
                              "string_format", "string_foreach", "point_distance", "angle_difference",
-                             "weak_ref_alive", "weak_ref_any_alive"};
+                             "weak_ref_create", "weak_ref_alive", "weak_ref_any_alive"};
     int32_t previous = -1;
     for (const char* name : inOrder) {
         int32_t index = -1;
@@ -453,7 +452,7 @@ TEST_F(TypeBuiltinsTest, TheMathsModuleRegistersEveryFamilyInItsPlace)
     Function_Find("is_bool", &first);
     Function_Find("weak_ref_any_alive", &last);
     EXPECT_EQ(first, 0);
-    EXPECT_EQ(last, 178);
+    EXPECT_EQ(last, 179);
     Function_Clear();
 }
 

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "runner/current_date.h"
+#include "data/dates/current_date.h"
 #include "runner/game_speed.h"
 #include "runner/global_variables.h"
 #include "runner/runner_test_support.h"

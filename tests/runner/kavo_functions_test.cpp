@@ -9,6 +9,9 @@
 
 #include "../data/sandbox_test_support.h"
 #include "data/containers/builtins/function_ds.h"
+#include "data/containers/ds_map.h"
+#include "data/containers/ds_map_index.h"
+#include "data/containers/ds_tables.h"
 #include "data/files/cache_directory.h"
 #include "data/files/file_directories.h"
 #include "data/files/file_support.h"
@@ -206,6 +209,38 @@ TEST_F(KavoFunctionsTest, ApplicationPositionIsTheSurfaceRectangle)
     EXPECT_EQ(corners(), (std::vector<double>{50, 0, 1330, 720}));
     Display_Device() = DisplayDevice{};
     AppSurface_Settings() = ApplicationSurfaceSettings{};
+}
+
+}  // namespace
+
+namespace {
+
+TEST(AdapterInfoMap, DescribesTheAdapterWithZeroIdsAndNoSeparateContext)
+{
+    const int32_t map = Platform_GetAdapterInfoMap();
+    CDS_Map* table = DsMap_GetFromIndex(map);
+    ASSERT_NE(table, nullptr);
+    auto find = [&](const char* key) {
+        Value k = Value::String(key);
+        DsMapEntry* entry = table->Find(k.get());
+        return entry != nullptr ? &entry->value : nullptr;
+    };
+    for (const char* key : {"video_adapter_vendorid", "video_adapter_deviceid", "video_adapter_subsysid",
+                            "video_adapter_revision", "video_adapter_dedicatedvideomemory",
+                            "video_adapter_dedicatedsystemmemory", "video_adapter_sharedsystemmemory"}) {
+        const RValue* value = find(key);
+        ASSERT_NE(value, nullptr) << key;
+        EXPECT_EQ(value->real, 0.0) << key;
+    }
+    ASSERT_NE(find("video_adapter_description"), nullptr);
+    EXPECT_EQ(RValue_Kind(find("video_adapter_description")), static_cast<uint32_t>(VALUE_STRING));
+    for (const char* key : {"video_d3d11_device", "video_d3d11_context", "video_d3d11_swapchain"}) {
+        const RValue* value = find(key);
+        ASSERT_NE(value, nullptr) << key;
+        EXPECT_EQ(RValue_Kind(value), static_cast<uint32_t>(VALUE_PTR)) << key;
+    }
+    EXPECT_EQ(find("video_d3d11_context")->ptr, nullptr);
+    DestroyDsMap(map, true);
 }
 
 }  // namespace

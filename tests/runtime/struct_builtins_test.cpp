@@ -417,34 +417,3 @@ TEST_F(StructBuiltinsTest, DeepChainsAndHugeDepthsNeitherRecurseNorReserve)
 }
 
 }  // namespace
-
-namespace {
-
-TEST(StructBuiltinsRegistration, RowsCarryTheirArgumentCounts)
-{
-    Function_Clear();
-    Variable_RegisterStructBuiltins();
-    struct Row {
-        const char* name;
-        int32_t count;
-    };
-    const Row rows[] = {
-        {"variable_global_exists", 1}, {"variable_global_set", 2}, {"variable_instance_exists", 2},
-        {"struct_exists_from_hash", 2}, {"struct_get", 2},          {"struct_set", 3},
-        {"variable_struct_set_post", 3}, {"variable_instance_get_names", 1}, {"struct_names_count", 1},
-        {"variable_struct_remove", 2}, {"struct_remove", 2},        {"struct_foreach", 2},
-        {"variable_get_hash", 1},      {"variable_clone", -1},      {"static_get", 1},
-        {"static_set", 2},
-    };
-    for (const Row& row : rows) {
-        int32_t index = -1;
-        ASSERT_TRUE(Function_Find(row.name, &index)) << row.name;
-        int32_t count = -2;
-        Function_GetDetails(index, nullptr, nullptr, &count);
-        EXPECT_EQ(count, row.count) << row.name;
-    }
-    EXPECT_EQ(Function_Count(), 31);
-    Function_Clear();
-}
-
-}  // namespace

@@ -337,17 +337,6 @@ TEST_F(WorldStepTest, ExternalDefineChecksItsArgumentsAndNoLibraryCanBeDefinedYe
     EXPECT_STREQ(Error_LastText(), "extension_get_option_value() - requires two arguments to be passed in");
     Error_ClearPending();
     Error_SetSuppressed(false);
-
-    int32_t index = -1;
-    Function_Clear();
-    Runner_Options().steam = true;
-    Function_Event_Init();
-    EXPECT_FALSE(Function_Find("external_call", &index)) << "started with -steam";
-    EXPECT_TRUE(Function_Find("extension_exists", &index));
-    Function_Clear();
-    Runner_Options().steam = false;
-    Function_Event_Init();
-    EXPECT_TRUE(Function_Find("external_call", &index));
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include "data/maths/maths.h"
 #include "data/maths/random.h"
 #include "data/methods/weak_ref_builtins.h"
+#include "runtime/gc_builtins.h"
 #include "data/strings/string_builtins.h"
 #include "data/types/type_builtins.h"
 #include "runtime/builtin_args.h"
@@ -472,7 +473,7 @@ void Function_Math_Init()
     Function_Type_RegisterConversions();
     Function_String_Register();
     Function_Math_AddVectorRows();
-    // weak_ref_create registers with the collector's built-ins
-    // (GC_RegisterBuiltins); the other two close the module.
+    // The weak-reference rows close the module, weak_ref_create first.
+    Function_Add("weak_ref_create", F_WeakRefCreate, 1, true);
     Function_WeakRef_Register();
 }

@@ -1,6 +1,6 @@
 // The script built-ins that ask whether weak references are alive:
-// weak_ref_alive and weak_ref_any_alive. weak_ref_create is the collector's
-// (runtime/gc_builtins.h).
+// weak_ref_alive and weak_ref_any_alive. weak_ref_create's body is the
+// collector's (runtime/gc_builtins.h); the maths module registers it first.
 #pragma once
 
 #include "runtime/builtin_signature.h"

@@ -9,6 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <fstream>
+#include <string>
 
 double Platform_GetOSVersion()
 {
@@ -92,4 +93,22 @@ bool Network_IsConnected()
     }
     freeifaddrs(list);
     return connected;
+}
+
+int64_t Platform_GetPrivateBytes(const char* path)
+{
+    std::ifstream in(path);
+    if (!in) return -1;
+    std::string line;
+    int64_t kilobytes = 0;
+    bool found = false;
+    while (std::getline(in, line)) {
+        long long value = 0;
+        if (std::sscanf(line.c_str(), "Private_Clean: %lld kB", &value) == 1 ||
+            std::sscanf(line.c_str(), "Private_Dirty: %lld kB", &value) == 1) {
+            kilobytes += value;
+            found = true;
+        }
+    }
+    return found ? kilobytes * 1024 : -1;
 }

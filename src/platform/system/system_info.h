@@ -3,6 +3,7 @@
 // network other than loopback is up.
 #pragma once
 
+#include <cstdint>
 #include <string>
 
 // The running kernel's major × 65536 + minor; -1 when the system does not
@@ -23,3 +24,7 @@ std::string Platform_GetRegion(EnvironmentLookup lookup = nullptr);
 
 // Whether an interface other than loopback is up and has an address.
 bool Network_IsConnected();
+
+// The process's private memory in bytes (the private clean and dirty pages
+// of the rollup in `path`), or -1 when it cannot be read.
+int64_t Platform_GetPrivateBytes(const char* path = "/proc/self/smaps_rollup");

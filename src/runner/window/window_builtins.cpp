@@ -85,6 +85,8 @@ BUILTIN(F_WindowViewMouseGetY) { RValue_SetReal(result, Mouse_GetViewY(KVGI32(ar
 BUILTIN(F_WindowViewsMouseGetX) { RValue_SetReal(result, Mouse_GetRoomX(0)); }
 BUILTIN(F_WindowViewsMouseGetY) { RValue_SetReal(result, Mouse_GetRoomY(0)); }
 
+}  // namespace
+
 // --- Clipboard and handles ---
 
 BUILTIN(F_ClipboardHasText) { SetBool(result, PlatformClipboard_HasText()); }
@@ -101,8 +103,6 @@ BUILTIN(F_WindowHandle)
     SetPointer(result, window != nullptr ? static_cast<void*>(window->sdl) : nullptr);
 }
 BUILTIN(F_WindowDevice) { SetPointer(result, Display_Device().device); }
-
-}  // namespace
 
 void Function_Window_Init()
 {
@@ -158,13 +158,4 @@ void Function_Window_Init()
     Function_Add("window_views_mouse_get_x", F_WindowViewsMouseGetX, 0, true);
     Function_Add("window_views_mouse_get_y", F_WindowViewsMouseGetY, 0, true);
     Function_Add("window_views_mouse_set", F_WindowSetNothing, 2, true);
-}
-
-void Function_Clipboard_Init()
-{
-    Function_Add("clipboard_has_text", F_ClipboardHasText, 0, true);
-    Function_Add("clipboard_get_text", F_ClipboardGetText, 0, true);
-    Function_Add("clipboard_set_text", F_ClipboardSetText, 1, true);
-    Function_Add("window_handle", F_WindowHandle, 0, true);
-    Function_Add("window_device", F_WindowDevice, 0, true);
 }

@@ -11,6 +11,7 @@
 #include "runner/runner_test_support.h"
 #include "runner/shared_runner_block.h"
 #include "runner/window/main_window.h"
+#include "runner/misc_builtins.h"
 #include "runner/window/window_builtins.h"
 #include "runner/window/window_procedure.h"
 #include "runtime/array.h"
@@ -90,7 +91,7 @@ protected:
         SharedRunnerBlock_Reset();
         PlatformWindow_ClearMessages();
         Function_Window_Init();
-        Function_Clipboard_Init();
+        Function_Misc_Init();
         Game_Header().infoFlags = 0x20;  // the cursor shown
         Window_Create(320, 240);
     }

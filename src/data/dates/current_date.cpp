@@ -1,4 +1,4 @@
-#include "runner/current_date.h"
+#include "data/dates/current_date.h"
 
 namespace {
 bool s_utc = false;
@@ -9,9 +9,11 @@ void Date_SetUseUtc(bool utc) { s_utc = utc; }
 bool Date_UsesUtc() { return s_utc; }
 void Date_SetNowSource(int64_t (*now)()) { s_now = now; }
 
+int64_t Date_Now() { return s_now != nullptr ? s_now() : static_cast<int64_t>(std::time(nullptr)); }
+
 void Date_GetCurrentTm(std::tm* out)
 {
-    const std::time_t now = s_now != nullptr ? static_cast<std::time_t>(s_now()) : std::time(nullptr);
+    const std::time_t now = static_cast<std::time_t>(Date_Now());
     if (s_utc) gmtime_r(&now, out);
     else localtime_r(&now, out);
 }
