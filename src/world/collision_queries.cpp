@@ -271,6 +271,32 @@ bool CollisionTree_SegmentMeetsBox(float b, float e, float d, float f, const RTr
     return true;
 }
 
+namespace {
+
+// The brute-force walk the queries share: each live candidate of the
+// collision space (self left out when asked) that the test accepts is the
+// answer, or goes to the list.
+template <typename Hit>
+CInstance* BruteForceQuery(int32_t id, CObjectDef* object, CInstance* self, int32_t space, bool notMe,
+                           CollisionHitList* list, Hit hit)
+{
+    CInstance* found = nullptr;
+    WalkById(id, object, [&](CInstance* candidate) {
+        if (Gone(candidate) || !Instance_InCollisionSpace(candidate, space) || (notMe && candidate == self))
+            return true;
+        if (!hit(candidate)) return true;
+        if (list == nullptr) {
+            found = candidate;
+            return false;
+        }
+        Append(list, candidate);
+        return true;
+    });
+    return found;
+}
+
+}  // namespace
+
 CInstance* Instance_CollisionPoint(CInstance* self, float x, float y, int32_t id, bool precise, bool notMe,
                                    CollisionHitList* list)
 {
@@ -311,21 +337,9 @@ CInstance* Instance_CollisionLine(CInstance* self, float x1, float y1, float x2,
     CObjectDef* object = nullptr;
     const int32_t walk = CollisionTree_Prepare(id, &object);
     if (walk == COLLISION_WALK_NONE) return nullptr;
-    if (walk == COLLISION_WALK_BRUTE) {
-        CInstance* found = nullptr;
-        WalkById(id, object, [&](CInstance* candidate) {
-            if (Gone(candidate) || !Instance_InCollisionSpace(candidate, space) || (notMe && candidate == self))
-                return true;
-            if (!candidate->CollideLine(x1, y1, x2, y2, precise)) return true;
-            if (list == nullptr) {
-                found = candidate;
-                return false;
-            }
-            Append(list, candidate);
-            return true;
-        });
-        return found;
-    }
+    if (walk == COLLISION_WALK_BRUTE)
+        return BruteForceQuery(id, object, self, space, notMe, list,
+                               [&](CInstance* candidate) { return candidate->CollideLine(x1, y1, x2, y2, precise); });
     CollisionTree_FlushPending();
     QueryState q;
     q.self = self;
@@ -352,21 +366,9 @@ CInstance* Instance_CollisionRectangle(CInstance* self, float x1, float y1, floa
     CObjectDef* object = nullptr;
     const int32_t walk = CollisionTree_Prepare(id, &object);
     if (walk == COLLISION_WALK_NONE) return nullptr;
-    if (walk == COLLISION_WALK_BRUTE) {
-        CInstance* found = nullptr;
-        WalkById(id, object, [&](CInstance* candidate) {
-            if (Gone(candidate) || !Instance_InCollisionSpace(candidate, space) || (notMe && candidate == self))
-                return true;
-            if (!candidate->CollideRect(x1, y1, x2, y2, precise)) return true;
-            if (list == nullptr) {
-                found = candidate;
-                return false;
-            }
-            Append(list, candidate);
-            return true;
-        });
-        return found;
-    }
+    if (walk == COLLISION_WALK_BRUTE)
+        return BruteForceQuery(id, object, self, space, notMe, list,
+                               [&](CInstance* candidate) { return candidate->CollideRect(x1, y1, x2, y2, precise); });
     CollisionTree_FlushPending();
     if (notMe && self != nullptr && self->m_id == id) return nullptr;
     QueryState q;
