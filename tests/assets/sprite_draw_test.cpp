@@ -19,6 +19,7 @@
 #include "graphics/view_culling.h"
 #include "runtime/console.h"
 #include "runtime/error.h"
+#include "support/vertex_request_recorder.h"
 
 namespace {
 
@@ -29,12 +30,7 @@ std::string& Console()
 }
 void Capture(const char* text) { Console() += text; }
 
-class Recorder : public IVertexRecorder {
-public:
-    void OnRequest(const VertexRequest& request) override { requests.push_back(request); }
-    void OnSubmit(const VertexSubmission&) override {}
-    std::vector<VertexRequest> requests;
-};
+using Recorder = brennik::test::RequestRecorder;
 
 class SpriteDrawTest : public ::testing::Test {
 protected:

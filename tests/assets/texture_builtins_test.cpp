@@ -23,16 +23,12 @@
 #include "runtime/error.h"
 #include "runtime/function_registry.h"
 #include "support/runtime_fixture.h"
+#include "support/vertex_request_recorder.h"
 
 namespace brennik::test {
 namespace {
 
-class Recorder : public IVertexRecorder {
-public:
-    void OnRequest(const VertexRequest& request) override { requests.push_back(request); }
-    void OnSubmit(const VertexSubmission&) override {}
-    std::vector<VertexRequest> requests;
-};
+using Recorder = brennik::test::RequestRecorder;
 
 class TextureBuiltinsTest : public ::testing::Test {
 protected:

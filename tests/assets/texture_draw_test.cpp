@@ -19,15 +19,11 @@
 #include "graphics/vertex_builder.h"
 #include "graphics/view_culling.h"
 #include "runtime/rvalue.h"
+#include "support/vertex_request_recorder.h"
 
 namespace {
 
-class Recorder : public IVertexRecorder {
-public:
-    void OnRequest(const VertexRequest& request) override { requests.push_back(request); }
-    void OnSubmit(const VertexSubmission&) override {}
-    std::vector<VertexRequest> requests;
-};
+using Recorder = brennik::test::RequestRecorder;
 
 class TextureDrawTest : public ::testing::Test {
 protected:

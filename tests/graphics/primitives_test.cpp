@@ -12,16 +12,12 @@
 #include "graphics/vertex_builder.h"
 #include "draw_bindings_double.h"
 #include "graphics_test_support.h"
+#include "support/vertex_request_recorder.h"
 
 namespace brennik::test {
 namespace {
 
-class Recorder : public IVertexRecorder {
-public:
-    void OnRequest(const VertexRequest& request) override { requests.push_back(request); }
-    void OnSubmit(const VertexSubmission&) override {}
-    std::vector<VertexRequest> requests;
-};
+using Recorder = brennik::test::RequestRecorder;
 
 class PrimitivesTest : public GraphicsStateTest {
 protected:

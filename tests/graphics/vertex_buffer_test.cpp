@@ -20,18 +20,14 @@
 #include "graphics/vertex_builder.h"
 #include "graphics_test_support.h"
 #include "runtime/function_registry.h"
+#include "support/vertex_request_recorder.h"
 
 namespace brennik::test {
 namespace {
 
 Value R(double d) { return Value::Real(d); }
 
-class Recorder : public IVertexRecorder {
-public:
-    void OnRequest(const VertexRequest& request) override { requests.push_back(request); }
-    void OnSubmit(const VertexSubmission&) override {}
-    std::vector<VertexRequest> requests;
-};
+using Recorder = brennik::test::RequestRecorder;
 
 class VertexBufferTest : public GraphicsStateTest {
 protected:

@@ -19,6 +19,7 @@
 #include "world/motion_planning.h"
 #include "world/path_asset.h"
 #include "world_fixture.h"
+#include "support/vertex_request_recorder.h"
 
 namespace {
 
@@ -238,12 +239,7 @@ TEST_F(MotionGridTest, ConversionsWithDataGridsCheckSizes)
     EXPECT_EQ(RaisedMessage([&] { MpGrid_ToDsGrid(g, 99); }), "Invalid source or destination grid");
 }
 
-class RectRecorder : public IVertexRecorder {
-public:
-    void OnRequest(const VertexRequest& request) override { requests.push_back(request); }
-    void OnSubmit(const VertexSubmission&) override {}
-    std::vector<VertexRequest> requests;
-};
+using RectRecorder = brennik::test::RequestRecorder;
 
 TEST_F(MotionGridTest, DrawingFillsEachCellRedWhenBlockedAndGreenWhenFree)
 {

@@ -22,18 +22,14 @@
 #include "world/draw/tile_draw.h"
 #include "world/instance_lists.h"
 #include "world/layers/layers.h"
+#include "support/vertex_request_recorder.h"
 
 namespace {
 
 using brennik::test::ConsoleCapture;
 using brennik::test::Value;
 
-class Recorder : public IVertexRecorder {
-public:
-    void OnRequest(const VertexRequest& request) override { requests.push_back(request); }
-    void OnSubmit(const VertexSubmission&) override {}
-    std::vector<VertexRequest> requests;
-};
+using Recorder = brennik::test::RequestRecorder;
 
 struct Corner {
     float u, v;
