@@ -40,6 +40,7 @@
 #include "runner/input/gamepad.h"
 #include "runner/input/input_builtins.h"
 #include "runner/input/gamepad_builtins.h"
+#include "runner/input/gesture_builtins.h"
 #include "runner/input/interaction_builtins.h"
 #include "runner/input/input_phases.h"
 #include "runner/input/input_state.h"
@@ -142,6 +143,7 @@ void Runner_RegisterModules()
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Instance_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAME, &Function_Event_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Interaction_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Gesture_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAMEPAD, &Function_Gamepad_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_Graphics_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_SurfaceDraw_Init);
