@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <cmath>
 #include <memory>
-#include <string>
 
 #include "data/containers/ds_map_index.h"
 #include "data/containers/ds_tables.h"
@@ -26,6 +25,9 @@ constexpr float kPi = 3.14159265358979f;
 constexpr float kDegreesPerRadian = 57.295776f;
 constexpr float kOppositionDegrees = 45.0f;
 constexpr int32_t kDevices = kInputMouseDevices;
+// An event map holds at most 23 keys: a small table is plenty, and a frame
+// with many fingers makes many maps.
+constexpr int32_t kMapBuckets = 32;
 
 GestureSettings s_settings;
 GestureClock s_clock = nullptr;
@@ -150,7 +152,7 @@ public:
         Gui(fx, fy, &guiX, &guiY);
         Gui(fpx, fpy, &guiPX, &guiPY);
         Gui(fsx, fsy, &guiSX, &guiSY);
-        const int32_t map = DsMap_CreateWithValues(0);
+        const int32_t map = DsMap_Create(kMapBuckets);
         Add(map, "gesture", id);
         Add(map, "touch", touch);
         Add(map, "posX", roomX);
@@ -268,8 +270,7 @@ public:
     {
         TrackTouch(now);
         const bool held = Held(touch);
-        const float apart =
-            Gesture_Inches(static_cast<float>(x - startX), static_cast<float>(y - startY));
+        const float apart = Gesture_Inches(static_cast<float>(x - startX), static_cast<float>(y - startY));
         if (!s_settings.tapCount) {
             // Without tap counting a tap waits out the double-tap time first.
             if (now - startTime > s_settings.doubleTapTime) {
@@ -430,7 +431,7 @@ public:
         WindowToRoom(view, x2, y2, &rx2, &ry2);
         Gui(x1, y1, &gx1, &gy1);
         Gui(x2, y2, &gx2, &gy2);
-        const int32_t map = DsMap_CreateWithValues(0);
+        const int32_t map = DsMap_Create(kMapBuckets);
         Add(map, "gesture", id);
         Add(map, "touch1", touch1);
         Add(map, "touch2", touch2);
@@ -449,19 +450,14 @@ public:
         return map;
     }
 
-    // The centre's three forms under the given key stem.
-    void AddCentre(int32_t map, const char* stem, float cx, float cy) const
+    // The centre in room, window and GUI coordinates, under its six keys.
+    void AddCentre(int32_t map, const char* const (&keys)[6], float cx, float cy) const
     {
         float rx, ry, gx, gy;
         WindowToRoom(view, cx, cy, &rx, &ry);
         Gui(cx, cy, &gx, &gy);
-        const std::string s = stem;
-        Add(map, (s + "X").c_str(), rx);
-        Add(map, (s + "Y").c_str(), ry);
-        Add(map, ("raw" + s + "X").c_str(), cx);
-        Add(map, ("raw" + s + "Y").c_str(), cy);
-        Add(map, ("gui" + s + "X").c_str(), gx);
-        Add(map, ("gui" + s + "Y").c_str(), gy);
+        const float values[6] = {rx, ry, cx, cy, gx, gy};
+        for (int32_t i = 0; i < 6; ++i) Add(map, keys[i], values[i]);
     }
 
     float InchesApart() const { return Gesture_Inches(x2 - x1, y2 - y1); }
@@ -520,7 +516,9 @@ public:
     int32_t Map(float relative, float absolute) const
     {
         const int32_t map = BeginMap();
-        AddCentre(map, "midpoint", midX, midY);
+        static const char* const kKeys[6] = {"midpointX",    "midpointY",    "rawmidpointX",
+                                             "rawmidpointY", "guimidpointX", "guimidpointY"};
+        AddCentre(map, kKeys, midX, midY);
         Add(map, "relativescale", relative);
         Add(map, "absolutescale", absolute);
         return map;
@@ -566,7 +564,8 @@ public:
     int32_t Map(float relative, float absolute) const
     {
         const int32_t map = BeginMap();
-        AddCentre(map, "pivot", pivotX, pivotY);
+        static const char* const kKeys[6] = {"pivotX", "pivotY", "rawpivotX", "rawpivotY", "guipivotX", "guipivotY"};
+        AddCentre(map, kKeys, pivotX, pivotY);
         Add(map, "relativeangle", relative);
         Add(map, "absoluteangle", absolute);
         return map;
