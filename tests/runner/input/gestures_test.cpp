@@ -285,6 +285,20 @@ TEST_F(GestureTest, WithoutTapCountingATapWaitsForTheDoubleTapTime)
     EXPECT_TRUE(Gesture_ActiveTypes().empty());
 }
 
+TEST_F(GestureTest, WithoutTapCountingASecondPressHeldOnRaisesTheHeldBackTapAndDrags)
+{
+    Gesture_Settings().tapCount = false;
+    Step(0, {{0, true, 105, 105}});
+    Step(20000, {{0, false, 105, 105}});
+    Step(40000, {{0, true, 106, 105}});
+    EXPECT_EQ(Gesture_ActiveTypes(), (std::vector<int32_t>{2})) << "the double tap alone";
+    EXPECT_EQ(Step(200000, {{0, true, 106, 105}}), Events{}) << "still within the drag time";
+    EXPECT_EQ(Step(220000, {{0, true, 106, 105}}), (Events{N(kG, 0), N(kW, 64), N(kG, 2)}));
+    EXPECT_EQ(SeenEvents()[0].map.at("tapcount"), 1.0);
+    EXPECT_EQ(SeenEvents()[0].map.at("rawposX"), 106.0) << "where the second press began";
+    EXPECT_EQ(Gesture_ActiveTypes(), (std::vector<int32_t>{3}));
+}
+
 TEST_F(GestureTest, HoldingStillLongerThanTheDragTimeStartsADragWhereItWasPressed)
 {
     Step(0, {{0, true, 104, 106}});
