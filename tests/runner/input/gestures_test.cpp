@@ -436,6 +436,30 @@ TEST_F(GestureTest, TwoFingersTurningRaiseRotateEventsUntilOneLifts)
     EXPECT_EQ(end.map.at("relativeangle"), 0.0);
 }
 
+TEST_F(GestureTest, AGuiDisplaySpaceInstanceIsTestedAtTheStoredMousePosition)
+{
+    struct Case {
+        const char* what;
+        int32_t storedMouse;  // x and y device 0 had when the last mouse phase began
+        int32_t tapAt;
+        Events events;
+    };
+    const Case cases[] = {
+        {"mouse over, tap elsewhere", 108, 400, {N(kG, 0), N(kW, 64)}},
+        {"mouse elsewhere, tap over", 400, 108, {N(kW, 64)}},
+    };
+    InstanceIdMap_Find(kTapTarget)->m_instFlags |= INSTANCE_FLAG_UI_DISPLAY_SPACE;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        Gesture_FreeAll();
+        IO_FrameState().mouseX = IO_FrameState().mouseY = c.storedMouse;
+        Input_StoreMousePositions();
+        Step(0, {{1, true, c.tapAt, c.tapAt}});
+        EXPECT_EQ(Step(20000, {{1, false, c.tapAt, c.tapAt}}), c.events);
+    }
+    InstanceIdMap_Find(kTapTarget)->m_instFlags &= ~INSTANCE_FLAG_UI_DISPLAY_SPACE;
+}
+
 TEST_F(GestureTest, FreeingDeletesThePendingMapsAndCountsObjectsAfresh)
 {
     Step(0, {{0, true, 105, 105}});
