@@ -2,6 +2,7 @@
 
 #include "graphics/display_device.h"
 #include "net/async/async_events.h"
+#include "runner/input/gestures.h"
 #include "runner/run_main.h"
 #include "runtime/builtin_variables.h"
 #include "runtime/instance_variables.h"
@@ -11,6 +12,7 @@ void Runner_InstallInstanceVariables()
     InstanceVariableSources sources;
     sources.asyncMap = &Async_GetCurrentMap;
     sources.deltaTime = &Run_GetDeltaTime;
+    sources.eventDataMap = &Gesture_GetEventData;
     // display_aa: the multisample counts the device offers (bits 2, 4, 8, 16).
     sources.displayAA = [] { return static_cast<int32_t>(Display_Device().multisampleSupport); };
     InstanceVariables_SetSources(sources);

@@ -40,6 +40,7 @@
 #include "runner/input/gamepad.h"
 #include "runner/input/input_builtins.h"
 #include "runner/input/gamepad_builtins.h"
+#include "runner/input/gesture_builtins.h"
 #include "runner/input/interaction_builtins.h"
 #include "runner/input/input_phases.h"
 #include "runner/input/input_state.h"
@@ -136,6 +137,7 @@ void Runner_RegisterModules()
     Layer_SetKeptRoomLookup(&Run_GetRoom);
     Function_AddModuleRoutine(BUILTIN_MODULE_KAVO, &Function_Layer_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Interaction_Init);
+    Function_AddModuleRoutine(BUILTIN_MODULE_INTERACTION, &Function_Gesture_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GAMEPAD, &Function_Gamepad_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GRAPHICS, &Function_Graphics_Init);
     Function_AddModuleRoutine(BUILTIN_MODULE_GPU, &Function_GPU_Init);

@@ -26,6 +26,7 @@
 #include "runner/input/keyboard_direct.h"
 #include "runner/game_speed.h"
 #include "runner/input/gamepad.h"
+#include "runner/input/gestures.h"
 #include "audio/subsystems.h"
 #include "graphics/subsystems.h"
 #include "runner/input/input_builtins.h"
@@ -182,6 +183,8 @@ SubsystemTable Runner_Subsystems()
         // Language texts and chunk tags point into the data file.
         {.name = "languages and tags", .free = &FreeLanguagesAndTags},
         {.name = "input", .install = &InstallInput, .free = &FreeInput},
+        // Pending gesture events own ds_maps: they go before the containers.
+        {.name = "gestures", .reset = &Gesture_ResetSettings, .free = &Gesture_FreeAll},
         {.name = "game state", .install = &InstallGameState, .init = &InitGameState, .reset = &ResetGameState},
         {.name = "instance variables", .install = &Runner_InstallInstanceVariables},
         // Every global row registers in its fixed order, the rows that other

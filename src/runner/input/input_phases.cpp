@@ -1,6 +1,7 @@
 #include "runner/input/input_phases.h"
 
 #include "runner/display_gui.h"
+#include "runner/input/gestures.h"
 #include "runner/input/input_state.h"
 #include "runner/window/main_window.h"
 #include "runner/window/view_mapping.h"
@@ -73,6 +74,9 @@ void Run_KeyboardEvents()
 void HandleMouse()
 {
     if (!s_windowVisible || s_overlayMouse) return;
+    // Gestures hit-test GUI-space instances at the position the previous
+    // phase stored, so they run before this phase stores its own.
+    Gesture_ProcessFrame();
     Input_StoreMousePositions();
     for (int32_t b = 1; b <= 3; ++b) {
         if (IO_Mouse_ButtonPressed(b, 0)) {
