@@ -1,5 +1,7 @@
 #include "world_fixture.h"
 
+#include "assets/background_table.h"
+#include "assets/fonts/font_table.h"
 #include "net/async/async_events.h"
 #include "runner/step_phases.h"
 #include "runtime/code_object.h"
@@ -44,6 +46,10 @@ void WorldTest::TearDown()
         m_running = nullptr;
     }
     World_FreeLoaded();
+    // The tile sets and fonts go with the game's end, as the assets'
+    // lifecycle rows do.
+    Background_FreeAll();
+    Fonts_Subsystem().free();
     Sprite_FreeAll();
     Script_Free();
     Code_FreeAll();
