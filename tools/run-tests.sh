@@ -52,7 +52,12 @@ for fuzzer in $fuzzers; do
   # Memory errors, leaks, undefined behaviour and crashes fail the run. The
   # seed is fixed so that every run of CI tries the same inputs and gives the
   # same answer; a longer hunt with fresh seeds is run by hand.
-  "./build-fuzz/tests/fuzz/$fuzzer" "${dict[@]}" -seed=1 -runs=20000 -max_len=4096 "$corpus" 2>&1 | tail -n 1
+  # The data file's seeds are whole small games of about 5 KB, which a
+  # 4 KB limit would cut below the container's size check; its inputs are
+  # also the slowest (every loader runs), so it takes fewer of them.
+  limits=(-runs=20000 -max_len=4096)
+  if [ "$fuzzer" = datafile_fuzz ]; then limits=(-runs=2000 -max_len=8192); fi
+  "./build-fuzz/tests/fuzz/$fuzzer" "${dict[@]}" -seed=1 "${limits[@]}" "$corpus" 2>&1 | tail -n 1
   rm -rf "$corpus"
 done
 echo "fuzz: $(echo $fuzzers | wc -w) targets ran clean"
