@@ -30,6 +30,7 @@
 #include "net/sockets/network_builtins.h"
 #include "net/sockets/network_process.h"
 #include "runner/asset_lookup.h"
+#include "runner/audio_events.h"
 #include "runner/function_graphics.h"
 #include "runner/subsystems.h"
 #include "runner/window/window_builtins.h"
@@ -79,7 +80,6 @@ namespace {
 bool s_startFailed = false;
 
 void FreeSubsystems();
-void PostSystemStatus();
 
 // Runner_FreeSubsystems (the runtime's entry, which its fatal paths call
 // too) runs this.
@@ -216,7 +216,7 @@ void Runner_StartGame()
         if (!PrepareGame()) return;
         g_pMainConsole->Output("Run_Start\n");
         Run_Start();
-        PostSystemStatus();
+        AudioEvents_PostSystemStatus();
         s_startFailed = Error_Occurred();
     } catch (const KVBSLException& exception) {
         Runner_UnhandledException(exception);
@@ -248,37 +248,6 @@ void Game_Prepare()
     v.drawnFrames = 0;
 }
 
-namespace {
-
-// Each sound instance that ended reaches the game as an async event.
-void PostEndOfPlayback(const AudioEndOfPlayback& record)
-{
-    int32_t map = DsMap_Create(256);
-    DsMap_AddReal(map, "sound_id", record.instanceId);
-    DsMap_AddReal(map, "asset_id", record.assetIndex);
-    DsMap_AddReal(map, "was_stopped", record.wasStopped);
-    ExtIfc_CreateAsyncEvent(map, 80);
-}
-
-void PostGroupLoaded(int32_t group)
-{
-    int32_t map = DsMap_Create(256);
-    DsMap_AddString(map, "type", "audiogroup_load");
-    DsMap_AddReal(map, "group_id", group);
-    ExtIfc_CreateAsyncEvent(map, 72);
-}
-
-// Once the game has started: whether it has sound.
-void PostSystemStatus()
-{
-    int32_t map = DsMap_Create(256);
-    DsMap_AddString(map, "event_type", "audio_system_status");
-    DsMap_AddString(map, "status", Audio_SystemAvailable() ? "available" : "unavailable");
-    ExtIfc_CreateAsyncEvent(map, 75);
-}
-
-}  // namespace
-
 bool PrepareGame()
 {
     auto fail = [](const char* text) {
@@ -287,8 +256,8 @@ bool PrepareGame()
     };
     g_pMainConsole->Output("Audio_Init()\n");
     Audio_SetDisabled(!Runner_Options().audio);
-    Audio_SetEndOfPlaybackSink(&PostEndOfPlayback);
-    Audio_SetGroupLoadedSink(&PostGroupLoaded);
+    Audio_SetEndOfPlaybackSink(&AudioEvents_PostEndOfPlayback);
+    Audio_SetGroupLoadedSink(&AudioEvents_PostGroupLoaded);
     Audio_SetDebugFlagsSink([](uint32_t flags) { Runner_Options().debugFlags = flags; });
     Audio_Init();
     // Gamepads are read only when the game asked for them; data files too
