@@ -427,19 +427,9 @@ CInstance* Instance_InstancePlace(CInstance* self, float x, float y, int32_t id,
         }
         return q.found;
     }
-    CInstance* found = nullptr;
     TrialPlacement trial(self, x, y);
-    WalkById(id, object, [&](CInstance* candidate) {
-        if (candidate == self || Gone(candidate) || !Instance_InCollisionSpace(candidate, space)) return true;
-        if (!Collision_Instance(self, candidate, true)) return true;
-        if (list == nullptr) {
-            found = candidate;
-            return false;
-        }
-        Append(list, candidate);
-        return true;
-    });
-    return found;
+    return BruteForceQuery(id, object, self, space, true, list,
+                           [&](CInstance* candidate) { return Collision_Instance(self, candidate, true); });
 }
 
 bool Instance_PlaceMeeting(CInstance* self, int32_t id, float x, float y)
