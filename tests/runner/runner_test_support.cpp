@@ -5,6 +5,7 @@
 #include "runner/chunk_loaders.h"
 #include "runner/command_line.h"
 #include "runner/startup.h"
+#include "runner/step_phases.h"
 #include "runtime/builtin_variables.h"
 #include "runtime/console.h"
 #include "runtime/error.h"
@@ -12,6 +13,10 @@
 #include "runtime/runner_hooks.h"
 #include "runtime/script_table.h"
 #include "runtime/variable_names.h"
+#include "world/instance_events.h"
+#include "world/instance_lists.h"
+#include "world/layers/layers.h"
+#include "world/object_def.h"
 
 namespace brennik::test {
 
@@ -102,6 +107,22 @@ datafile::DataFileWriter SmallGame()
     w.AddRoom({.name = "rm_first"});
     w.AddRoom({.name = "rm_second"});
     return w;
+}
+
+CRoom* EnterRoomCopy(int32_t index)
+{
+    auto* room = new CRoom();
+    Room_SetCurrent(room);
+    room->CopyFrom(Room_Get(index), false, true);
+    Layer_CreateRoomRuntime(room);
+    std::vector<CInstance*> created;
+    for (CInstance* i = room->m_pFirstActive; i != nullptr; i = i->m_pNext) created.push_back(i);
+    for (CInstance* instance : created) {
+        Instance_PerformEvent(instance, instance, EVENT_PRECREATE, 0);
+        Instance_PerformEvent(instance, instance, EVENT_CREATE, 0);
+    }
+    Run_EndStage();
+    return room;
 }
 
 uint32_t ReadU32(const std::vector<uint8_t>& file, uint32_t offset)

@@ -13,6 +13,8 @@
 #include "runner/data_file.h"
 #include "support/runtime_fixture.h"
 
+class CRoom;
+
 namespace brennik::test {
 
 // Every console text while alive (the debug console is switched on).
@@ -45,6 +47,11 @@ protected:
 // A small game: header, options, one global script using two built-ins and
 // two variables.
 datafile::DataFileWriter SmallGame();
+
+// Makes a running copy of stored room `index` current, creates its layers'
+// run-time state and runs its instances' pre-create and create events, as a
+// room change does; the caller owns the copy.
+CRoom* EnterRoomCopy(int32_t index);
 
 uint32_t ReadU32(const std::vector<uint8_t>& file, uint32_t offset);
 void WriteU32(std::vector<uint8_t>& file, uint32_t offset, uint32_t value);

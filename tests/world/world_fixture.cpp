@@ -93,17 +93,7 @@ bool WorldTest::LoadWorld()
 
 CRoom* WorldTest::EnterRoom(int32_t index)
 {
-    m_running = new CRoom();
-    Room_SetCurrent(m_running);
-    m_running->CopyFrom(Room_Get(index), false, true);
-    Layer_CreateRoomRuntime(m_running);
-    std::vector<CInstance*> created;
-    for (CInstance* i = m_running->m_pFirstActive; i != nullptr; i = i->m_pNext) created.push_back(i);
-    for (CInstance* instance : created) {
-        Instance_PerformEvent(instance, instance, EVENT_PRECREATE, 0);
-        Instance_PerformEvent(instance, instance, EVENT_CREATE, 0);
-    }
-    Run_EndStage();
+    m_running = EnterRoomCopy(index);
     return m_running;
 }
 
